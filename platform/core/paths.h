@@ -1,0 +1,54 @@
+// File names as the program writes them ("tracks\\long.tra", "TrainingSet/x")
+// made to open on a case-sensitive file system with slash separators.
+// Every file access of the program goes through these helpers.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const;
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Backslashes become slashes. When the path does not exist as written, each
+// component is matched case-insensitively against its folder's entries (an
+// exact match wins over a case-insensitive one); components that match
+// nothing are kept as written, so a new file can be created in a folder
+// whose name differs only in case.
+std::string ResolvePath(std::string_view name);
+
+// fopen of the resolved path. A "t" in the mode selects text mode: reading
+// turns CR LF into LF (so files written on other systems read the same);
+// writing is plain. The stream supports fseek/ftell on its byte offsets.
+FilePtr OpenFile(std::string_view name, const char* mode);
+
+bool FileExists(std::string_view name);
+bool IsDirectory(std::string_view name);
+
+// Names (without the folder) of the entries of a folder matching a pattern
+// such as "tracks\\*.tra" or "ai/*.release.so" ('*' and '?' wildcards,
+// matched case-insensitively), sorted by name so that search order is
+// stable. Folders are listed only when asked for; "." and ".." never.
+std::vector<std::string> ListDirectory(std::string_view pattern, bool includeFolders = false);
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool ReadFileBytes(std::string_view name, std::string& bytes);
+
+// Writes the bytes to a temporary file beside the target and renames it over
+// the target, so a crash never leaves a half-written file. False (with the
+// target untouched) on any failure.
+bool WriteFileAtomic(std::string_view name, std::string_view bytes);
+
+// Creates the folder and its parents; true when it exists afterwards.
+bool MakeDirectories(std::string_view folder);
+
+// The folder that holds the running executable (no trailing slash).
+std::string ExecutableDirectory();
+
+}  // namespace platform
