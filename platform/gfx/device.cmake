@@ -1,0 +1,1 @@
+# The graphics device: interface, OpenGL implementation, recording device.

@@ -1,0 +1,1 @@
+# CPU images, image files, resampling and the software target.

@@ -1,0 +1,1 @@
+# Tests of images and the software target.
