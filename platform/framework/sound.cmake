@@ -1,0 +1,1 @@
+# The sound manager on OpenAL.
