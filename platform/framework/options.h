@@ -1,0 +1,43 @@
+// The framework's command-line options. Options start with '-' or '/', are
+// matched case-insensitively and take their value after a colon:
+//   -windowed -fullscreen -width:800 -height:600 -startx:10 -starty:10
+//   -constantframetime:0.01 -quitafterframe:500 -noerrormsgboxes -headless
+//   -adapter:N and -forcehal/-forceref/-forcepurehwvp/-forcehwvp/-forceswvp
+//   (accepted and ignored: there is one OpenGL device)
+// Everything else (the game's key=value pairs, screensaver switches) is left
+// in the remaining text, in order, for the game to read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace framework {
+
+struct Options {
+    bool windowed = false;
+    bool fullscreen = false;
+    bool headless = false;
+    bool noErrorMessageBoxes = false;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<int> startX;
+    std::optional<int> startY;
+    std::optional<float> constantFrameTime;  // seconds per frame
+    std::optional<int> quitAfterFrame;
+    std::optional<int> adapter;
+
+    std::string remaining;              // the command line without the framework's options
+    std::vector<std::string> problems;  // options with missing or bad values
+};
+
+// Splits a command line (one string, as the program receives it joined).
+// Quoted text stays one word and is never taken for an option.
+Options ParseOptions(std::string_view commandLine);
+
+// Joins argv[1..] with single blanks, unchanged (a Lua string value keeps
+// its quotes only when the shell passes them: 'script="scripts/x.lua"').
+std::string JoinArguments(int argc, const char* const* argv);
+
+}  // namespace framework

@@ -1,0 +1,63 @@
+#include "platform/framework/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using framework::ParseOptions;
+
+TEST(Options, FrameworkOptionsAreTakenAndTheRestKeptInOrder) {
+    const auto options = ParseOptions(
+        "g_nNumBikes=4 -Windowed -width:800 /HEIGHT:600 script=\"scripts/a b.lua\" -constantframetime:0.01 "
+        "-quitafterframe:500 -noerrormsgboxes -forcehal -adapter:1 -headless DevDir=1");
+    EXPECT_TRUE(options.windowed);
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_TRUE(options.headless);
+    EXPECT_TRUE(options.noErrorMessageBoxes);
+    EXPECT_EQ(options.width, 800);
+    EXPECT_EQ(options.height, 600);
+    EXPECT_FLOAT_EQ(options.constantFrameTime.value_or(0), 0.01f);
+    EXPECT_EQ(options.quitAfterFrame, 500);
+    EXPECT_EQ(options.adapter, 1);
+    EXPECT_FALSE(options.startX.has_value());
+    EXPECT_EQ(options.remaining, "g_nNumBikes=4 script=\"scripts/a b.lua\" DevDir=1");
+    EXPECT_TRUE(options.problems.empty());
+}
+
+TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
+    struct Case {
+        const char* line;
+        const char* problem;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        {"-width:abc", "-width:abc", ""},
+        {"-height", "-height", ""},
+        {"-width:800x", "-width:800x", ""},
+        {"-constantframetime:-1", "-constantframetime:-1", ""},
+        {"-constantframetime:0", "-constantframetime:0", ""},
+        {"/s", nullptr, "/s"},
+        {"/p 1234", nullptr, "/p 1234"},
+        {"-bogus:1 x=1", nullptr, "-bogus:1 x=1"},
+        {"msg=\"-windowed\"", nullptr, "msg=\"-windowed\""},
+    };
+    for (const Case& c : cases) {
+        const auto options = ParseOptions(c.line);
+        if (c.problem) {
+            ASSERT_EQ(options.problems.size(), 1u) << c.line;
+            EXPECT_EQ(options.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(options.problems.empty()) << c.line;
+        }
+        EXPECT_EQ(options.remaining, c.remaining) << c.line;
+        EXPECT_FALSE(options.windowed) << c.line;
+    }
+}
+
+TEST(Options, ArgumentsAreJoinedUnchanged) {
+    const char* argv[] = {"zandrift", "script=\"scripts/x.lua\"", "-windowed"};
+    EXPECT_EQ(framework::JoinArguments(3, argv), "script=\"scripts/x.lua\" -windowed");
+    EXPECT_EQ(framework::JoinArguments(1, argv), "");
+}
+
+}  // namespace
