@@ -1,0 +1,31 @@
+#include "platform/input/keyboard.h"
+
+#include <SDL.h>
+
+#include "platform/input/keycodes.h"
+
+namespace input {
+
+void Keyboard::GetState(KeyboardState& state) const {
+    state = m_manual;
+    if (m_source != Source::Sdl || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    if (keys == nullptr) return;
+    for (const ScancodeDik& key : KeyTable()) {
+        if (key.scancode < count && keys[key.scancode] != 0) state[key.dik] = kKeyDownBit;
+    }
+}
+
+void Keyboard::HandleEvent(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    const int dik = ScancodeToDik(event.key.keysym.scancode);
+    if (dik == 0) return;
+    SetKey(dik, event.type == SDL_KEYDOWN);
+}
+
+void Keyboard::SetKey(int dik, bool down) {
+    m_manual[static_cast<unsigned>(dik) & 0xFFu] = down ? kKeyDownBit : 0;
+}
+
+}  // namespace input
