@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "platform/gfx/image.h"
+#include "platform/gfx/states.h"
 
 namespace gfx {
-
-// Half-open pixel rectangle [left, right) x [top, bottom).
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
 
 // Filters with the numbers scripts and files use for them.
 enum class Filter : int {

@@ -123,46 +123,50 @@ std::uint8_t RoundChannel(double v) {
     return static_cast<std::uint8_t>(v + 0.5);
 }
 
-bool Passes(CompareFunc func, int value, int ref) {
+bool Passes(Cmp func, int value, int ref) {
     switch (func) {
-        case CompareFunc::Never:
+        case Cmp::Never:
             return false;
-        case CompareFunc::Less:
+        case Cmp::Less:
             return value < ref;
-        case CompareFunc::Equal:
+        case Cmp::Equal:
             return value == ref;
-        case CompareFunc::LessEqual:
+        case Cmp::LessEqual:
             return value <= ref;
-        case CompareFunc::Greater:
+        case Cmp::Greater:
             return value > ref;
-        case CompareFunc::NotEqual:
+        case Cmp::NotEqual:
             return value != ref;
-        case CompareFunc::GreaterEqual:
+        case Cmp::GreaterEqual:
             return value >= ref;
-        case CompareFunc::Always:
+        case Cmp::Always:
             break;
     }
     return true;
 }
 
-int Factor(BlendFactor f, int srcAlpha, int dstAlpha) {
+int Factor(Blend f, int srcAlpha, int dstAlpha) {
     switch (f) {
-        case BlendFactor::Zero:
+        case Blend::Zero:
             return 0;
-        case BlendFactor::One:
+        case Blend::One:
             return 255;
-        case BlendFactor::SrcAlpha:
+        case Blend::SrcAlpha:
             return srcAlpha;
-        case BlendFactor::InvSrcAlpha:
+        case Blend::InvSrcAlpha:
             return 255 - srcAlpha;
-        case BlendFactor::DestAlpha:
+        case Blend::DestAlpha:
             return dstAlpha;
-        case BlendFactor::InvDestAlpha:
+        case Blend::InvDestAlpha:
             return 255 - dstAlpha;
+        default:  // per-channel colour factors are not offered by this target
+            break;
     }
     return 0;
 }
 
+// Compiled here, without contracted multiply-adds, so that the transform is
+// the same on every machine (the math library may be built with them).
 math::Matrix Multiply(const math::Matrix& a, const math::Matrix& b) {
     math::Matrix r;
     for (int i = 0; i < 4; ++i) {
@@ -243,11 +247,11 @@ private:
 
     bool Culled(std::int64_t area) const {
         switch (state_.cull) {
-            case CullMode::CW:
+            case Cull::CW:
                 return area > 0;
-            case CullMode::CCW:
+            case Cull::CCW:
                 return area < 0;
-            case CullMode::None:
+            case Cull::None:
                 break;
         }
         return false;

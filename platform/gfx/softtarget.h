@@ -29,42 +29,10 @@
 #include <span>
 
 #include "platform/gfx/image.h"
+#include "platform/gfx/states.h"
 #include "platform/math/types.h"
 
 namespace gfx {
-
-// Pixel rectangle of the target that clip space [-1, 1] maps to. A width or
-// height of 0 stands for the whole target. minZ/maxZ are kept for the
-// device's viewport record; without a depth buffer they change nothing.
-struct Viewport {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    float minZ = 0.0f;
-    float maxZ = 1.0f;
-};
-
-// Numbered as the device's render-state values.
-enum class CullMode : int { None = 1, CW = 2, CCW = 3 };
-enum class BlendFactor : int {
-    Zero = 1,
-    One = 2,
-    SrcAlpha = 5,
-    InvSrcAlpha = 6,
-    DestAlpha = 7,
-    InvDestAlpha = 8
-};
-enum class CompareFunc : int {
-    Never = 1,
-    Less = 2,
-    Equal = 3,
-    LessEqual = 4,
-    Greater = 5,
-    NotEqual = 6,
-    GreaterEqual = 7,
-    Always = 8,
-};
 
 // Position and 32-bit ARGB diffuse colour.
 struct ColorVertex {
@@ -91,13 +59,13 @@ struct RasterState {
     math::Matrix world;
     math::Matrix view;
     math::Matrix projection;
-    Viewport viewport;
-    CullMode cull = CullMode::CCW;
+    Viewport viewport;  // a width or height of 0 stands for the whole target
+    Cull cull = Cull::CCW;
     bool blendEnable = false;
-    BlendFactor srcBlend = BlendFactor::One;
-    BlendFactor destBlend = BlendFactor::Zero;
+    Blend srcBlend = Blend::One;
+    Blend destBlend = Blend::Zero;
     bool alphaTestEnable = false;
-    CompareFunc alphaFunc = CompareFunc::Always;
+    Cmp alphaFunc = Cmp::Always;
     std::uint8_t alphaRef = 0;
     // Where a pixel samples coverage and colour, from its top-left corner:
     // 0.5 samples at the pixel centre; 0 samples at the integer corner, so

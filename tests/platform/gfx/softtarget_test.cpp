@@ -20,10 +20,10 @@ ColorVertex At(float x, float y, std::uint32_t colour, int w = 8, int h = 8, flo
 
 SoftTarget Blending(Image& image) {
     SoftTarget target(image);
-    target.state.cull = CullMode::None;
+    target.state.cull = Cull::None;
     target.state.blendEnable = true;
-    target.state.srcBlend = BlendFactor::SrcAlpha;
-    target.state.destBlend = BlendFactor::InvSrcAlpha;
+    target.state.srcBlend = Blend::SrcAlpha;
+    target.state.destBlend = Blend::InvSrcAlpha;
     return target;
 }
 
@@ -103,10 +103,10 @@ TEST(SoftTargetTest, EdgesThroughSamplePointsFollowTheTopLeftRule) {
     for (float centre : {0.5f, 0.0f}) {
         Image image(8, 8);
         SoftTarget target(image);
-        target.state.cull = CullMode::None;
+        target.state.cull = Cull::None;
         target.state.blendEnable = true;
-        target.state.srcBlend = BlendFactor::One;
-        target.state.destBlend = BlendFactor::One;
+        target.state.srcBlend = Blend::One;
+        target.state.destBlend = Blend::One;
         target.state.pixelCenter = centre;
         target.Clear(0);
         const std::uint32_t c = 0x01010101u;
@@ -137,7 +137,7 @@ TEST(SoftTargetTest, EdgesThroughSamplePointsFollowTheTopLeftRule) {
 TEST(SoftTargetTest, ColoursInterpolateAcrossTheTriangleAndRoundToNearest) {
     Image image(8, 1);
     SoftTarget target(image);
-    target.state.cull = CullMode::None;
+    target.state.cull = Cull::None;
     const std::uint32_t left = 0xFF000000u;
     const std::uint32_t right = 0xFFFF0000u;
     const std::vector<ColorVertex> v = {At(0, 0, left, 8, 1), At(8, 0, right, 8, 1), At(8, 1, right, 8, 1),
@@ -155,12 +155,12 @@ TEST(SoftTargetTest, CullingFollowsScreenWinding) {
                                                 At(0, 8, 0xFFFFFFFFu)};
     const std::vector<ColorVertex> counter = {clockwise[0], clockwise[2], clockwise[1]};
     struct Case {
-        CullMode cull;
+        Cull cull;
         bool drawsClockwise;
         bool drawsCounter;
     };
-    for (const Case& c : {Case{CullMode::None, true, true}, Case{CullMode::CW, false, true},
-                          Case{CullMode::CCW, true, false}}) {
+    for (const Case& c :
+         {Case{Cull::None, true, true}, Case{Cull::CW, false, true}, Case{Cull::CCW, true, false}}) {
         for (bool isClockwise : {true, false}) {
             Image image(8, 8);
             SoftTarget target(image);
@@ -175,7 +175,7 @@ TEST(SoftTargetTest, CullingFollowsScreenWinding) {
 TEST(SoftTargetTest, DepthOutsideZeroToOneIsClippedAway) {
     Image image(8, 8);
     SoftTarget target(image);
-    target.state.cull = CullMode::None;
+    target.state.cull = Cull::None;
     const std::uint32_t white = 0xFFFFFFFFu;
     // Depth runs from -0.5 at x = 0 to 1.5 at x = 8: only 2 <= x <= 6 stays.
     const std::vector<ColorVertex> v = {
@@ -198,7 +198,7 @@ TEST(SoftTargetTest, DepthOutsideZeroToOneIsClippedAway) {
 TEST(SoftTargetTest, ViewportPlacesClipSpaceAndBoundsClearAndDrawing) {
     Image image(8, 8);
     SoftTarget target(image);
-    target.state.cull = CullMode::None;
+    target.state.cull = Cull::None;
     target.Clear(0xFF000000u);
     target.state.viewport = {4, 2, 4, 4, 0, 1};
     target.Clear(0xFF0000FFu);
@@ -221,7 +221,7 @@ TEST(SoftTargetTest, ViewportPlacesClipSpaceAndBoundsClearAndDrawing) {
 TEST(SoftTargetTest, BadDrawCallsDrawNothing) {
     Image image(8, 8);
     SoftTarget target(image);
-    target.state.cull = CullMode::None;
+    target.state.cull = Cull::None;
     const std::vector<ColorVertex> v = {At(0, 0, 0xFFFFFFFFu), At(8, 0, 0xFFFFFFFFu), At(0, 8, 0xFFFFFFFFu),
                                         At(8, 8, 0xFFFFFFFFu)};
     const std::uint16_t indices16[] = {0, 1, 2, 1, 3, 4};  // second triangle points past the vertices
