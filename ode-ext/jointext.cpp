@@ -1,0 +1,594 @@
+#include "ode-ext/jointext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Neural/diagnostics.h"
+#include "ode-ext/odelibrary.h"
+
+namespace odeext {
+
+// The state of one emulated joint, reached from the joint's user data.
+struct EmulatedJoint {
+    static constexpr std::uint32_t kTag = 0x4a455a44;  // tells our data from foreign data
+    std::uint32_t tag = kTag;
+    JointKind kind;
+    dJointID joint = nullptr;
+    dJointGroupID group = nullptr;
+
+    // Fixed orientation: the relative orientation to keep.
+    dQuaternion qrel = {1, 0, 0, 0};
+
+    // Angular motor: Euler mode, the axes as ODE stores them (relative to
+    // `rel`), its reference vectors and the continuous angles.
+    bool euler = false;
+    dVector3 axis[3] = {};
+    dVector3 reference1 = {};
+    dVector3 reference2 = {};
+    dReal angle[3] = {};
+
+    // Linear motor: axis count, axes relative to their body (`rel`: 0 world,
+    // 1 body 1, 2 body 2), the reference and the last positions.
+    int axisCount = 0;
+    int rel[3] = {};
+    dVector3 linearAxis[3] = {};
+    dVector3 reference = {};
+    dReal position[3] = {};
+
+    EmulatedJoint(JointKind k, dJointID j, dJointGroupID g) : kind(k), joint(j), group(g) {}
+};
+
+namespace {
+
+constexpr dReal kPi = 3.14159265358979323846;
+
+EmulatedJoint* StateOf(dJointID joint, JointKind kind) {
+    if (!joint) return nullptr;
+    auto* state = static_cast<EmulatedJoint*>(dJointGetData(joint));
+    if (!state || state->tag != EmulatedJoint::kTag || state->joint != joint || state->kind != kind)
+        return nullptr;
+    return state;
+}
+
+// The bodies in ODE's own order: a joint attached to (none, B) keeps B as
+// its first body, and its rows are written for that order.
+struct Bodies {
+    dBodyID first;
+    dBodyID second;
+};
+
+Bodies InternalBodies(dJointID joint) {
+    dBodyID b1 = dJointGetBody(joint, 0);
+    dBodyID b2 = dJointGetBody(joint, 1);
+    if (!b1) return {b2, nullptr};
+    return {b1, b2};
+}
+
+// out = R v and out = R^T v for ODE's 3 x 4 rotations.
+void Rotate(const dReal* R, const dReal* v, dReal* out) {
+    dMultiply0_331(out, R, v);
+}
+void RotateBack(const dReal* R, const dReal* v, dReal* out) {
+    dMultiply1_331(out, R, v);
+}
+
+void Set3(dReal* out, dReal x, dReal y, dReal z) {
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = 0;
+}
+
+int ParamOf(int base, int axis) {
+    return base + dParamGroup * axis;
+}
+
+// --- Angular motor in Euler mode -------------------------------------------
+
+struct EulerFrame {
+    dVector3 ax[3];
+    dVector3 ref1;
+    dVector3 ref2;
+};
+
+// The global axes and reference vectors with body 1 at rotation R1; false
+// when the middle axis is undefined (axes 0 and 2 parallel).
+bool ComputeEulerFrame(const EmulatedJoint& s, const dReal* R1, dBodyID second, EulerFrame& f) {
+    Rotate(R1, s.axis[0], f.ax[0]);
+    Rotate(R1, s.reference1, f.ref1);
+    if (second) {
+        Rotate(dBodyGetRotation(second), s.axis[2], f.ax[2]);
+        Rotate(dBodyGetRotation(second), s.reference2, f.ref2);
+    } else {
+        dCopyVector3(f.ax[2], s.axis[2]);
+        dCopyVector3(f.ref2, s.reference2);
+    }
+    dCalcVectorCross3(f.ax[1], f.ax[2], f.ax[0]);
+    f.ax[0][3] = f.ax[1][3] = f.ax[2][3] = 0;
+    return dSafeNormalize3(f.ax[1]) != 0;
+}
+
+// The Euler angles as ODE measures them, each in (-pi, pi].
+void RawEulerAngles(const EulerFrame& f, dReal raw[3]) {
+    dVector3 q;
+    dCalcVectorCross3(q, f.ax[0], f.ref1);
+    raw[0] = -std::atan2(dCalcVectorDot3(f.ax[2], q), dCalcVectorDot3(f.ax[2], f.ref1));
+    dCalcVectorCross3(q, f.ax[0], f.ax[1]);
+    raw[1] = -std::atan2(dCalcVectorDot3(f.ax[2], f.ax[0]), dCalcVectorDot3(f.ax[2], q));
+    dCalcVectorCross3(q, f.ax[1], f.ax[2]);
+    raw[2] = -std::atan2(dCalcVectorDot3(f.ref2, f.ax[1]), dCalcVectorDot3(f.ref2, q));
+}
+
+// stored + the wrapped change to the raw angles.
+void FollowAngles(const dReal stored[3], const dReal raw[3], dReal out[3]) {
+    dReal change[3], wrapped[3];
+    for (int i = 0; i < 3; ++i)
+        change[i] = raw[i] - stored[i];
+    WrapAnglesToPi(change, wrapped);
+    for (int i = 0; i < 3; ++i)
+        out[i] = stored[i] + wrapped[i];
+}
+
+// Measures the continuous angles with the bodies as they are; false (and
+// the angles unchanged) while the motor has no body or its axes are
+// degenerate.
+bool MeasureEuler(EmulatedJoint& s, EulerFrame& f) {
+    const Bodies bodies = InternalBodies(s.joint);
+    if (!bodies.first) return false;
+    if (!ComputeEulerFrame(s, dBodyGetRotation(bodies.first), bodies.second, f)) return false;
+    dReal raw[3];
+    RawEulerAngles(f, raw);
+    FollowAngles(s.angle, raw, s.angle);
+    return true;
+}
+
+// The reference vectors ODE derives when an axis or the mode is set.
+void SetEulerReferenceVectors(EmulatedJoint& s) {
+    const Bodies bodies = InternalBodies(s.joint);
+    if (!bodies.first) return;
+    const dReal* R1 = dBodyGetRotation(bodies.first);
+    dVector3 r;
+    if (bodies.second) {
+        const dReal* R2 = dBodyGetRotation(bodies.second);
+        Rotate(R2, s.axis[2], r);
+        RotateBack(R1, r, s.reference1);
+        Rotate(R1, s.axis[0], r);
+        RotateBack(R2, r, s.reference2);
+    } else {
+        RotateBack(R1, s.axis[2], s.reference1);
+        Rotate(R1, s.axis[0], s.reference2);
+    }
+}
+
+void UpdateAngularMotor(EmulatedJoint& s) {
+    if (!s.euler) return;
+    EulerFrame f;
+    if (!MeasureEuler(s, f)) return;
+    // The directions along which an Euler-mode motor constrains the
+    // relative angular velocity for each of its three angles.
+    dVector3 rows[3];
+    dCalcVectorCross3(rows[0], f.ax[1], f.ax[2]);
+    dCopyVector3(rows[1], f.ax[1]);
+    dCalcVectorCross3(rows[2], f.ax[0], f.ax[1]);
+    for (int i = 0; i < 3; ++i) {
+        dJointSetAMotorAxis(s.joint, i, 0, rows[i][0], rows[i][1], rows[i][2]);
+        dJointSetAMotorAngle(s.joint, i, s.angle[i]);
+    }
+}
+
+// --- Fixed orientation -----------------------------------------------------
+
+void UpdateFixedOrientation(EmulatedJoint& s, dWorldID world) {
+    const Bodies bodies = InternalBodies(s.joint);
+    if (!bodies.first) return;
+    // The rotation error exactly as ODE's fixed joint measures it.
+    dQuaternion qerr;
+    if (bodies.second) {
+        dQuaternion qq;
+        dQMultiply1(qq, dBodyGetQuaternion(bodies.first), dBodyGetQuaternion(bodies.second));
+        dQMultiply2(qerr, qq, s.qrel);
+    } else {
+        dQMultiply3(qerr, dBodyGetQuaternion(bodies.first), s.qrel);
+    }
+    if (qerr[0] < 0) {
+        for (int k = 1; k < 4; ++k)
+            qerr[k] = -qerr[k];
+    }
+    dVector3 e;
+    Rotate(dBodyGetRotation(bodies.first), qerr + 1, e);
+    // Three bilateral stop rows about the world axes at angle -2 e_i give
+    // the correction ODE's own rows ask for: 2 * fps * erp * e.
+    const dReal erp = dWorldGetERP(world);
+    const dReal cfm = dWorldGetCFM(world);
+    for (int i = 0; i < 3; ++i) {
+        dJointSetAMotorParam(s.joint, ParamOf(dParamStopERP, i), erp);
+        dJointSetAMotorParam(s.joint, ParamOf(dParamStopCFM, i), cfm);
+        dJointSetAMotorAngle(s.joint, i, -2 * e[i]);
+    }
+}
+
+// --- Linear motor ----------------------------------------------------------
+
+void GlobalLinearAxis(const EmulatedJoint& s, int i, dVector3 out) {
+    const dBodyID body = s.rel[i] == 0 ? nullptr : dJointGetBody(s.joint, s.rel[i] - 1);
+    if (body)
+        Rotate(dBodyGetRotation(body), s.linearAxis[i], out);
+    else
+        dCopyVector3(out, s.linearAxis[i]);
+    out[3] = 0;
+}
+
+// Computes the positions; false without body 1.
+bool MeasurePositions(EmulatedJoint& s) {
+    dBodyID b1 = dJointGetBody(s.joint, 0);
+    dBodyID b2 = dJointGetBody(s.joint, 1);
+    if (!b1) return false;
+    dVector3 d;
+    const dReal* p1 = dBodyGetPosition(b1);
+    if (b2) {
+        dVector3 offset;
+        Rotate(dBodyGetRotation(b2), s.reference, offset);
+        const dReal* p2 = dBodyGetPosition(b2);
+        for (int k = 0; k < 3; ++k)
+            d[k] = p1[k] - offset[k] - p2[k];
+    } else {
+        for (int k = 0; k < 3; ++k)
+            d[k] = p1[k] - s.reference[k];
+    }
+    for (int i = 0; i < s.axisCount; ++i) {
+        dVector3 axis;
+        GlobalLinearAxis(s, i, axis);
+        s.position[i] = dCalcVectorDot3(axis, d);
+    }
+    return true;
+}
+
+// One row pushing body 1 along `normal` (and body 2 against it) by `depth`,
+// with the stop's ERP, CFM and bounce. Placed midway between the bodies so
+// that, like ODE's own linear limit rows, it does not twist them.
+void AddStopContact(dWorldID world, dJointGroupID group, dJointID motor, int axis, const dReal* normal,
+                    dReal depth) {
+    dBodyID b1 = dJointGetBody(motor, 0);
+    dBodyID b2 = dJointGetBody(motor, 1);
+    dContact contact{};
+    contact.surface.mode = dContactSoftERP | dContactSoftCFM;
+    contact.surface.mu = 0;
+    contact.surface.soft_erp = dJointGetLMotorParam(motor, ParamOf(dParamStopERP, axis));
+    contact.surface.soft_cfm = dJointGetLMotorParam(motor, ParamOf(dParamStopCFM, axis));
+    const dReal bounce = dJointGetLMotorParam(motor, ParamOf(dParamBounce, axis));
+    if (bounce > 0) {
+        contact.surface.mode |= dContactBounce;
+        contact.surface.bounce = bounce;
+        contact.surface.bounce_vel = 0;
+    }
+    const dReal* p1 = dBodyGetPosition(b1);
+    const dReal* p2 = b2 ? dBodyGetPosition(b2) : p1;
+    for (int k = 0; k < 3; ++k) {
+        contact.geom.pos[k] = (p1[k] + p2[k]) / 2;
+        contact.geom.normal[k] = normal[k];
+    }
+    contact.geom.depth = std::max<dReal>(depth, 0);
+    dJointID row = dJointCreateContact(world, group, &contact);
+    dJointAttach(row, b1, b2);
+}
+
+void UpdateLinearMotor(EmulatedJoint& s, dWorldID world, dJointGroupID contactGroup) {
+    // Stop rows outside a group would never be freed: without one the
+    // positions are still measured but the stops do not act.
+    if (!MeasurePositions(s) || !contactGroup) return;
+    for (int i = 0; i < s.axisCount; ++i) {
+        const dReal lo = dJointGetLMotorParam(s.joint, ParamOf(dParamLoStop, i));
+        const dReal hi = dJointGetLMotorParam(s.joint, ParamOf(dParamHiStop, i));
+        const dReal pos = s.position[i];
+        dVector3 axis, back;
+        GlobalLinearAxis(s, i, axis);
+        Set3(back, -axis[0], -axis[1], -axis[2]);
+        if (lo == hi) {
+            // Both directions held: two rows make it bilateral.
+            AddStopContact(world, contactGroup, s.joint, i, axis, lo - pos);
+            AddStopContact(world, contactGroup, s.joint, i, back, pos - hi);
+        } else if (pos <= lo) {
+            AddStopContact(world, contactGroup, s.joint, i, axis, lo - pos);
+        } else if (pos >= hi) {
+            AddStopContact(world, contactGroup, s.joint, i, back, pos - hi);
+        }
+    }
+}
+
+// The body frame that a script's rel names, in ODE's rules: 1 body 1,
+// 2 body 2; 0 (the world) when that body is missing.
+dBodyID RelativeBody(dJointID joint, int rel) {
+    if (rel == 1) return dJointGetBody(joint, 0);
+    if (rel == 2) return dJointGetBody(joint, 1);
+    return nullptr;
+}
+
+// v expressed in `body`'s frame (unchanged without a body), normalised.
+void StoreAxis(dBodyID body, dReal x, dReal y, dReal z, dVector3 out) {
+    dVector3 v;
+    Set3(v, x, y, z);
+    if (body)
+        RotateBack(dBodyGetRotation(body), v, out);
+    else
+        dCopyVector3(out, v);
+    out[3] = 0;
+    dSafeNormalize3(out);
+}
+
+int ClampAxis(int axis) {
+    return std::clamp(axis, 0, 2);
+}
+
+}  // namespace
+
+// --- Parameters and angles -------------------------------------------------
+
+int TranslateJointParam(int scriptParameter) {
+    static constexpr int kOdeParam[] = {
+        dParamLoStop, dParamHiStop,  dParamVel,     dParamFMax,          dParamFudgeFactor,   dParamBounce,
+        dParamCFM,    dParamStopERP, dParamStopCFM, dParamSuspensionERP, dParamSuspensionCFM,
+    };
+    constexpr int kCount = static_cast<int>(sizeof kOdeParam / sizeof kOdeParam[0]);
+    if (scriptParameter < 0) return -1;
+    const int axis = scriptParameter / 256;
+    const int index = scriptParameter % 256;
+    if (axis > 2 || index >= kCount) return -1;
+    return kOdeParam[index] + dParamGroup * axis;
+}
+
+bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal value) {
+    using Setter = void (*)(dJointID, int, dReal);
+    struct Entry {
+        JointKind kind;
+        dJointType type;
+        Setter set;
+    };
+    static constexpr Entry kSetters[] = {
+        {JointKind::Hinge, dJointTypeHinge, &dJointSetHingeParam},
+        {JointKind::Slider, dJointTypeSlider, &dJointSetSliderParam},
+        {JointKind::Universal, dJointTypeUniversal, &dJointSetUniversalParam},
+        {JointKind::Hinge2, dJointTypeHinge2, &dJointSetHinge2Param},
+        {JointKind::AngularMotor, dJointTypeAMotor, &dJointSetAMotorParam},
+        {JointKind::LinearMotor, dJointTypeLMotor, &dJointSetLMotorParam},
+    };
+    if (!joint) return false;
+    const Entry* entry = std::find_if(std::begin(kSetters), std::end(kSetters),
+                                      [kind](const Entry& e) { return e.kind == kind; });
+    if (entry == std::end(kSetters)) return false;
+    const int parameter = TranslateJointParam(scriptParameter);
+    if (parameter < 0) {
+        DebugTrace("JointSetParam: unknown parameter %d.\n", scriptParameter);
+        return false;
+    }
+    if (dJointGetType(joint) != entry->type) {
+        DebugTrace("JointSetParam: the joint is not of kind %d.\n", static_cast<int>(kind));
+        return false;
+    }
+    entry->set(joint, parameter, value);
+    return true;
+}
+
+dReal PositiveRemainder(dReal a, dReal b) {
+    const dReal r = std::fmod(a, b);
+    return r < 0 ? r + b : r;
+}
+
+void WrapAnglesToPi(const dReal in[3], dReal out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = PositiveRemainder(in[i] + kPi, 2 * kPi) - kPi;
+}
+
+// --- Emulator --------------------------------------------------------------
+
+JointEmulator::JointEmulator(dWorldID world) : world_(world) {
+    InitLibrary();
+}
+
+JointEmulator::~JointEmulator() = default;
+
+dJointID JointEmulator::Track(std::unique_ptr<EmulatedJoint> state) {
+    dJointID joint = state->joint;
+    dJointSetData(joint, state.get());
+    joints_.push_back(std::move(state));
+    return joint;
+}
+
+dJointID JointEmulator::CreateFixedOrientation(dJointGroupID group) {
+    dJointID joint = dJointCreateAMotor(world_, group);
+    dJointSetAMotorMode(joint, dAMotorUser);
+    dJointSetAMotorNumAxes(joint, 3);
+    for (int i = 0; i < 3; ++i) {
+        dJointSetAMotorAxis(joint, i, 0, i == 0, i == 1, i == 2);
+        // Equal stops make the rows bilateral.
+        dJointSetAMotorParam(joint, ParamOf(dParamHiStop, i), 0);
+        dJointSetAMotorParam(joint, ParamOf(dParamLoStop, i), 0);
+    }
+    return Track(std::make_unique<EmulatedJoint>(JointKind::FixedOrientation, joint, group));
+}
+
+dJointID JointEmulator::CreateAngularMotor(dJointGroupID group) {
+    dJointID joint = dJointCreateAMotor(world_, group);
+    return Track(std::make_unique<EmulatedJoint>(JointKind::AngularMotor, joint, group));
+}
+
+dJointID JointEmulator::CreateLinearMotor(dJointGroupID group) {
+    dJointID joint = dJointCreateLMotor(world_, group);
+    return Track(std::make_unique<EmulatedJoint>(JointKind::LinearMotor, joint, group));
+}
+
+dJointID JointEmulator::Create(JointKind kind, dJointGroupID group) {
+    switch (kind) {
+        case JointKind::Ball:
+            return dJointCreateBall(world_, group);
+        case JointKind::Hinge:
+            return dJointCreateHinge(world_, group);
+        case JointKind::Slider:
+            return dJointCreateSlider(world_, group);
+        case JointKind::Universal:
+            return dJointCreateUniversal(world_, group);
+        case JointKind::Hinge2:
+            return dJointCreateHinge2(world_, group);
+        case JointKind::Fixed:
+            return dJointCreateFixed(world_, group);
+        case JointKind::Null:
+            return dJointCreateNull(world_, group);
+        case JointKind::AngularMotor:
+            return CreateAngularMotor(group);
+        case JointKind::LinearMotor:
+            return CreateLinearMotor(group);
+        case JointKind::FixedOrientation:
+            return CreateFixedOrientation(group);
+        case JointKind::Contact:
+            break;
+    }
+    return nullptr;
+}
+
+void JointEmulator::Update(dJointGroupID contactGroup) {
+    for (const auto& state : joints_) {
+        if (!dJointIsEnabled(state->joint)) continue;
+        switch (state->kind) {
+            case JointKind::FixedOrientation:
+                UpdateFixedOrientation(*state, world_);
+                break;
+            case JointKind::AngularMotor:
+                UpdateAngularMotor(*state);
+                break;
+            case JointKind::LinearMotor:
+                UpdateLinearMotor(*state, world_, contactGroup);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void JointEmulator::Destroy(dJointID joint) {
+    if (!joint) return;
+    std::erase_if(joints_, [joint](const auto& state) { return state->joint == joint; });
+    dJointDestroy(joint);
+}
+
+void JointEmulator::EmptyGroup(dJointGroupID group) {
+    if (!group) return;
+    std::erase_if(joints_, [group](const auto& state) { return state->group == group; });
+    dJointGroupEmpty(group);
+}
+
+// --- Angular and linear motor access ---------------------------------------
+
+void SetAMotorAxis(dJointID joint, int axis, int rel, dReal x, dReal y, dReal z) {
+    EmulatedJoint* s = StateOf(joint, JointKind::AngularMotor);
+    dBodyID body = RelativeBody(joint, rel);
+    if (!body) rel = 0;
+    if (!s) {
+        dJointSetAMotorAxis(joint, ClampAxis(axis), rel, x, y, z);
+        return;
+    }
+    axis = ClampAxis(axis);
+    StoreAxis(body, x, y, z, s->axis[axis]);
+    if (s->euler)
+        SetEulerReferenceVectors(*s);
+    else
+        dJointSetAMotorAxis(joint, axis, rel, x, y, z);
+}
+
+void SetAMotorMode(dJointID joint, int mode) {
+    EmulatedJoint* s = StateOf(joint, JointKind::AngularMotor);
+    if (!s) {
+        dJointSetAMotorMode(joint, mode);
+        return;
+    }
+    s->euler = mode == dAMotorEuler;
+    if (!s->euler) return;
+    dJointSetAMotorNumAxes(joint, 3);
+    SetEulerReferenceVectors(*s);
+}
+
+dReal GetAMotorAngle(dJointID joint, int axis) {
+    axis = ClampAxis(axis);
+    EmulatedJoint* s = StateOf(joint, JointKind::AngularMotor);
+    if (!s || !s->euler) return dJointGetAMotorAngle(joint, axis);
+    EulerFrame f;
+    MeasureEuler(*s, f);
+    return s->angle[axis];
+}
+
+void SetLMotorNumAxes(dJointID joint, int count) {
+    count = std::clamp(count, 0, 3);
+    dJointSetLMotorNumAxes(joint, count);
+    if (EmulatedJoint* s = StateOf(joint, JointKind::LinearMotor)) s->axisCount = count;
+}
+
+void SetLMotorAxis(dJointID joint, int axis, int rel, dReal x, dReal y, dReal z) {
+    axis = ClampAxis(axis);
+    dBodyID body = RelativeBody(joint, rel);
+    if (!body) rel = 0;
+    dJointSetLMotorAxis(joint, axis, rel, x, y, z);
+    EmulatedJoint* s = StateOf(joint, JointKind::LinearMotor);
+    if (!s) return;
+    s->rel[axis] = rel;
+    StoreAxis(body, x, y, z, s->linearAxis[axis]);
+}
+
+}  // namespace odeext
+
+using odeext::EmulatedJoint;
+using odeext::JointKind;
+
+void dJointSetFixedOrientation(dJointID joint) {
+    EmulatedJoint* s = odeext::StateOf(joint, JointKind::FixedOrientation);
+    if (!s) return;
+    const odeext::Bodies bodies = odeext::InternalBodies(joint);
+    if (!bodies.first) return;
+    const dReal* q1 = dBodyGetQuaternion(bodies.first);
+    if (bodies.second) {
+        dQMultiply1(s->qrel, q1, dBodyGetQuaternion(bodies.second));
+    } else {
+        s->qrel[0] = q1[0];
+        for (int k = 1; k < 4; ++k)
+            s->qrel[k] = -q1[k];
+    }
+}
+
+void dJointSetAMotorTarget(dJointID joint, const dMatrix3 R, dReal tolerance) {
+    EmulatedJoint* s = odeext::StateOf(joint, JointKind::AngularMotor);
+    if (!s || !s->euler) return;
+    const odeext::Bodies bodies = odeext::InternalBodies(joint);
+    if (!bodies.first) return;
+    odeext::EulerFrame f;
+    if (!odeext::ComputeEulerFrame(*s, R, bodies.second, f)) return;
+    dReal raw[3], target[3];
+    odeext::RawEulerAngles(f, raw);
+    odeext::FollowAngles(s->angle, raw, target);
+    for (int i = 0; i < 3; ++i) {
+        // Opened first so the new pair never passes through lo > hi.
+        dJointSetAMotorParam(joint, odeext::ParamOf(dParamLoStop, i), -dInfinity);
+        dJointSetAMotorParam(joint, odeext::ParamOf(dParamHiStop, i), target[i] + tolerance);
+        dJointSetAMotorParam(joint, odeext::ParamOf(dParamLoStop, i), target[i] - tolerance);
+    }
+}
+
+void dJointSetLMotorReference(dJointID joint) {
+    EmulatedJoint* s = odeext::StateOf(joint, JointKind::LinearMotor);
+    if (!s) return;
+    dBodyID b1 = dJointGetBody(joint, 0);
+    dBodyID b2 = dJointGetBody(joint, 1);
+    if (!b1) return;
+    const dReal* p1 = dBodyGetPosition(b1);
+    if (b2) {
+        const dReal* p2 = dBodyGetPosition(b2);
+        dVector3 d;
+        odeext::Set3(d, p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]);
+        odeext::RotateBack(dBodyGetRotation(b2), d, s->reference);
+    } else {
+        dCopyVector3(s->reference, p1);
+    }
+    odeext::MeasurePositions(*s);
+}
+
+dReal dJointGetLMotorPosition(dJointID joint, int axis) {
+    const EmulatedJoint* s = odeext::StateOf(joint, JointKind::LinearMotor);
+    return s ? s->position[odeext::ClampAxis(axis)] : 0;
+}
