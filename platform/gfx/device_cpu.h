@@ -44,13 +44,14 @@ private:
     bool locked_ = false;
 };
 
-class CpuVertexBuffer : public VertexBuffer {
+// The members vertex and index buffers share: CPU storage, locking and the
+// device that made them.
+template <typename Interface>
+class CpuBuffer : public Interface {
 public:
-    CpuVertexBuffer(const void* owner, int size, std::uint32_t usage, std::uint32_t fvf)
-        : owner_(owner), store_(size, usage), fvf_(fvf) {}
+    CpuBuffer(const void* owner, int size, std::uint32_t usage) : owner_(owner), store_(size, usage) {}
     int Size() const override { return store_.Size(); }
     std::uint32_t Usage() const override { return store_.Usage(); }
-    std::uint32_t Fvf() const override { return fvf_; }
     Result Lock(int offset, int size, void** data, std::uint32_t) override {
         return store_.Lock(offset, size, data);
     }
@@ -61,26 +62,25 @@ public:
 private:
     const void* owner_;
     CpuBufferStore store_;
+};
+
+class CpuVertexBuffer : public CpuBuffer<VertexBuffer> {
+public:
+    CpuVertexBuffer(const void* owner, int size, std::uint32_t usage, std::uint32_t fvf)
+        : CpuBuffer(owner, size, usage), fvf_(fvf) {}
+    std::uint32_t Fvf() const override { return fvf_; }
+
+private:
     std::uint32_t fvf_;
 };
 
-class CpuIndexBuffer : public IndexBuffer {
+class CpuIndexBuffer : public CpuBuffer<IndexBuffer> {
 public:
     CpuIndexBuffer(const void* owner, int size, std::uint32_t usage, Format format)
-        : owner_(owner), store_(size, usage), format_(format) {}
-    int Size() const override { return store_.Size(); }
-    std::uint32_t Usage() const override { return store_.Usage(); }
+        : CpuBuffer(owner, size, usage), format_(format) {}
     Format IndexFormat() const override { return format_; }
-    Result Lock(int offset, int size, void** data, std::uint32_t) override {
-        return store_.Lock(offset, size, data);
-    }
-    Result Unlock() override { return store_.Unlock(); }
-    const std::uint8_t* Data() const { return store_.Data(); }
-    const void* Owner() const { return owner_; }
 
 private:
-    const void* owner_;
-    CpuBufferStore store_;
     Format format_;
 };
 
