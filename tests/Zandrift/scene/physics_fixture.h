@@ -10,6 +10,7 @@
 
 #include "Zandrift/scene/physic.h"
 #include "Zandrift/scene/physicobject.h"
+#include "Zandrift/scene/screenshots.h"
 #include "platform/math/math.h"
 
 class TestHost : public CPhysicHost {
@@ -18,12 +19,14 @@ public:
     void RequestScreenshot(const char* prefix, bool numbered, int width, int height) override {
         screenshots.push_back(std::string(prefix) + (numbered ? "#" : "") + " " + std::to_string(width) +
                               "x" + std::to_string(height));
+        if (screenshotSink) screenshotSink->Request(prefix, numbered, width, height);
     }
     void DrawLine(const math::Vec3&, const math::Vec3&, gfx::Color color) override { lines.push_back(color); }
 
     CPhysic physic;
     std::vector<std::string> screenshots;
     std::vector<gfx::Color> lines;
+    CScreenshotRequests* screenshotSink = nullptr;  // also forwarded here when set
 };
 
 class PhysicsTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
+#include "platform/gfx/imagefile.h"
+#include "platform/gfx/recording.h"
 
 namespace {
 
@@ -149,6 +151,27 @@ TEST_F(RecordTest, VideoPlaybackTakesTwoStepsPerFrameAndAsksForAFrameEachTime) {
     EXPECT_EQ(host_.screenshots[0], "Video\\Frame# 400x300");
     physic_.StopRecord();
     EXPECT_FLOAT_EQ(physic_.GetTimeStep(0.033f), 0.033f);
+}
+
+TEST_F(RecordTest, VideoFramesAreNumberedBitmapsUnderTheVideoFolder) {
+    Record("clip.rec", 10);
+    gfx::RecordingDevice device(640, 480);
+    CScreenshotRequests requests;
+    host_.screenshotSink = &requests;
+    ASSERT_TRUE(physic_.StartPlayingAndMakeVideo("clip.rec"));
+    // The frame loop: two steps per rendered frame, then the frame is saved.
+    for (int frame = 0; frame < 2; ++frame) {
+        Steps(2);
+        EXPECT_TRUE(requests.Take(device));
+    }
+    for (const char* name : {"Video/Frame00000.bmp", "Video/Frame00001.bmp"}) {
+        gfx::ImageInfo info;
+        ASSERT_TRUE(gfx::GetImageInfoFromFile(name, info)) << name;
+        EXPECT_EQ(info.width, 400);
+        EXPECT_EQ(info.height, 300);
+    }
+    EXPECT_FALSE(requests.Take(device));  // nothing pending
+    host_.screenshotSink = nullptr;
 }
 
 TEST_F(RecordTest, BadFilesAreRefusedAndNothingIsApplied) {
