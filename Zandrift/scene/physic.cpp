@@ -1,0 +1,618 @@
+#include "Zandrift/scene/physic.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "Neural/diagnostics.h"
+#include "Zandrift/scene/physicmesh.h"
+#include "Zandrift/scene/physicobject.h"
+#include "ode-ext/geomclasses.h"
+#include "ode-ext/odelibrary.h"
+#include "platform/core/messages.h"
+#include "platform/core/paths.h"
+#include "platform/core/rand.h"
+#include "platform/math/math.h"
+
+namespace {
+
+constexpr dReal kMaxAngularVelocity = 200;
+constexpr dReal kMaxLinearVelocity = 8000;
+constexpr int kObjectTableGrowStep = 2048;
+constexpr int kRecordHeaderBytes = 12;
+// Contacts bounce a little and use friction proportional to the normal force.
+constexpr int kContactMode = dContactBounce | dContactApprox1_1 | dContactApprox1_2;
+constexpr dReal kBounce = 0.1;
+constexpr dReal kBounceVelocity = 1.0;
+// The world's step in the library's precision.
+constexpr dReal kWorldStep = 0.01;
+
+// The friction of a contact between two objects (either may be null). The
+// unset friction on either side keeps the contact unbounded.
+float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
+    if (o1 && o2) {
+        if (o1->m_fFriction == kNoFriction || o2->m_fFriction == kNoFriction) return kNoFriction;
+        return (o1->m_fFriction + o2->m_fFriction) / 2;
+    }
+    if (o1) return o1->m_fFriction;
+    if (o2) return o2->m_fFriction;
+    return kNoFriction;
+}
+
+// The library's unbounded friction stands for the unset one.
+dReal ToOdeFriction(float mu) {
+    return mu == kNoFriction ? dInfinity : mu;
+}
+
+bool IsTerrain(dGeomID geom) {
+    return odeext::IsTerrainClass(dGeomGetClass(geom));
+}
+
+void MarkContact(CPhysicObject* object, CPhysicObject* partner) {
+    if (!object) return;
+    object->m_bInContact = 1;
+    object->m_pContactPartner = partner;
+}
+
+// A contact that acts on the one-sided object alone, through its centre and
+// without friction.
+void MakeOneSided(dContact& contact, dBodyID body) {
+    contact.surface.mu = 0;
+    contact.surface.mode = dContactBounce;
+    const dReal* p = dBodyGetPosition(body);
+    for (int k = 0; k < 3; ++k)
+        contact.geom.pos[k] = p[k];
+}
+
+void ReportRecordProblem(const std::string& file, const char* problem) {
+    char text[512];
+    FormatString(text, sizeof text, "The physics record \"%s\" %s.", file.c_str(), problem);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("Physics record", text);
+}
+
+std::uint32_t FloatBitsOf(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetU32(const std::string& in, std::size_t offset) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[offset + i])) << (8 * i);
+    return v;
+}
+
+bool ContinuityOf(const SPoseRecord& record) {
+    return (FloatBitsOf(record.position[0]) & 1u) != 0;
+}
+
+}  // namespace
+
+// ---- World ------------------------------------------------------------------
+
+CPhysic::CPhysic() = default;
+
+CPhysic::~CPhysic() {
+    Destroy();
+}
+
+void CPhysic::Create(CPhysicHost* application) {
+    Destroy();
+    odeext::InitLibrary();
+    dInitODE2(0);
+    m_pApplication = application;
+    m_World = dWorldCreate();
+    m_Space = dHashSpaceCreate(nullptr);
+    m_ContactGroup = dJointGroupCreate(0);
+    m_nRingIndex = 0;
+    dWorldSetAutoDisableFlag(m_World, 1);
+    dWorldSetAutoDisableTime(m_World, 1.0);
+    dWorldSetAutoDisableSteps(m_World, 100);
+    dWorldSetAutoDisableAngularThreshold(m_World, 10);
+    dWorldSetAutoDisableLinearThreshold(m_World, 10);
+    dWorldSetGravity(m_World, 0, 0, -981);
+    dWorldSetCFM(m_World, 0.00001);
+    dWorldSetERP(m_World, 0.2);
+    m_fDefaultDensity = 0.001f;
+    m_fDepthLimit = 10.0f;
+    for (dJointGroupID& group : m_JointGroups)
+        group = dJointGroupCreate(0);
+    m_JointEmulator = std::make_unique<odeext::JointEmulator>(m_World);
+    m_Objects.SetSize(0, kObjectTableGrowStep);
+    m_fAccumulator = 0;
+    m_bObjectCollisions = 1;
+    m_bCreated = 1;
+}
+
+void CPhysic::Destroy() {
+    if (!m_bCreated) return;
+    StopRecord();
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        if (m_Objects[i]) m_Objects[i]->ForgetWorld();
+    }
+    m_Objects.SetSize(0);
+    m_JointEmulator.reset();
+    dJointGroupDestroy(m_ContactGroup);
+    for (dJointGroupID& group : m_JointGroups) {
+        dJointGroupDestroy(group);
+        group = nullptr;
+    }
+    dSpaceDestroy(m_Space);
+    dWorldDestroy(m_World);
+    dCloseODE();
+    m_ContactGroup = nullptr;
+    m_Space = nullptr;
+    m_World = nullptr;
+    m_bCreated = 0;
+}
+
+int CPhysic::AddObject(CPhysicObject* object) {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        if (!m_Objects[i]) {
+            m_Objects[i] = object;
+            return i;
+        }
+    }
+    const int index = m_Objects.GetSize();
+    m_Objects.SetAtGrow(index, object);
+    return index;
+}
+
+void CPhysic::RemoveObject(CPhysicObject* object) {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        if (m_Objects[i] == object) m_Objects[i] = nullptr;
+    }
+}
+
+dJointGroupID CPhysic::GetJointGroup(int index) const {
+    if (index < 0 || index >= kJointGroups) return nullptr;
+    return m_JointGroups[index];
+}
+
+void CPhysic::EmptyJointGroup(int index) {
+    dJointGroupID group = GetJointGroup(index);
+    if (!group) return;
+    m_JointEmulator->EmptyGroup(group);
+}
+
+void CPhysic::SetGravity(float z) {
+    if (m_World) dWorldSetGravity(m_World, 0, 0, z);
+}
+void CPhysic::SetCFM(float cfm) {
+    if (m_World) dWorldSetCFM(m_World, cfm);
+}
+void CPhysic::SetERP(float erp) {
+    if (m_World) dWorldSetERP(m_World, erp);
+}
+
+// ---- Collision ----------------------------------------------------------------
+
+int CountContactsKept(const dVector3* normals, int n) {
+    int count = n;
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = 0; j <= i - 2; ++j) {
+            const dReal dot =
+                normals[i][0] * normals[j][0] + normals[i][1] * normals[j][1] + normals[i][2] * normals[j][2];
+            if (dot < 0) {
+                --count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
+    out.count = 0;
+    dBodyID b1 = dGeomGetBody(geom1);
+    dBodyID b2 = dGeomGetBody(geom2);
+    auto* o1 = static_cast<CPhysicObject*>(dGeomGetData(geom1));
+    auto* o2 = static_cast<CPhysicObject*>(dGeomGetData(geom2));
+    if (!b1 && !b2) return 0;
+    const bool always = (o1 && o1->m_bCollideAlways) || (o2 && o2->m_bCollideAlways);
+    if (!always && b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return 0;
+    const bool terrain1 = IsTerrain(geom1);
+    const bool terrain2 = IsTerrain(geom2);
+    if (terrain1 && o2 && !o2->m_bCollideWithTerrain) return 0;
+    if (terrain2 && o1 && !o1->m_bCollideWithTerrain) return 0;
+
+    const int n = dCollide(geom1, geom2, SPairContacts::kMaxContacts, &out.contact[0].geom, sizeof(dContact));
+    if (n <= 0) return 0;
+
+    dVector3 normals[SPairContacts::kMaxContacts];
+    dReal sum[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const dContactGeom& g = out.contact[i].geom;
+        for (int k = 0; k < 3; ++k) {
+            normals[i][k] = g.normal[k];
+            sum[k] += g.depth * g.normal[k];
+        }
+    }
+    const int kept = CountContactsKept(normals, n);
+    const dReal summed = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    const dReal mu = ToOdeFriction(PairFriction(o1, o2));
+
+    // Terrain contacts are marked whether or not they get joints.
+    if (terrain1 && o2) o2->m_bTerrainContact = 1;
+    if (terrain2 && o1) o1->m_bTerrainContact = 1;
+    const bool mesh = dGeomGetClass(geom1) == dTriMeshClass || dGeomGetClass(geom2) == dTriMeshClass;
+    if (!m_bObjectCollisions && !terrain1 && !terrain2 && !mesh) return 0;
+    MarkContact(o1, o2);
+    MarkContact(o2, o1);
+
+    out.body1 = b1;
+    out.body2 = b2;
+    const bool oneSided1 = o1 && o1->m_bOneSidedContact && b1;
+    const bool oneSided2 = o2 && o2->m_bOneSidedContact && b2;
+    if (oneSided1) out.body2 = nullptr;
+    if (oneSided2) out.body1 = nullptr;
+    for (int i = 0; i < kept; ++i) {
+        dContact& c = out.contact[i];
+        if (m_fDepthLimit < summed) c.geom.depth = c.geom.depth * m_fDepthLimit / summed;
+        c.surface = dSurfaceParameters{};
+        c.surface.mode = kContactMode;
+        c.surface.mu = mu;
+        c.surface.bounce = kBounce;
+        c.surface.bounce_vel = kBounceVelocity;
+        if (oneSided1) MakeOneSided(c, b1);
+        if (oneSided2) MakeOneSided(c, b2);
+    }
+    out.count = kept;
+    return kept;
+}
+
+void CPhysic::NearCallback(void* data, dGeomID geom1, dGeomID geom2) {
+    auto* physic = static_cast<CPhysic*>(data);
+    // One array reused for every pair of the step: nothing allocated per pair.
+    static thread_local SPairContacts pair;
+    const int n = physic->PrepareContacts(geom1, geom2, pair);
+    for (int i = 0; i < n; ++i) {
+        dJointID joint = dJointCreateContact(physic->m_World, physic->m_ContactGroup, &pair.contact[i]);
+        dJointAttach(joint, pair.body1, pair.body2);
+    }
+}
+
+// ---- Stepping -------------------------------------------------------------------
+
+void ClampVector(dReal* vector, dReal limit) {
+    for (int k = 0; k < 3; ++k) {
+        if (vector[k] > limit) vector[k] = limit;
+        if (vector[k] < -limit) vector[k] = -limit;
+    }
+}
+
+void CPhysic::Step(float dt) {
+    if (!m_bCreated) return;
+    m_nRingIndex = (m_nRingIndex + 1) % kRingSize;
+    // Every object's contact fields describe the latest world step only.
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        if (m_Objects[i]) m_Objects[i]->ClearContacts();
+    }
+    if (m_nRecordState != kPlaying) {
+        for (int i = 0; i < m_Objects.GetSize(); ++i) {
+            CPhysicObject* o = m_Objects[i];
+            if (!o || !o->m_Body) continue;
+            dReal v[3];
+            std::memcpy(v, dBodyGetAngularVel(o->m_Body), sizeof v);
+            ClampVector(v, kMaxAngularVelocity);
+            dBodySetAngularVel(o->m_Body, v[0], v[1], v[2]);
+            std::memcpy(v, dBodyGetLinearVel(o->m_Body), sizeof v);
+            ClampVector(v, kMaxLinearVelocity);
+            dBodySetLinearVel(o->m_Body, v[0], v[1], v[2]);
+        }
+        m_fAccumulator += dt;
+        while (kFixedStep < m_fAccumulator) {
+            dSpaceCollide(m_Space, this, &CPhysic::NearCallback);
+            m_JointEmulator->Update(m_ContactGroup);
+            dWorldQuickStep(m_World, kWorldStep);
+            dJointGroupEmpty(m_ContactGroup);
+            m_fAccumulator -= kFixedStep;
+        }
+    }
+    if (m_nRecordState == kRecording) RecordBlock();
+    if (m_nRecordState == kPlaying) PlayBlock();
+    UpdateObjectsFromBodies();
+    m_fLastStepTime = dt;
+}
+
+void CPhysic::UpdateObjectsFromBodies() {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        CPhysicObject* o = m_Objects[i];
+        if (!o || !o->m_Body) continue;
+        const dReal* p = dBodyGetPosition(o->m_Body);
+        o->m_Ring[m_nRingIndex] = {static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                   static_cast<float>(p[2])};
+        math::Matrix body;
+        OdeToMatrix(&body, dBodyGetRotation(o->m_Body), p);
+        o->SetTransform(o->GetBodyToFrame() * body, 0, 1, 1, 0);
+    }
+}
+
+void CPhysic::ResetMeshObjects(const CPhysicMesh* mesh) {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        CPhysicObject* o = m_Objects[i];
+        if (!o || o->m_pMesh != mesh) continue;
+        const math::Matrix& pose = o->m_pFrame ? o->m_pFrame->combined : o->m_Local;
+        o->SetTransform(pose, 1, 1, 0, 0);
+        o->ClearContacts();
+    }
+}
+
+float CPhysic::GetTimeStep(float frameTime) const {
+    if (m_nRecordState == kPlaying && m_bMakeVideo) return 2 * m_fLastStepTime;
+    return frameTime;
+}
+
+// ---- Recording and playback ---------------------------------------------------------
+
+template <class Fn>
+void CPhysic::ForEachRecordedBody(Fn fn) const {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        CPhysicObject* o = m_Objects[i];
+        if (o && o->m_Body && o->m_bBodyOwner) {
+            if (!fn(o)) return;
+        }
+    }
+}
+
+int CPhysic::CountRecordedBodies() const {
+    int n = 0;
+    ForEachRecordedBody([&n](CPhysicObject*) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+void CPhysic::ClearRecordBuffers() {
+    std::vector<SPoseRecord>().swap(m_Records);
+    std::vector<std::int32_t>().swap(m_Randoms);
+}
+
+void CPhysic::StartRecording(const char* file) {
+    StopRecord();
+    m_RecordFileName = file ? file : "";
+    m_Records.reserve(kMaxRecords);
+    m_Randoms.reserve(kMaxRandoms);
+    m_nRecordState = kRecording;
+    m_nRecordCount = 0;
+    m_nStepCounter = 0;
+    m_nRecordsPerBlock = 0;
+    m_nRandomCount = 0;
+}
+
+void CPhysic::RecordBlock() {
+    if (m_nStepCounter % 2 == 0) {
+        const int blockStart = static_cast<int>(m_Records.size());
+        const std::uint32_t continuity = m_bContinuity ? 1u : 0u;
+        bool full = false;
+        ForEachRecordedBody([&](CPhysicObject* o) {
+            const dReal* q = dBodyGetQuaternion(o->m_Body);
+            const dReal* p = dBodyGetPosition(o->m_Body);
+            SPoseRecord r;
+            for (int k = 0; k < 4; ++k)
+                r.q[k] = static_cast<float>(q[k]);
+            for (int k = 0; k < 3; ++k)
+                r.position[k] = static_cast<float>(p[k]);
+            r.position[0] = std::bit_cast<float>((FloatBitsOf(r.position[0]) & ~1u) | continuity);
+            m_Records.push_back(r);
+            full = static_cast<int>(m_Records.size()) >= kMaxRecords;
+            return !full;
+        });
+        const int inBlock = static_cast<int>(m_Records.size()) - blockStart;
+        if (full) {
+            StopRecord();
+            return;
+        }
+        // Blocks of different sizes could never be played back in step: a
+        // change of the recorded bodies ends the recording there.
+        if (blockStart > 0 && inBlock != m_nRecordsPerBlock) {
+            DebugTrace("Physics recording stopped: the number of bodies changed from %d to %d.\n",
+                       m_nRecordsPerBlock, inBlock);
+            m_Records.resize(blockStart);
+            StopRecord();
+            return;
+        }
+        m_nRecordsPerBlock = inBlock;
+        m_bContinuity = 1;
+    }
+    ++m_nStepCounter;
+}
+
+bool CPhysic::WriteRecordFile() const {
+    std::string bytes;
+    bytes.reserve(kRecordHeaderBytes + m_Records.size() * sizeof(SPoseRecord) + m_Randoms.size() * 4);
+    PutU32(bytes, static_cast<std::uint32_t>(m_nRecordCount));
+    PutU32(bytes, static_cast<std::uint32_t>(m_nRecordsPerBlock));
+    PutU32(bytes, static_cast<std::uint32_t>(m_Randoms.size()));
+    for (const SPoseRecord& r : m_Records) {
+        for (float f : r.q)
+            PutU32(bytes, FloatBitsOf(f));
+        for (float f : r.position)
+            PutU32(bytes, FloatBitsOf(f));
+    }
+    for (std::int32_t v : m_Randoms)
+        PutU32(bytes, static_cast<std::uint32_t>(v));
+    return platform::WriteFileAtomic(m_RecordFileName, bytes);
+}
+
+void CPhysic::StopRecord() {
+    if (m_nRecordState == kRecording && !m_Records.empty()) {
+        m_nRecordCount = static_cast<int>(m_Records.size());
+        if (!WriteRecordFile()) ReportRecordProblem(m_RecordFileName, "could not be written");
+    }
+    ClearRecordBuffers();
+    m_nRecordState = kIdle;
+}
+
+bool CPhysic::ReadRecordFile(const char* file) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(file, bytes)) {
+        ReportRecordProblem(file, "cannot be opened");
+        return false;
+    }
+    if (bytes.size() < kRecordHeaderBytes) {
+        ReportRecordProblem(file, "is too short to be a physics record");
+        return false;
+    }
+    const auto n = static_cast<std::int32_t>(GetU32(bytes, 0));
+    const auto p = static_cast<std::int32_t>(GetU32(bytes, 4));
+    const auto r = static_cast<std::int32_t>(GetU32(bytes, 8));
+    if (p <= 0 || n < p || n > kMaxRecords || r < 0 || r > kMaxRandoms) {
+        ReportRecordProblem(file, "has counts no recording can have");
+        return false;
+    }
+    const std::size_t expected = kRecordHeaderBytes + static_cast<std::size_t>(n) * sizeof(SPoseRecord) +
+                                 static_cast<std::size_t>(r) * 4;
+    if (bytes.size() != expected) {
+        ReportRecordProblem(file, bytes.size() < expected ? "is truncated" : "has data beyond its records");
+        return false;
+    }
+    if (p != CountRecordedBodies()) {
+        char problem[160];
+        FormatString(problem, sizeof problem, "holds %d bodies per step, but this scene has %d", p,
+                     CountRecordedBodies());
+        ReportRecordProblem(file, problem);
+        return false;
+    }
+    m_Records.resize(n);
+    std::size_t at = kRecordHeaderBytes;
+    for (SPoseRecord& rec : m_Records) {
+        for (float& f : rec.q) {
+            f = std::bit_cast<float>(GetU32(bytes, at));
+            at += 4;
+        }
+        for (float& f : rec.position) {
+            f = std::bit_cast<float>(GetU32(bytes, at));
+            at += 4;
+        }
+    }
+    m_Randoms.resize(r);
+    for (std::int32_t& v : m_Randoms) {
+        v = static_cast<std::int32_t>(GetU32(bytes, at));
+        at += 4;
+    }
+    m_nRecordCount = n;
+    m_nRecordsPerBlock = p;
+    return true;
+}
+
+bool CPhysic::StartPlaying(const char* file) {
+    StopRecord();
+    m_RecordFileName = file ? file : "";
+    m_bMakeVideo = 0;
+    if (!ReadRecordFile(m_RecordFileName.c_str())) {
+        ClearRecordBuffers();
+        return false;
+    }
+    DebugTrace("Record %d %d.\n", m_nRecordCount, m_nRecordsPerBlock);
+    m_nRecordState = kPlaying;
+    m_nStepCounter = 0;
+    m_nRandomCount = 0;
+    m_bRandomsExhaustedTraced = false;
+    return true;
+}
+
+bool CPhysic::StartPlayingAndMakeVideo(const char* file) {
+    if (!StartPlaying(file)) return false;
+    m_bMakeVideo = 1;
+    return true;
+}
+
+void CPhysic::PlayBlock() {
+    const int base = (m_nStepCounter / 2) * m_nRecordsPerBlock;
+    const float f = (m_nStepCounter % 2) / 2.0f;
+    int k = 0;
+    bool ended = false;
+    ForEachRecordedBody([&](CPhysicObject* o) {
+        if (base + m_nRecordsPerBlock + k >= m_nRecordCount) {
+            ended = true;
+            return false;
+        }
+        const SPoseRecord& current = m_Records[base + k];
+        const SPoseRecord& next = m_Records[base + m_nRecordsPerBlock + k];
+        SPoseRecord pose = next;
+        if (ContinuityOf(next)) {
+            for (int c = 0; c < 3; ++c)
+                pose.position[c] = current.position[c] + (next.position[c] - current.position[c]) * f;
+            // The four stored floats in their stored order: slerp does not
+            // care which of them is the scalar part.
+            const math::Quat a{current.q[0], current.q[1], current.q[2], current.q[3]};
+            const math::Quat b{next.q[0], next.q[1], next.q[2], next.q[3]};
+            const math::Quat s = f == 0 ? a : math::QuaternionSlerp(a, b, f);
+            pose.q[0] = s.x;
+            pose.q[1] = s.y;
+            pose.q[2] = s.z;
+            pose.q[3] = s.w;
+        }
+        const dQuaternion q = {pose.q[0], pose.q[1], pose.q[2], pose.q[3]};
+        dBodySetQuaternion(o->m_Body, q);
+        dBodySetPosition(o->m_Body, pose.position[0], pose.position[1], pose.position[2]);
+        ++k;
+        return true;
+    });
+    if (ended) {
+        StopRecord();
+        return;
+    }
+    if (f == 0 && m_bMakeVideo && m_pApplication)
+        m_pApplication->RequestScreenshot("Video\\Frame", true, 400, 300);
+    ++m_nStepCounter;
+}
+
+int CPhysic::Rand() {
+    if (m_nRandomCount >= kMaxRandoms) return platform::rand();
+    if (m_nRecordState == kRecording) {
+        const int value = platform::rand();
+        m_Randoms.push_back(value);
+        ++m_nRandomCount;
+        return value;
+    }
+    if (m_nRecordState == kPlaying) {
+        if (m_nRandomCount < static_cast<int>(m_Randoms.size())) return m_Randoms[m_nRandomCount++];
+        if (!m_bRandomsExhaustedTraced) {
+            DebugTrace("The physics record holds no more random numbers; drawing fresh ones.\n");
+            m_bRandomsExhaustedTraced = true;
+        }
+        return platform::rand();
+    }
+    return platform::rand();
+}
+
+// ---- Angles and contacts ----------------------------------------------------------
+
+void QuaternionToEuler(float angles[3], const math::Quat& q) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float s = 2 * (x * z - w * y);
+    if (std::fabs(s) <= 0.999999f) {
+        angles[0] = std::atan2(2 * (y * z + w * x), w * w - x * x - y * y + z * z);
+        angles[1] = std::asin(-s);
+        angles[2] = std::atan2(2 * (x * y + w * z), w * w + x * x - y * y - z * z);
+        return;
+    }
+    // Looking straight up or down: the turn about x folds into the one about z.
+    angles[0] = 0;
+    angles[1] = -1.5707964f * s / std::fabs(s);
+    angles[2] = std::atan2(-2 * (x * y - w * z), -s * 2 * (x * z + w * y));
+}
+
+math::Quat EulerToQuaternion(float a, float b, float c) {
+    const float ca = std::cos(a / 2), sa = std::sin(a / 2);
+    const float cb = std::cos(b / 2), sb = std::sin(b / 2);
+    const float cc = std::cos(c / 2), sc = std::sin(c / 2);
+    return {sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc,
+            ca * cb * cc + sa * sb * sc};
+}
+
+int CompareContactsByDepth(const void* a, const void* b) {
+    const dReal da = static_cast<const dContact*>(a)->geom.depth;
+    const dReal db = static_cast<const dContact*>(b)->geom.depth;
+    if (da > db) return -1;
+    if (db > da) return 1;
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The physics world of a scene: the rigid-body world, its one collision
+// space, the contact group of a step and eight joint groups for the script's
+// joints, and the table of every physic object created in it. It turns geom
+// overlaps into contact joints, advances the world in fixed 0.01 s steps,
+// keeps each object's world matrix and position ring in step with its body,
+// records runs to a physics record file and plays them back (optionally
+// asking for a video frame every second step), and records and replays the
+// random numbers the scripts draw.
+//
+// World units are centimetres: gravity is (0, 0, -981).
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Zandrift/app/growarray.h"
+#include "ode-ext/jointext.h"
+#include "platform/gfx/device.h"
+#include "platform/math/types.h"
+
+class CPhysic;
+class CPhysicObject;
+struct CPhysicMesh;
+
+// What the physics world and its objects need from the application.
+class CPhysicHost {
+public:
+    virtual ~CPhysicHost() = default;
+    virtual CPhysic& GetPhysic() = 0;
+    // A screenshot of the next rendered frame: "<prefix>%05d.bmp" when
+    // numbered, resized to width x height (below 1: the back buffer's size).
+    virtual void RequestScreenshot(const char* prefix, bool numbered, int width, int height) = 0;
+    // A debug line in the world.
+    virtual void DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) = 0;
+};
+
+// One pose record of the physics record file: the body's quaternion as
+// w, x, y, z and its position; bit 0 of x's bit pattern is the continuity
+// flag.
+struct SPoseRecord {
+    float q[4];
+    float position[3];
+};
+static_assert(sizeof(SPoseRecord) == 28);
+
+// The contacts of one geom pair and the bodies their joints attach to.
+struct SPairContacts {
+    static constexpr int kMaxContacts = 100;
+    int count = 0;
+    dBodyID body1 = nullptr;
+    dBodyID body2 = nullptr;
+    dContact contact[kMaxContacts];
+};
+
+class CPhysic {
+public:
+    static constexpr int kJointGroups = 8;
+    static constexpr int kRingSize = 50;
+    static constexpr float kFixedStep = 0.01f;
+    static constexpr int kMaxRecords = 1000000;
+    static constexpr int kMaxRandoms = 1000000;
+    enum RecordState { kIdle = 0, kRecording = 1, kPlaying = 2 };
+
+    CPhysic();
+    ~CPhysic();
+    CPhysic(const CPhysic&) = delete;
+    CPhysic& operator=(const CPhysic&) = delete;
+
+    void Create(CPhysicHost* application);
+    // Frees the world. Objects still listed lose their geoms and bodies here
+    // (they stay valid C++ objects and may be destroyed later).
+    void Destroy();
+    bool IsCreated() const { return m_bCreated != 0; }
+
+    // Lists an object in the first free slot; returns that slot's index.
+    int AddObject(CPhysicObject* object);
+    void RemoveObject(CPhysicObject* object);
+    int GetObjectCount() const { return m_Objects.GetSize(); }
+    CPhysicObject* GetObject(int index) const { return m_Objects[index]; }
+
+    // Joint group 0 to 7; null for any other index.
+    dJointGroupID GetJointGroup(int index) const;
+    void EmptyJointGroup(int index);
+    // Creates and tracks the emulated joint kinds; null while not created.
+    odeext::JointEmulator* GetJointEmulator() const { return m_JointEmulator.get(); }
+
+    // Properties the script sets.
+    void SetGravity(float z);
+    void SetCFM(float cfm);
+    void SetERP(float erp);
+
+    static void NearCallback(void* data, dGeomID geom1, dGeomID geom2);
+    // The contact rules of one geom pair: the contacts that get joints, with
+    // their surfaces and the bodies to attach, after marking the objects'
+    // contact fields. Returns the number of contacts (0: none).
+    int PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out);
+
+    // One fixed step of the frame loop (dt is 0.01).
+    void Step(float dt);
+
+    // Pushes the pose of every object of the mesh to its body or geom and
+    // clears its contact fields.
+    void ResetMeshObjects(const CPhysicMesh* mesh);
+
+    // Recording and playback. Starting stops what runs (a recording is
+    // written out first). A playback file that cannot be read, is truncated
+    // or oversized, or holds another number of bodies than the scene is
+    // refused with a message and leaves the world idle; false then.
+    void StartRecording(const char* file);
+    bool StartPlaying(const char* file);
+    bool StartPlayingAndMakeVideo(const char* file);
+    void StopRecord();
+    int IsRecordStopped() const { return m_nRecordState == kIdle; }
+    int IsPlaying() const { return m_nRecordState == kPlaying; }
+
+    // A random number 0..32767, recorded while recording and replayed while
+    // playing.
+    int Rand();
+
+    // The frame time to use: two steps per frame while a playback makes
+    // video, else the frame time.
+    float GetTimeStep(float frameTime) const;
+
+    // Objects with a body that owns it, in table order: the bodies a record
+    // block holds.
+    int CountRecordedBodies() const;
+
+    int GetRingIndex() const { return m_nRingIndex; }
+    float GetLastStepTime() const { return m_fLastStepTime; }
+    dWorldID GetWorld() const { return m_World; }
+    dSpaceID GetSpace() const { return m_Space; }
+    dJointGroupID GetContactGroup() const { return m_ContactGroup; }
+    CPhysicHost* GetApplication() const { return m_pApplication; }
+
+    // Settable properties (the script writes them directly).
+    float m_fDefaultDensity = 0.001f;
+    float m_fDepthLimit = 10.0f;
+    int m_bObjectCollisions = 1;
+
+private:
+    void RecordBlock();
+    void PlayBlock();
+    void UpdateObjectsFromBodies();
+    bool ReadRecordFile(const char* file);
+    bool WriteRecordFile() const;
+    void ClearRecordBuffers();
+    template <class Fn>
+    void ForEachRecordedBody(Fn fn) const;
+
+    CPhysicHost* m_pApplication = nullptr;
+    dWorldID m_World = nullptr;
+    dSpaceID m_Space = nullptr;
+    dJointGroupID m_ContactGroup = nullptr;
+    dJointGroupID m_JointGroups[kJointGroups] = {};
+    std::unique_ptr<odeext::JointEmulator> m_JointEmulator;
+    int m_bCreated = 0;
+    CGrowArray<CPhysicObject*> m_Objects;
+
+    int m_nRecordState = kIdle;
+    std::vector<SPoseRecord> m_Records;
+    int m_nRecordCount = 0;
+    int m_nStepCounter = 0;
+    int m_nRecordsPerBlock = 0;
+    int m_nRandomCount = 0;
+    std::vector<std::int32_t> m_Randoms;
+    int m_bMakeVideo = 0;
+    bool m_bRandomsExhaustedTraced = false;
+    std::string m_RecordFileName;
+
+    float m_fLastStepTime = kFixedStep;
+    int m_nRingIndex = 0;
+    int m_bContinuity = 0;
+    float m_fAccumulator = 0;
+};
+
+// Each component clamped to [-limit, limit].
+void ClampVector(dReal* vector, dReal limit);
+// Angles a, b, c about x, y and z of a quaternion (x, y, z, w); the rotation
+// is z by c, then y by b, then x by a, applied to x first.
+void QuaternionToEuler(float angles[3], const math::Quat& q);
+math::Quat EulerToQuaternion(float a, float b, float c);
+// Deeper contact first: -1 when a is deeper, 1 when b is, else 0.
+int CompareContactsByDepth(const void* a, const void* b);
+
+// How many of n contacts survive the opposing-normal rule: going from the
+// last contact down, each whose normal opposes (negative dot product) that
+// of a contact at least two places before it shortens the list by one.
+int CountContactsKept(const dVector3* normals, int n);

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "ode-ext/geomclasses.h"
+#include "physics_fixture.h"
+#include "platform/core/messages.h"
+
+namespace {
+
+// A stand-in terrain: its collider hands back whatever contacts the test
+// puts here, so the contact rules can be fed any set of contacts.
+struct FakeContact {
+    double normal[3];
+    double depth;
+};
+std::vector<FakeContact> g_terrainContacts;
+
+int FakeTerrainCollider(dGeomID terrain, dGeomID other, int flags, dContactGeom* out, int skip) {
+    const int room = flags & 0xffff;
+    int n = 0;
+    for (const FakeContact& c : g_terrainContacts) {
+        if (n >= room) break;
+        auto* g = reinterpret_cast<dContactGeom*>(reinterpret_cast<char*>(out) + n * skip);
+        for (int k = 0; k < 3; ++k) {
+            g->pos[k] = 0;
+            g->normal[k] = c.normal[k];
+        }
+        g->depth = c.depth;
+        g->g1 = terrain;
+        g->g2 = other;
+        ++n;
+    }
+    return n;
+}
+
+int TerrainClass() {
+    static const int terrain = [] {
+        auto aabb = [](dGeomID, dReal b[6]) {
+            for (int i = 0; i < 6; ++i)
+                b[i] = i % 2 ? dInfinity : -dInfinity;
+        };
+        const dGeomClass description = {8, &odeext::NoColliderFor, aabb, nullptr, nullptr};
+        return odeext::RegisterGeomClass(odeext::GeomKind::Terrain, description,
+                                         {{dBoxClass, &FakeTerrainCollider, true}});
+    }();
+    return terrain;
+}
+
+class WorldTest : public PhysicsTest {
+protected:
+    WorldTest() {
+        g_terrainContacts = {{{0, 0, 1}, 1}};
+        terrain_ = dCreateGeom(TerrainClass());
+    }
+    ~WorldTest() override { dGeomDestroy(terrain_); }
+
+    dGeomID terrain_;
+    SPairContacts pair_;
+};
+
+TEST_F(WorldTest, FirstStepAdvancesNothingThenOneStepPerCall) {
+    CPhysicObject* box = Box({0, 0, 1000});
+    physic_.Step(0.01f);
+    EXPECT_EQ(BodyPosition(box).z, 1000);
+    EXPECT_EQ(dBodyGetLinearVel(box->m_Body)[2], 0);
+    for (int n = 1; n <= 3; ++n) {
+        physic_.Step(0.01f);
+        EXPECT_NEAR(dBodyGetLinearVel(box->m_Body)[2], -9.81 * n, 1e-9) << n;
+    }
+    // The world matrix and the ring follow the body.
+    EXPECT_FLOAT_EQ(box->GetMatrix()[3][2], BodyPosition(box).z);
+    float past[3];
+    box->GetPastPosition(past, 1);
+    EXPECT_GT(past[2], BodyPosition(box).z);
+}
+
+TEST_F(WorldTest, VelocitiesAreClampedBeforeTheStep) {
+    CPhysicObject* box = Box({0, 0, 0});
+    dWorldSetGravity(physic_.GetWorld(), 0, 0, 0);
+    dBodySetLinearVel(box->m_Body, 9000, -12000, 100);
+    dBodySetAngularVel(box->m_Body, 0, -250, 0);
+    physic_.Step(0.01f);
+    const dReal* v = dBodyGetLinearVel(box->m_Body);
+    EXPECT_EQ(v[0], 8000);
+    EXPECT_EQ(v[1], -8000);
+    EXPECT_EQ(v[2], 100);
+    EXPECT_EQ(dBodyGetAngularVel(box->m_Body)[1], -200);
+}
+
+TEST_F(WorldTest, BoxOnAPlaneSettlesAndFallsAsleep) {
+    Ground();
+    CPhysicObject* box = Box({0, 0, 30});
+    int steps = 0;
+    while (dBodyIsEnabled(box->m_Body) && steps < 1000) {
+        physic_.Step(0.01f);
+        ++steps;
+    }
+    EXPECT_FALSE(dBodyIsEnabled(box->m_Body)) << "still awake after " << steps << " steps";
+    EXPECT_GE(steps, 100);  // at least the auto-disable steps
+    EXPECT_NEAR(BodyPosition(box).z, 10, 0.5);
+}
+
+TEST_F(WorldTest, ContactRulesDecideWhichPairsGetJoints) {
+    // Static against static never gets contacts.
+    CPhysicObject* wall =
+        Make(kShapeBox, {20, 20, 20}, {0, 0, 0}, [](CPhysicObject& o) { o.EnableDynamic(0); });
+    CPhysicObject* post =
+        Make(kShapeBox, {20, 20, 20}, {5, 0, 0}, [](CPhysicObject& o) { o.EnableDynamic(0); });
+    EXPECT_EQ(wall->m_Body, nullptr);
+    EXPECT_EQ(physic_.PrepareContacts(wall->m_Geom, post->m_Geom, pair_), 0);
+
+    // Bodies joined by a hinge only collide when one of them collides always.
+    CPhysicObject* a = Box({100, 0, 0});
+    CPhysicObject* b = Box({105, 0, 0});
+    dJointID hinge = dJointCreateHinge(physic_.GetWorld(), nullptr);
+    dJointAttach(hinge, a->m_Body, b->m_Body);
+    EXPECT_EQ(physic_.PrepareContacts(a->m_Geom, b->m_Geom, pair_), 0);
+    b->EnableCollisionAlways(1);
+    EXPECT_GT(physic_.PrepareContacts(a->m_Geom, b->m_Geom, pair_), 0);
+
+    // An object without the terrain flag passes through the terrain.
+    CPhysicObject* ghost =
+        Make(kShapeBox, {20, 20, 20}, {0, 0, 0}, [](CPhysicObject& o) { o.EnableCollisionWithTerrain(0); });
+    EXPECT_EQ(physic_.PrepareContacts(terrain_, ghost->m_Geom, pair_), 0);
+    EXPECT_EQ(ghost->m_bTerrainContact, 0);
+    CPhysicObject* rider = Box({0, 0, 0});
+    EXPECT_EQ(physic_.PrepareContacts(terrain_, rider->m_Geom, pair_), 1);
+    EXPECT_EQ(rider->m_bTerrainContact, 1);
+    EXPECT_EQ(rider->m_bInContact, 1);
+    EXPECT_EQ(rider->m_pContactPartner, nullptr);
+    EXPECT_EQ(pair_.body1, nullptr);
+    EXPECT_EQ(pair_.body2, rider->m_Body);
+}
+
+TEST_F(WorldTest, SurfaceAndFrictionOfAContact) {
+    struct Case {
+        float f1, f2;  // 0: left unset
+        double mu;
+    };
+    const Case cases[] = {{1, 3, 2}, {1, 0, dInfinity}, {0, 0, dInfinity}, {0.5f, 0.5f, 0.5}};
+    float x = 0;
+    for (const Case& c : cases) {
+        CPhysicObject* a = Box({x, 0, 0});
+        CPhysicObject* b = Box({x + 5, 0, 0});
+        x += 200;
+        if (c.f1) a->SetFriction(c.f1);
+        if (c.f2) b->SetFriction(c.f2);
+        ASSERT_GT(physic_.PrepareContacts(a->m_Geom, b->m_Geom, pair_), 0);
+        const dSurfaceParameters& s = pair_.contact[0].surface;
+        EXPECT_EQ(s.mu, c.mu) << c.f1 << " " << c.f2;
+        EXPECT_EQ(s.mode, dContactBounce | dContactApprox1_1 | dContactApprox1_2);
+        EXPECT_DOUBLE_EQ(s.bounce, 0.1);
+        EXPECT_DOUBLE_EQ(s.bounce_vel, 1.0);
+        EXPECT_EQ(a->m_pContactPartner, b);
+        EXPECT_EQ(b->m_pContactPartner, a);
+    }
+    // One object against the terrain takes its own friction.
+    CPhysicObject* wheel = Box({0, 0, 0});
+    wheel->SetFriction(0.5f);
+    ASSERT_EQ(physic_.PrepareContacts(terrain_, wheel->m_Geom, pair_), 1);
+    EXPECT_DOUBLE_EQ(pair_.contact[0].surface.mu, 0.5);
+}
+
+TEST_F(WorldTest, OneSidedContactsPushOnlyTheirOwnBodyThroughItsCentre) {
+    CPhysicObject* camera =
+        Make(kShapeSphere, {10, 0, 0}, {0, 0, 3}, [](CPhysicObject& o) { o.EnableOneSidedContact(1); });
+    CPhysicObject* box = Box({0, 0, -10});
+    ASSERT_GT(physic_.PrepareContacts(camera->m_Geom, box->m_Geom, pair_), 0);
+    EXPECT_EQ(pair_.body1, camera->m_Body);
+    EXPECT_EQ(pair_.body2, nullptr);
+    const dContact& c = pair_.contact[0];
+    EXPECT_EQ(c.surface.mode, dContactBounce);
+    EXPECT_EQ(c.surface.mu, 0);
+    EXPECT_DOUBLE_EQ(c.geom.pos[2], 3);
+    // The other way round the first body is left out.
+    ASSERT_GT(physic_.PrepareContacts(box->m_Geom, camera->m_Geom, pair_), 0);
+    EXPECT_EQ(pair_.body1, nullptr);
+    EXPECT_EQ(pair_.body2, camera->m_Body);
+}
+
+TEST_F(WorldTest, WithoutObjectCollisionsOnlyTerrainAndMeshContactsRemain) {
+    physic_.m_bObjectCollisions = 0;
+    CPhysicObject* a = Box({0, 0, 0});
+    CPhysicObject* b = Box({5, 0, 0});
+    EXPECT_EQ(physic_.PrepareContacts(a->m_Geom, b->m_Geom, pair_), 0);
+    EXPECT_EQ(a->m_bInContact, 0);
+    EXPECT_EQ(b->m_bInContact, 0);
+    EXPECT_EQ(physic_.PrepareContacts(terrain_, a->m_Geom, pair_), 1);
+
+    // A static triangle-mesh floor under the box still holds it.
+    const float points[] = {-100, -100, -10, 100, -100, -10, 100, 100, -10, -100, 100, -10};
+    const std::uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
+    CPhysicObject floor;
+    floor.Init(&host_, nullptr, nullptr, kShapeTriMesh, PhysicFlags::kMinMax);
+    floor.EnableDynamic(0);
+    floor.Create(nullptr, points, 4, triangles, nullptr, 6);
+    EXPECT_GT(physic_.PrepareContacts(floor.m_Geom, a->m_Geom, pair_), 0);
+}
+
+TEST_F(WorldTest, OpposingNormalsShortenTheListFromItsEnd) {
+    struct Case {
+        std::vector<FakeContact> contacts;
+        int kept;
+    };
+    const FakeContact up{{0, 0, 1}, 1}, down{{0, 0, -1}, 1}, side{{1, 0, 0}, 1};
+    const Case cases[] = {
+        {{up, up, up, up}, 4},     {{up, down}, 2},  // neighbours are not compared
+        {{up, side, down}, 2},                       // opposes the contact two places before it
+        {{up, down, up, down}, 3},                   // only the last opposes a contact two places back
+        {{side, up, side, up}, 4},
+    };
+    CPhysicObject* box = Box({0, 0, 0});
+    for (const Case& c : cases) {
+        g_terrainContacts = c.contacts;
+        EXPECT_EQ(physic_.PrepareContacts(terrain_, box->m_Geom, pair_), c.kept) << c.contacts.size();
+    }
+}
+
+TEST_F(WorldTest, SummedPenetrationIsCappedAtTheDepthLimit) {
+    CPhysicObject* box = Box({0, 0, 0});
+    struct Case {
+        double depth;  // each of four contacts along +z
+        double expected;
+    };
+    for (const Case& c : {Case{5, 2.5}, Case{2, 2}}) {
+        g_terrainContacts.assign(4, FakeContact{{0, 0, 1}, c.depth});
+        ASSERT_EQ(physic_.PrepareContacts(terrain_, box->m_Geom, pair_), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(pair_.contact[i].geom.depth, c.expected) << c.depth;
+    }
+}
+
+TEST_F(WorldTest, EmulatedJointsAreUpdatedByTheStep) {
+    // A fixed-orientation joint against the world keeps a spinning body
+    // upright: it only works when the step runs the joint update.
+    dWorldSetGravity(physic_.GetWorld(), 0, 0, 0);
+    CPhysicObject* box = Box({0, 0, 0});
+    dJointID joint =
+        physic_.GetJointEmulator()->Create(odeext::JointKind::FixedOrientation, physic_.GetJointGroup(0));
+    dJointAttach(joint, box->m_Body, nullptr);
+    dJointSetFixedOrientation(joint);
+    dBodySetAngularVel(box->m_Body, 0, 0, 5);
+    Steps(50);
+    const dReal* q = dBodyGetQuaternion(box->m_Body);
+    EXPECT_GT(std::fabs(q[0]), 0.999);
+    physic_.EmptyJointGroup(0);
+    EXPECT_EQ(physic_.GetJointEmulator()->EmulatedCount(), 0);
+}
+
+TEST_F(WorldTest, ObjectTableReusesFreedSlotsAndJointGroupsAreGuarded) {
+    CPhysicObject* a = Box({0, 0, 0});
+    CPhysicObject* b = Box({100, 0, 0});
+    EXPECT_EQ(physic_.GetObjectCount(), 2);
+    a->Destroy();
+    EXPECT_EQ(physic_.GetObject(0), nullptr);
+    CPhysicObject* c = Box({200, 0, 0});
+    EXPECT_EQ(physic_.GetObject(0), c);
+    EXPECT_EQ(physic_.GetObject(1), b);
+    EXPECT_EQ(physic_.GetObjectCount(), 2);
+    CPhysicObject d;
+    EXPECT_EQ(physic_.AddObject(&d), 2);
+    physic_.RemoveObject(&d);
+
+    EXPECT_NE(physic_.GetJointGroup(7), nullptr);
+    EXPECT_EQ(physic_.GetJointGroup(8), nullptr);
+    EXPECT_EQ(physic_.GetJointGroup(-1), nullptr);
+    physic_.EmptyJointGroup(8);  // nothing happens
+}
+
+TEST_F(WorldTest, DestroyingTheWorldFirstLeavesObjectsSafeAndTheNextSceneWorks) {
+    CPhysicObject* box = Box({0, 0, 0});
+    physic_.Destroy();
+    EXPECT_EQ(box->m_Geom, nullptr);
+    EXPECT_EQ(box->m_Body, nullptr);
+    box->Destroy();  // nothing left to free
+    physic_.Create(&host_);
+    CPhysicObject* cone = Make(kShapeConeZ, {10, 0, 40}, {0, 0, 100});
+    Ground();
+    Steps(100);
+    EXPECT_LT(BodyPosition(cone).z, 100);
+}
+
+TEST(EulerAngles, IdentityPoleAndRoundTrip) {
+    float angles[3];
+    QuaternionToEuler(angles, math::Quat{0, 0, 0, 1});
+    EXPECT_EQ(angles[0], 0);
+    EXPECT_EQ(angles[1], 0);
+    EXPECT_EQ(angles[2], 0);
+
+    const float h = std::sqrt(0.5f);
+    QuaternionToEuler(angles, math::Quat{0, h, 0, h});  // +90 degrees about y
+    EXPECT_EQ(angles[0], 0);
+    EXPECT_FLOAT_EQ(angles[1], 1.5707964f);
+
+    const float in[][3] = {{0.3f, -0.4f, 2.5f}, {-1.2f, 0.7f, -3.0f}};
+    for (const auto& a : in) {
+        QuaternionToEuler(angles, EulerToQuaternion(a[0], a[1], a[2]));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(angles[i], a[i], 1e-5) << i;
+    }
+}
+
+TEST(ContactOrder, DeeperFirst) {
+    dContact a{}, b{};
+    a.geom.depth = 2;
+    b.geom.depth = 1;
+    EXPECT_EQ(CompareContactsByDepth(&a, &b), -1);
+    EXPECT_EQ(CompareContactsByDepth(&b, &a), 1);
+    EXPECT_EQ(CompareContactsByDepth(&a, &a), 0);
+}
+
+}  // namespace
