@@ -165,8 +165,9 @@ TEST_F(SpriteRecordingTest, BatchesConsecutiveSpritesOfOneTexture) {
         EXPECT_EQ(DrawCalls(c.flags, {a_, a_, b_, a_}), c.draws) << c.flags;
     }
     const auto draws = device_.CallsNamed("DrawPrimitiveUP");
-    ASSERT_FALSE(draws.empty());
-    EXPECT_EQ(draws[0].args[1], 6) << "three sprites of one texture: six triangles in one call";
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].args[1] + draws[1].args[1], 8);
+    EXPECT_TRUE(draws[0].args[1] == 6 || draws[1].args[1] == 6) << "three sprites of one texture, one call";
 }
 
 TEST_F(SpriteRecordingTest, CallsOutsideBeginAreRefused) {
