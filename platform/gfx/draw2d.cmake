@@ -4,6 +4,7 @@
 add_library(zd_gfxdraw STATIC
   ${CMAKE_CURRENT_LIST_DIR}/devicefont.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drawstate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sprite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texthelper.cpp

@@ -111,7 +111,8 @@ void Line::AppendSegment(const ScreenPoint& a, const ScreenPoint& b, Color color
     auto strip = [&](float inner, Color innerColor, float outer, Color outerColor) {
         const Vertex q[4] = {vertex(a, nx, ny, inner, innerColor), vertex(b, nx, ny, inner, innerColor),
                              vertex(b, nx, ny, outer, outerColor), vertex(a, nx, ny, outer, outerColor)};
-        for (int k : {0, 1, 2, 2, 3, 0}) out.push_back(q[k]);
+        for (int k : {0, 1, 2, 2, 3, 0})
+            out.push_back(q[k]);
     };
     const float half = width_ * 0.5f;
     strip(-half, color, half, color);
@@ -150,7 +151,8 @@ Result Line::Draw(const math::Vec2* points, int count, Color color) {
     if (!points || count < 2) return count < 0 || !points ? kInvalidCall : kOk;
     std::vector<ScreenPoint> screen;
     screen.reserve(count);
-    for (int i = 0; i < count; ++i) screen.push_back({points[i].x, points[i].y, 0.0f, 1.0f});
+    for (int i = 0; i < count; ++i)
+        screen.push_back({points[i].x, points[i].y, 0.0f, 1.0f});
     return DrawScreenPoints(screen, std::vector<bool>(count, false), color, false);
 }
 

@@ -64,12 +64,13 @@ public:
         float x, y, z, rhw;
     };
     // The triangles (or, for thin lines, line-list vertices) of one segment.
-    void AppendSegment(const ScreenPoint& a, const ScreenPoint& b, Color color, std::vector<Vertex>& out) const;
+    void AppendSegment(const ScreenPoint& a, const ScreenPoint& b, Color color,
+                       std::vector<Vertex>& out) const;
     bool UsesQuads() const { return width_ > 1.0f || antialias_; }
 
 private:
-    Result DrawScreenPoints(const std::vector<ScreenPoint>& points, const std::vector<bool>& breaks, Color color,
-                            bool depth);
+    Result DrawScreenPoints(const std::vector<ScreenPoint>& points, const std::vector<bool>& breaks,
+                            Color color, bool depth);
     void SetStates(bool depth);
 
     Device& device_;

@@ -105,9 +105,11 @@ void Sprite::Sort() {
                          [](const Quad& a, const Quad& b) { return a.texture.get() < b.texture.get(); });
     }
     if (flags_ & SpriteFlag::SortDepthFrontToBack) {
-        std::stable_sort(queue_.begin(), queue_.end(), [](const Quad& a, const Quad& b) { return a.z < b.z; });
+        std::stable_sort(queue_.begin(), queue_.end(),
+                         [](const Quad& a, const Quad& b) { return a.z < b.z; });
     } else if (flags_ & SpriteFlag::SortDepthBackToFront) {
-        std::stable_sort(queue_.begin(), queue_.end(), [](const Quad& a, const Quad& b) { return a.z > b.z; });
+        std::stable_sort(queue_.begin(), queue_.end(),
+                         [](const Quad& a, const Quad& b) { return a.z > b.z; });
     }
 }
 
@@ -132,7 +134,8 @@ Result Sprite::Flush() {
     std::vector<Vertex> run;
     for (std::size_t i = 0; i < queue_.size(); ++i) {
         const Vertex* c = queue_[i].corners;
-        for (int k : {0, 1, 2, 2, 3, 0}) run.push_back(c[k]);
+        for (int k : {0, 1, 2, 2, 3, 0})
+            run.push_back(c[k]);
         const bool last = i + 1 == queue_.size() || queue_[i + 1].texture != queue_[i].texture;
         if (!last) continue;
         const Result r = DrawRun(queue_[i].texture, run);

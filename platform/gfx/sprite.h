@@ -26,8 +26,8 @@
 namespace gfx {
 
 namespace SpriteFlag {
-constexpr std::uint32_t DoNotSaveState = 0x1, DoNotModifyRenderState = 0x2, ObjectSpace = 0x4, Billboard = 0x8,
-                        AlphaBlend = 0x10, SortTexture = 0x20, SortDepthFrontToBack = 0x40,
+constexpr std::uint32_t DoNotSaveState = 0x1, DoNotModifyRenderState = 0x2, ObjectSpace = 0x4,
+                        Billboard = 0x8, AlphaBlend = 0x10, SortTexture = 0x20, SortDepthFrontToBack = 0x40,
                         SortDepthBackToFront = 0x80;
 }
 

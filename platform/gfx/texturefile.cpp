@@ -149,11 +149,13 @@ Result CreateTextureFromImage(Device& device, const Image& image, const TextureL
     TexturePtr texture;
     Result r = device.CreateTexture(width, height, levels, params.usage, format, params.pool, &texture);
     if (Failed(r)) {
-        SetError(error, "cannot create a texture of " + std::to_string(width) + " x " + std::to_string(height));
+        SetError(error,
+                 "cannot create a texture of " + std::to_string(width) + " x " + std::to_string(height));
         return r;
     }
     const Image level0 = Scaled(ApplyColorKey(image, params.colorKey), width, height, filter);
-    const std::vector<Image> chain = MipChain(level0, texture->LevelCount(), mipFilter.value_or(Filter::Point));
+    const std::vector<Image> chain =
+        MipChain(level0, texture->LevelCount(), mipFilter.value_or(Filter::Point));
     for (int level = 0; level < texture->LevelCount(); ++level) {
         r = WriteSurface(device, chain[level], texture->GetSurfaceLevel(level));
         if (Failed(r)) {
@@ -178,8 +180,9 @@ Result CreateTextureFromFile(Device& device, std::string_view path, TexturePtr* 
     return CreateTextureFromFileEx(device, path, TextureLoadParams{}, out, nullptr, error);
 }
 
-Result CreateTextureFromFileInMemoryEx(Device& device, std::string_view bytes, const TextureLoadParams& params,
-                                       TexturePtr* out, ImageInfo* info, std::string* error) {
+Result CreateTextureFromFileInMemoryEx(Device& device, std::string_view bytes,
+                                       const TextureLoadParams& params, TexturePtr* out, ImageInfo* info,
+                                       std::string* error) {
     if (!out) return kInvalidCall;
     Image image;
     const Result r = DecodeMemory(bytes, &image, info, error);

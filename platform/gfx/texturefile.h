@@ -65,8 +65,9 @@ Result CreateTextureFromFileEx(Device& device, std::string_view path, const Text
                                TexturePtr* out, ImageInfo* info = nullptr, std::string* error = nullptr);
 Result CreateTextureFromFileInMemory(Device& device, std::string_view bytes, TexturePtr* out,
                                      std::string* error = nullptr);
-Result CreateTextureFromFileInMemoryEx(Device& device, std::string_view bytes, const TextureLoadParams& params,
-                                       TexturePtr* out, ImageInfo* info = nullptr, std::string* error = nullptr);
+Result CreateTextureFromFileInMemoryEx(Device& device, std::string_view bytes,
+                                       const TextureLoadParams& params, TexturePtr* out,
+                                       ImageInfo* info = nullptr, std::string* error = nullptr);
 // A texture holding the image, built as the loaders above build it.
 Result CreateTextureFromImage(Device& device, const Image& image, const TextureLoadParams& params,
                               TexturePtr* out, std::string* error = nullptr);
@@ -92,7 +93,8 @@ Result LoadSurfaceFromFile(Device& device, const SurfacePtr& destination, const 
                            ImageInfo* info = nullptr, std::string* error = nullptr);
 Result LoadSurfaceFromFileInMemory(Device& device, const SurfacePtr& destination, const Rect* destinationRect,
                                    std::string_view bytes, const Rect* sourceRect, int filter,
-                                   Color colorKey = 0, ImageInfo* info = nullptr, std::string* error = nullptr);
+                                   Color colorKey = 0, ImageInfo* info = nullptr,
+                                   std::string* error = nullptr);
 
 // ---- Saving -------------------------------------------------------------------
 

@@ -50,7 +50,8 @@ protected:
         std::string error;
         ASSERT_EQ(font_->Create(Arial(15), &error), kOk) << error;
     }
-    int Draw(const std::string& text, Rect rect, std::uint32_t format, Color color, Sprite* sprite = nullptr) {
+    int Draw(const std::string& text, Rect rect, std::uint32_t format, Color color,
+             Sprite* sprite = nullptr) {
         EXPECT_EQ(device_->BeginScene(), kOk);
         const int height = font_->DrawText(sprite, text, -1, &rect, format, color);
         EXPECT_EQ(device_->EndScene(), kOk);
@@ -68,13 +69,15 @@ TEST_F(DeviceFontTest, PixelsMatchTheCpuCompositor) {
 
     Image expected(kWidth, kHeight, Format::X8R8G8B8);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) reinterpret_cast<std::uint32_t*>(expected.Row(y))[x] = 0xFF000000;
+        for (int x = 0; x < kWidth; ++x)
+            reinterpret_cast<std::uint32_t*>(expected.Row(y))[x] = 0xFF000000;
     DrawTextToImage(expected, font_->GetFont(), text, rect, format, kWhite);
 
     ASSERT_GT(InkOf(expected).count, 50);
     int worst = 0;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) worst = std::max(worst, std::abs(PixelAt(drawn, x, y).r - PixelAt(expected, x, y).r));
+        for (int x = 0; x < kWidth; ++x)
+            worst = std::max(worst, std::abs(PixelAt(drawn, x, y).r - PixelAt(expected, x, y).r));
     EXPECT_LE(worst, 6);
 }
 
@@ -119,7 +122,8 @@ TEST_F(DeviceFontTest, CalcRectMeasuresWithoutDrawing) {
 
     // A count cuts the text: only "two" is measured.
     Rect first{0, 0, 0, 0};
-    EXPECT_EQ(font.DrawText(nullptr, "two\nlines", 3, &first, DT_CALCRECT, kWhite), font.GetFont().LineHeight());
+    EXPECT_EQ(font.DrawText(nullptr, "two\nlines", 3, &first, DT_CALCRECT, kWhite),
+              font.GetFont().LineHeight());
 }
 
 TEST_F(DeviceFontTest, TextsThroughOneSpriteShareItsBatch) {

@@ -3,6 +3,7 @@
 zd_test(gfxdraw_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/devicefont_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effect_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/line_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sprite_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texturefile_test.cpp

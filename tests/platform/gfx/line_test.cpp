@@ -57,7 +57,8 @@ TEST_F(LineTest, AntialiasingFadesTheEdges) {
     EXPECT_EQ(RedRows(image, 25), (std::vector<int>{19, 20, 21}));
     // The core spans 18.5 .. 21.5; the one-pixel fringes fade to nothing, so
     // the pixel centres in their middle (rows 18 and 22) are half red.
-    for (int row : {18, 22}) EXPECT_TRUE(NearRgb(PixelAt(image, 25, row), {128, 0, 0, 0}, 12)) << row;
+    for (int row : {18, 22})
+        EXPECT_TRUE(NearRgb(PixelAt(image, 25, row), {128, 0, 0, 0}, 12)) << row;
     EXPECT_TRUE(Near(PixelAt(image, 25, 16), kBlack));
     EXPECT_TRUE(Near(PixelAt(image, 25, 24), kBlack));
 }
@@ -117,7 +118,8 @@ TEST(LineRecording, PassPutsStatesBackAndRejectsBadArguments) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].args[0], static_cast<int>(PrimitiveType::LineList));
     EXPECT_EQ(draws[0].args[1], 2);
-    for (auto [state, value] : {std::pair{RenderState::Lighting, 1u}, {RenderState::ZEnable, 1u},
+    for (auto [state, value] : {std::pair{RenderState::Lighting, 1u},
+                                {RenderState::ZEnable, 1u},
                                 {RenderState::AlphaBlendEnable, 0u}}) {
         std::uint32_t v = 99;
         device.GetRenderState(state, &v);

@@ -17,7 +17,8 @@ constexpr Color kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhi
 class SpriteTest : public HeadlessTest {
 protected:
     void DrawOne(const TexturePtr& texture, const Rect* source, math::Vec3 center, math::Vec3 position,
-                 Color color, std::uint32_t flags = SpriteFlag::AlphaBlend, const math::Matrix* transform = nullptr) {
+                 Color color, std::uint32_t flags = SpriteFlag::AlphaBlend,
+                 const math::Matrix* transform = nullptr) {
         Sprite sprite(*device_);
         ASSERT_EQ(device_->BeginScene(), kOk);
         ASSERT_EQ(sprite.Begin(flags), kOk);
@@ -91,7 +92,8 @@ struct StateSnapshot {
             values.push_back(Succeeded(d.GetRenderState(static_cast<RenderState>(s), &v)) ? v : 0xDEAD);
         for (int stage = 0; stage < kMaxTextureStages; ++stage)
             for (int t = 0; t < kTextureStageStateCount; ++t)
-                values.push_back(d.GetTextureStageState(stage, static_cast<TextureStageState>(t), &v) == kOk ? v : 0);
+                values.push_back(
+                    d.GetTextureStageState(stage, static_cast<TextureStageState>(t), &v) == kOk ? v : 0);
         for (int sampler = 0; sampler < kMaxSamplers; ++sampler)
             for (int t = 0; t < kSamplerStateCount; ++t)
                 values.push_back(d.GetSamplerState(sampler, static_cast<SamplerState>(t), &v) == kOk ? v : 0);
@@ -123,7 +125,8 @@ protected:
     int DrawCalls(std::uint32_t flags, const std::vector<TexturePtr>& textures) {
         Sprite sprite(device_);
         EXPECT_EQ(sprite.Begin(flags), kOk);
-        for (const TexturePtr& t : textures) EXPECT_EQ(sprite.Draw(t, nullptr, nullptr, nullptr, kWhite), kOk);
+        for (const TexturePtr& t : textures)
+            EXPECT_EQ(sprite.Draw(t, nullptr, nullptr, nullptr, kWhite), kOk);
         EXPECT_EQ(sprite.End(), kOk);
         return device_.CountOf("DrawPrimitiveUP");
     }
@@ -160,7 +163,8 @@ TEST_F(SpriteRecordingTest, BatchesConsecutiveSpritesOfOneTexture) {
         int draws;
     };
     // a, a, b, a: three runs in submission order, two when sorted by texture.
-    for (const Case c : {Case{SpriteFlag::AlphaBlend, 3}, Case{SpriteFlag::AlphaBlend | SpriteFlag::SortTexture, 2}}) {
+    for (const Case c :
+         {Case{SpriteFlag::AlphaBlend, 3}, Case{SpriteFlag::AlphaBlend | SpriteFlag::SortTexture, 2}}) {
         device_.ClearCalls();
         EXPECT_EQ(DrawCalls(c.flags, {a_, a_, b_, a_}), c.draws) << c.flags;
     }

@@ -17,7 +17,8 @@ constexpr Color kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCle
 
 Image MakeImage(int w, int h, const std::vector<Color>& pixels) {
     Image image(w, h);
-    for (int i = 0; i < w * h; ++i) WriteARGB(image, i % w, i / w, pixels[i]);
+    for (int i = 0; i < w * h; ++i)
+        WriteARGB(image, i % w, i / w, pixels[i]);
     return image;
 }
 
@@ -51,13 +52,15 @@ TEST_F(TextureFileTest, SaveAndLoadKeepEveryPixelAndAlpha) {
         ASSERT_EQ(CreateTextureFromFileEx(*device_, c.name, params, &back, &info, &error), kOk) << error;
         EXPECT_EQ(info.type, c.type);
         EXPECT_EQ(back->LevelCount(), 1);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(TexelOf(back, 0, i % 3, i / 3), pixels[i]) << c.name << " " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(TexelOf(back, 0, i % 3, i / 3), pixels[i]) << c.name << " " << i;
     }
 }
 
 TEST_F(TextureFileTest, MemoryRoundTripAndDefaultFullMipChain) {
     TexturePtr texture;
-    ASSERT_EQ(CreateTextureFromImage(*device_, MakeImage(4, 2, std::vector<Color>(8, kGreen)), {}, &texture), kOk);
+    ASSERT_EQ(CreateTextureFromImage(*device_, MakeImage(4, 2, std::vector<Color>(8, kGreen)), {}, &texture),
+              kOk);
     std::string bytes;
     ASSERT_EQ(SaveTextureToFileInMemory(*device_, ImageFileType::Bmp, texture, &bytes), kOk);
     ASSERT_GT(bytes.size(), 54u);
@@ -76,8 +79,7 @@ TEST_F(TextureFileTest, SizeFilterMipLevelsAndColourKey) {
         Color left, right;  // of a 4 x 1 texture
     };
     for (const Case c : {Case{static_cast<int>(Filter::Point), kRed, kBlue},
-                         Case{static_cast<int>(Filter::Box), kRed, kBlue},
-                         Case{kFilterNone, kRed, kClear}}) {
+                         Case{static_cast<int>(Filter::Box), kRed, kBlue}, Case{kFilterNone, kRed, kClear}}) {
         TextureLoadParams p;
         p.width = 4;
         p.height = 1;
@@ -128,7 +130,8 @@ TEST_F(TextureFileTest, FailuresReportTheFileAndLeaveTheOutputAlone) {
 
     // A save that cannot be written keeps nothing half-written.
     ASSERT_EQ(CreateTextureFromImage(*device_, MakeImage(1, 1, {kRed}), {}, &texture), kOk);
-    EXPECT_EQ(SaveTextureToFile(*device_, "no/such/folder/x.bmp", ImageFileType::Bmp, texture, &error), kFail);
+    EXPECT_EQ(SaveTextureToFile(*device_, "no/such/folder/x.bmp", ImageFileType::Bmp, texture, &error),
+              kFail);
     EXPECT_FALSE(platform::FileExists("no/such/folder/x.bmp"));
 }
 
@@ -144,7 +147,8 @@ TEST_F(TextureFileTest, SurfaceToSurfaceAndFileIntoARectangle) {
 
     TexturePtr shot;
     ASSERT_EQ(device_->CreateTexture(8, 6, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &shot), kOk);
-    ASSERT_EQ(LoadSurfaceFromSurface(*device_, shot->GetSurfaceLevel(0), nullptr, back, nullptr, kDefault), kOk);
+    ASSERT_EQ(LoadSurfaceFromSurface(*device_, shot->GetSurfaceLevel(0), nullptr, back, nullptr, kDefault),
+              kOk);
     EXPECT_EQ(TexelOf(shot, 0, 1, 3) & 0xFFFFFF, kRed & 0xFFFFFF);
     EXPECT_EQ(TexelOf(shot, 0, 6, 3) & 0xFFFFFF, kBlue & 0xFFFFFF);
     ASSERT_EQ(SaveSurfaceToFile(*device_, "Captures/shot.bmp", ImageFileType::Bmp, shot->GetSurfaceLevel(0)),
@@ -157,7 +161,8 @@ TEST_F(TextureFileTest, SurfaceToSurfaceAndFileIntoARectangle) {
     EXPECT_EQ(info.width, kWidth);
 
     // A 2 x 2 file point-scaled into (0, 0)-(4, 4) of a cleared 8 x 8 texture.
-    ASSERT_TRUE(SaveImageToFile("tile.png", MakeImage(2, 2, {kRed, kGreen, kBlue, kRed}), ImageFileType::Png));
+    ASSERT_TRUE(
+        SaveImageToFile("tile.png", MakeImage(2, 2, {kRed, kGreen, kBlue, kRed}), ImageFileType::Png));
     TexturePtr preview;
     ASSERT_EQ(CreateTextureFromImage(*device_, MakeImage(1, 1, {kClear}), {8, 8, 1}, &preview), kOk);
     const Rect topLeft{0, 0, 4, 4};
@@ -169,12 +174,14 @@ TEST_F(TextureFileTest, SurfaceToSurfaceAndFileIntoARectangle) {
     EXPECT_EQ(TexelOf(preview, 0, 0, 3), kBlue);
     EXPECT_EQ(TexelOf(preview, 0, 4, 0), kClear);
     const Rect outside{6, 6, 9, 9};
-    EXPECT_EQ(LoadSurfaceFromFile(*device_, preview->GetSurfaceLevel(0), &outside, "tile.png", nullptr, kDefault),
-              kInvalidCall);
+    EXPECT_EQ(
+        LoadSurfaceFromFile(*device_, preview->GetSurfaceLevel(0), &outside, "tile.png", nullptr, kDefault),
+        kInvalidCall);
 
     // Into a render target: the back buffer takes the image through the device.
-    ASSERT_EQ(LoadSurfaceFromFile(*device_, back, nullptr, "tile.png", nullptr, static_cast<int>(Filter::Point)),
-              kOk);
+    ASSERT_EQ(
+        LoadSurfaceFromFile(*device_, back, nullptr, "tile.png", nullptr, static_cast<int>(Filter::Point)),
+        kOk);
     const Image image = BackBuffer();
     EXPECT_TRUE(NearRgb(PixelAt(image, 0, 0), {255, 0, 0, 0}));
     EXPECT_TRUE(NearRgb(PixelAt(image, kWidth - 1, 0), {0, 255, 0, 0}));
