@@ -187,4 +187,33 @@ TEST_F(TextureFileTest, SurfaceToSurfaceAndFileIntoARectangle) {
     EXPECT_TRUE(NearRgb(PixelAt(image, kWidth - 1, 0), {0, 255, 0, 0}));
 }
 
+// The terrain-image path: a texture's pixels copied into a render target,
+// the render target written to an in-memory BMP and read back at another
+// size with a full mip chain; alpha survives the trip.
+TEST_F(TextureFileTest, RenderTargetThroughMemoryBmpAtAnotherSize) {
+    TexturePtr source;
+    ASSERT_EQ(CreateTextureFromImage(
+                  *device_, MakeImage(2, 2, {0x40FF0000, 0x40FF0000, 0xC00000FF, 0xC00000FF}), {}, &source),
+              kOk);
+    TexturePtr target;
+    ASSERT_EQ(device_->CreateTexture(6, 6, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default, &target),
+              kOk);
+    ASSERT_EQ(LoadSurfaceFromSurface(*device_, target->GetSurfaceLevel(0), nullptr,
+                                     source->GetSurfaceLevel(0), nullptr, static_cast<int>(Filter::Point)),
+              kOk);
+    std::string bytes;
+    ASSERT_EQ(SaveTextureToFileInMemory(*device_, ImageFileType::Bmp, target, &bytes), kOk);
+
+    TextureLoadParams params;
+    params.width = params.height = 4;
+    params.mipLevels = 0;
+    params.format = Format::A8R8G8B8;
+    params.filter = static_cast<int>(Filter::Point);
+    TexturePtr terrain;
+    ASSERT_EQ(CreateTextureFromFileInMemoryEx(*device_, bytes, params, &terrain), kOk);
+    EXPECT_EQ(terrain->LevelCount(), 3);
+    EXPECT_EQ(TexelOf(terrain, 0, 0, 0), 0x40FF0000u) << "top row from the source's top row, alpha kept";
+    EXPECT_EQ(TexelOf(terrain, 0, 3, 3), 0xC00000FFu);
+}
+
 }  // namespace
