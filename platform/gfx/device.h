@@ -20,6 +20,8 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/gfx/format.h"
@@ -488,9 +490,25 @@ public:
     virtual SurfacePtr GetSurfaceLevel(int level) = 0;
 };
 
+// A GLSL program (vertex and fragment shader) that replaces the fixed-function
+// vertex and pixel processing of draws while it is set on the device. The
+// compatibility profile's built-in inputs and states stay available to it
+// (gl_Vertex, gl_Normal, gl_Color, gl_MultiTexCoord0, gl_ModelViewProjectionMatrix,
+// the lights). Matrices are passed as the row-vector math::Matrix memory, so a
+// shader that writes `M * v` computes the row-vector product v x M.
+class ShaderProgram : public Resource {
+public:
+    // Sets `count` floats (or ints) of a uniform starting at array element
+    // `first`; the values reach the program at the next draw. False when the
+    // program has no such uniform (the compiler drops unused ones).
+    virtual bool SetFloats(std::string_view name, int first, const float* values, int count) = 0;
+    virtual bool SetInts(std::string_view name, int first, const int* values, int count) = 0;
+};
+
 using VertexBufferPtr = std::shared_ptr<VertexBuffer>;
 using IndexBufferPtr = std::shared_ptr<IndexBuffer>;
 using TexturePtr = std::shared_ptr<Texture>;
+using ShaderProgramPtr = std::shared_ptr<ShaderProgram>;
 
 // ---- The device ---------------------------------------------------------------
 
@@ -592,6 +610,16 @@ public:
     virtual int BackBufferWidth() const = 0;
     virtual int BackBufferHeight() const = 0;
     virtual Result Resize(int width, int height) = 0;
+
+    // Shader programs. Creation compiles and links the two sources: kFail
+    // with the compiler's message in *log when they do not build. A device
+    // without shaders answers kInvalidCall.
+    virtual Result CreateShaderProgram(std::string_view, std::string_view, ShaderProgramPtr*, std::string*) {
+        return kInvalidCall;
+    }
+    // Null returns to fixed-function drawing.
+    virtual Result SetShaderProgram(ShaderProgramPtr) { return kInvalidCall; }
+    virtual ShaderProgramPtr GetShaderProgram() const { return nullptr; }
 };
 
 }  // namespace gfx

@@ -167,6 +167,12 @@ public:
         viewport_ = viewport;
         return kOk;
     }
+    Result SetShaderProgram(ShaderProgramPtr program) override {
+        program_ = std::move(program);
+        return kOk;
+    }
+    ShaderProgramPtr GetShaderProgram() const override { return program_; }
+
     Result GetViewport(Viewport* viewport) const override {
         if (!viewport) return kInvalidCall;
         *viewport = viewport_;
@@ -380,6 +386,7 @@ protected:
     IndexBufferPtr indices_;
     bool inScene_ = false;
     Viewport viewport_;
+    ShaderProgramPtr program_;
 };
 
 }  // namespace gfx

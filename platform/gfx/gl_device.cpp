@@ -12,6 +12,7 @@
 
 #include "platform/gfx/device_state.h"
 #include "platform/gfx/gl_context.h"
+#include "platform/gfx/gl_shader.h"
 #include "platform/math/matrix.h"
 
 namespace gfx {
@@ -403,6 +404,11 @@ public:
     int BackBufferWidth() const override { return backBuffer_->Desc().width; }
     int BackBufferHeight() const override { return backBuffer_->Desc().height; }
     Result Resize(int width, int height) override;
+    Result CreateShaderProgram(std::string_view vertexSource, std::string_view fragmentSource,
+                               ShaderProgramPtr* out, std::string* log) override {
+        if (!Current()) return kFail;
+        return CreateGlShaderProgram(this, context_, vertexSource, fragmentSource, out, log);
+    }
 
 private:
     bool Current() { return context_->MakeCurrent(); }
@@ -666,6 +672,7 @@ Result GlDevice::Draw(const DrawSource& source) {
     ApplyFog(pretransformed);
     const int units = ApplyStages(source.layout);
     ApplyArrays(source, units);
+    if (program_) UseGlShaderProgram(this, program_.get());
     const GLenum mode = ToGl(source.type);
     if (source.indices) {
         const GLenum type = source.indexFormat == Format::Index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -673,6 +680,7 @@ Result GlDevice::Draw(const DrawSource& source) {
     } else {
         glDrawArrays(mode, 0, source.vertexCount);
     }
+    if (program_) UseGlShaderProgram(this, nullptr);
     return kOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/gfx/shader.h"
+
 namespace gfx {
 
 namespace {
@@ -324,6 +326,24 @@ Result RecordingDevice::SetViewport(const Viewport& viewport) {
                    {viewport.x, viewport.y, viewport.width, viewport.height},
                    {viewport.minZ, viewport.maxZ}},
                   StateDevice::SetViewport(viewport));
+}
+
+// Programs are not compiled: sources that are empty or have no main function
+// are refused, everything else is accepted with any uniform name.
+Result RecordingDevice::CreateShaderProgram(std::string_view vertexSource, std::string_view fragmentSource,
+                                            ShaderProgramPtr* out, std::string* log) {
+    const bool valid = out && vertexSource.find("main") != std::string_view::npos &&
+                       fragmentSource.find("main") != std::string_view::npos;
+    if (valid)
+        *out =
+            std::make_shared<CpuShaderProgram>(this, std::string(vertexSource), std::string(fragmentSource));
+    if (!valid && log) *log = "no main function";
+    return Record({"CreateShaderProgram"}, valid ? kOk : kFail);
+}
+
+Result RecordingDevice::SetShaderProgram(ShaderProgramPtr program) {
+    const void* object = program.get();
+    return Record({"SetShaderProgram", {}, {}, object}, StateDevice::SetShaderProgram(std::move(program)));
 }
 
 int RecordingDevice::BackBufferWidth() const {

@@ -85,6 +85,10 @@ public:
     Result Present() override;
     Result SetViewport(const Viewport& viewport) override;
 
+    Result CreateShaderProgram(std::string_view vertexSource, std::string_view fragmentSource,
+                               ShaderProgramPtr* out, std::string* log) override;
+    Result SetShaderProgram(ShaderProgramPtr program) override;
+
     int BackBufferWidth() const override;
     int BackBufferHeight() const override;
     Result Resize(int width, int height) override;
