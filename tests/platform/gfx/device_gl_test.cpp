@@ -320,6 +320,7 @@ TEST_F(GlDeviceTest, LightsAreGivenInWorldSpaceAndAttenuateWithDistance) {
     point.type = LightType::Point;
     point.diffuse = {1, 1, 1, 1};
     point.position = {5, 0, 0};
+    point.range = 100;
     point.attenuation1 = 0.4f;
     const float corner = std::sqrt(25.0f + 18.0f);  // light to each corner
     const int pointShade = static_cast<int>(255 * (5 / corner) / (0.4f * corner) + 0.5f);
