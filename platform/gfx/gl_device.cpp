@@ -300,9 +300,9 @@ private:
 
 // What the vertex stage does for one draw.
 struct VertexStage {
-    bool cpu = false;       // any of the below: the stage runs on the CPU
-    bool lit = false;       // lighting replaces the vertex colours
-    int blendWeights = 0;   // vertex blending: weights read per vertex (matrices = weights + 1)
+    bool cpu = false;      // any of the below: the stage runs on the CPU
+    bool lit = false;      // lighting replaces the vertex colours
+    int blendWeights = 0;  // vertex blending: weights read per vertex (matrices = weights + 1)
     FogMode vertexFog = FogMode::None;
     bool fogFromSpecular = false;  // pre-transformed vertices carry their fog factor in specular alpha
     bool tableFog = false;         // per-pixel fog by view depth
@@ -332,9 +332,9 @@ Color Pack(float r, float g, float b, float a) {
 struct EyeLight {
     LightType type = LightType::Directional;
     ColorValue diffuse, specular, ambient;
-    math::Vec3 position;   // point and spot
-    math::Vec3 toLight;    // directional: unit vector towards the light
-    math::Vec3 spotAxis;   // spot: unit direction the light travels
+    math::Vec3 position;  // point and spot
+    math::Vec3 toLight;   // directional: unit vector towards the light
+    math::Vec3 spotAxis;  // spot: unit direction the light travels
     float range = 0, a0 = 0, a1 = 0, a2 = 0;
     float cosInner = 1, cosOuter = 1, falloff = 1;
 };
@@ -420,8 +420,8 @@ LitVertex LightVertex(const math::Vec3& p, const math::Vec3* normal, const Verte
                        m.emissive.g + m.ambient.g * ambient[1] + m.diffuse.g * diffuse[1],
                        m.emissive.b + m.ambient.b * ambient[2] + m.diffuse.b * diffuse[2], m.diffuse.a);
     if (specularOn)
-        out.specular = Pack(m.specular.r * specular[0], m.specular.g * specular[1], m.specular.b * specular[2],
-                            m.specular.a);
+        out.specular = Pack(m.specular.r * specular[0], m.specular.g * specular[1],
+                            m.specular.b * specular[2], m.specular.a);
     return out;
 }
 
@@ -982,11 +982,13 @@ void GlDevice::ApplyTransforms(bool pretransformed, bool blended) {
 VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
     auto fogMode = [this](RenderState s) {
         const auto mode = static_cast<FogMode>(RS(s));
-        return mode == FogMode::Exp || mode == FogMode::Exp2 || mode == FogMode::Linear ? mode : FogMode::None;
+        return mode == FogMode::Exp || mode == FogMode::Exp2 || mode == FogMode::Linear ? mode
+                                                                                        : FogMode::None;
     };
     const bool fog = RS(RenderState::FogEnable) != 0;
     const FogMode table = fog ? fogMode(RenderState::FogTableMode) : FogMode::None;
-    const FogMode vertex = fog && table == FogMode::None ? fogMode(RenderState::FogVertexMode) : FogMode::None;
+    const FogMode vertex =
+        fog && table == FogMode::None ? fogMode(RenderState::FogVertexMode) : FogMode::None;
     VertexStage s;
     if (layout.pretransformed) {
         // Screen-space vertices are neither lit nor blended; with vertex fog
@@ -1331,7 +1333,7 @@ void GlDevice::ApplyArrays(const DrawSource& source, int units, const VertexStag
     // With specular on, the specular colour (computed when lit, the vertex's
     // own when unlit) is added after texturing.
     const bool specularOn = RS(RenderState::SpecularEnable) != 0;
-    const void* specular = stage.lit ? static_cast<const void*>(work_.specular.data())
+    const void* specular = stage.lit         ? static_cast<const void*>(work_.specular.data())
                            : l.specular >= 0 ? base + l.specular
                                              : nullptr;
     if (specularOn && specular) {
