@@ -601,7 +601,8 @@ private:
     SurfacePtr renderTarget_;
     SurfacePtr depthStencil_;
     std::vector<float> scratch_;  // pre-transformed positions as homogeneous coordinates
-    // Results of the CPU vertex stage for the current draw, one entry per vertex.
+    // Scratch of the CPU vertex stage for the current draw: per-vertex results
+    // (one entry per vertex) and the enabled lights in camera space.
     struct VertexWork {
         std::vector<math::Vec3> positions;  // blended, in world space
         std::vector<Color> diffuse, specular;

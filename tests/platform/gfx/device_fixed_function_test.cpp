@@ -262,7 +262,8 @@ TEST_F(GlDeviceTest, PerVertexLightingFollowsTheFixedFunctionFormulas) {
             device_->LightEnable(i, i < static_cast<int>(c.lights.size()));
         }
         device_->SetMaterial(c.material);
-        device_->SetTransform(TransformType::World, math::MatrixScaling(c.worldScale, c.worldScale, c.worldScale));
+        device_->SetTransform(TransformType::World,
+                              math::MatrixScaling(c.worldScale, c.worldScale, c.worldScale));
         const float s = 1 / c.worldScale;
         const std::vector<LitVertex> triangle = {{-s, s, 0, 0, 0, 1, c.diffuse, c.specular},
                                                  {s, s, 0, 0, 0, 1, c.diffuse, c.specular},
