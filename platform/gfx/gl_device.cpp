@@ -150,10 +150,6 @@ std::array<float, 4> ColorFloats(Color c) {
             ((c >> 24) & 255) / 255.0f};
 }
 
-std::array<float, 4> Floats(const ColorValue& c) {
-    return {c.r, c.g, c.b, c.a};
-}
-
 // Drops errors left by earlier calls so a check after an operation sees its
 // own.
 void ClearGlErrors() {
@@ -295,6 +291,173 @@ private:
     GlName name_;
 };
 
+// ---- Fixed-function vertex stage ----------------------------------------------
+//
+// Lighting, vertex fog and vertex blending are worked out per vertex on the
+// CPU with the classic formulas (GL's fixed-function lighting has no light
+// range, a different spot-cone model and only one tracked colour source); GL
+// then draws the results as vertex colours and fog coordinates. Lighting is
+// done in camera space, like the pipeline the game was written for.
+
+// What the vertex stage does for one draw.
+struct VertexStage {
+    bool cpu = false;      // any of the below: the stage runs on the CPU
+    bool lit = false;      // lighting replaces the vertex colours
+    int blendWeights = 0;  // vertex blending: weights read per vertex (matrices = weights + 1)
+    FogMode vertexFog = FogMode::None;
+    bool fogFromSpecular = false;  // pre-transformed vertices carry their fog factor in specular alpha
+    bool tableFog = false;         // per-pixel fog by view depth
+};
+
+// Number of blend weights an FVF's vertices carry (the last one may be the
+// matrix indices, which are not a weight).
+int FvfBlendWeights(std::uint32_t fvf) {
+    const std::uint32_t pos = fvf & FVF::PositionMask;
+    if (pos < FVF::XYZB1 || pos > FVF::XYZB5) return 0;
+    int weights = static_cast<int>((pos - FVF::XYZ) / 2);
+    if (fvf & (FVF::LastBetaUByte4 | FVF::LastBetaD3DColor)) --weights;
+    return std::max(weights, 0);
+}
+
+ColorValue Unpack(Color c) {
+    return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f,
+            ((c >> 24) & 255) / 255.0f};
+}
+
+Color Pack(float r, float g, float b, float a) {
+    auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return ColorArgb(byte(a), byte(r), byte(g), byte(b));
+}
+
+// A light moved into camera space, with its cone cosines worked out once.
+struct EyeLight {
+    LightType type = LightType::Directional;
+    ColorValue diffuse, specular, ambient;
+    math::Vec3 position;  // point and spot
+    math::Vec3 toLight;   // directional: unit vector towards the light
+    math::Vec3 spotAxis;  // spot: unit direction the light travels
+    float range = 0, a0 = 0, a1 = 0, a2 = 0;
+    float cosInner = 1, cosOuter = 1, falloff = 1;
+};
+
+EyeLight ToEye(const Light& l, const math::Matrix& view) {
+    EyeLight e;
+    e.type = l.type;
+    e.diffuse = l.diffuse, e.specular = l.specular, e.ambient = l.ambient;
+    e.position = math::Vec3TransformCoord(l.position, view);
+    const math::Vec3 axis = math::Vec3Normalize(math::Vec3TransformNormal(l.direction, view));
+    e.toLight = -axis;
+    e.spotAxis = axis;
+    e.range = l.range;
+    // No attenuation factor at all would divide by zero: such a light is
+    // taken as unattenuated.
+    const bool none = l.attenuation0 == 0 && l.attenuation1 == 0 && l.attenuation2 == 0;
+    e.a0 = none ? 1.0f : l.attenuation0, e.a1 = l.attenuation1, e.a2 = l.attenuation2;
+    e.cosOuter = std::cos(std::clamp(l.phi, 0.0f, kPi) / 2);
+    e.cosInner = std::max(std::cos(std::clamp(l.theta, 0.0f, kPi) / 2), e.cosOuter);
+    e.falloff = l.falloff;
+    return e;
+}
+
+// Direction to the light and the light's strength (attenuation times spot
+// factor) at a camera-space point; strength 0 when the point is out of reach.
+float LightReach(const EyeLight& l, const math::Vec3& p, math::Vec3* toLight) {
+    if (l.type == LightType::Directional) {
+        *toLight = l.toLight;
+        return 1;
+    }
+    const math::Vec3 d = l.position - p;
+    const float distance = math::Vec3Length(d);
+    if (distance > l.range) return 0;
+    *toLight = distance > 0 ? d / distance : math::Vec3{0, 0, 1};
+    const float denominator = l.a0 + l.a1 * distance + l.a2 * distance * distance;
+    float strength = denominator > 0 ? 1 / denominator : 1;
+    if (l.type == LightType::Spot) {
+        const float rho = -math::Vec3Dot(*toLight, l.spotAxis);
+        if (rho <= l.cosOuter) return 0;
+        if (rho <= l.cosInner) {
+            const float t = (rho - l.cosOuter) / (l.cosInner - l.cosOuter);
+            strength *= l.falloff == 1 ? t : std::pow(t, l.falloff);
+        }
+    }
+    return strength;
+}
+
+// The material colours of one vertex after the colour sources are applied.
+struct VertexMaterial {
+    ColorValue diffuse, ambient, specular, emissive;
+    float power = 0;
+};
+
+struct LitVertex {
+    Color diffuse = 0, specular = 0;
+};
+
+LitVertex LightVertex(const math::Vec3& p, const math::Vec3* normal, const VertexMaterial& m,
+                      const ColorValue& globalAmbient, const std::vector<EyeLight>& lights, bool localViewer,
+                      bool specularOn) {
+    float ambient[3] = {globalAmbient.r, globalAmbient.g, globalAmbient.b};
+    float diffuse[3] = {0, 0, 0}, specular[3] = {0, 0, 0};
+    const math::Vec3 toViewer = localViewer ? math::Vec3Normalize(-p) : math::Vec3{0, 0, 1};
+    for (const EyeLight& l : lights) {
+        math::Vec3 toLight;
+        const float strength = LightReach(l, p, &toLight);
+        if (strength <= 0) continue;
+        ambient[0] += l.ambient.r * strength, ambient[1] += l.ambient.g * strength,
+            ambient[2] += l.ambient.b * strength;
+        if (!normal) continue;
+        const float nl = math::Vec3Dot(*normal, toLight);
+        if (nl <= 0) continue;
+        const float d = nl * strength;
+        diffuse[0] += l.diffuse.r * d, diffuse[1] += l.diffuse.g * d, diffuse[2] += l.diffuse.b * d;
+        if (!specularOn) continue;
+        const float nh = math::Vec3Dot(*normal, math::Vec3Normalize(toViewer + toLight));
+        if (nh <= 0) continue;
+        const float s = (m.power > 0 ? std::pow(nh, m.power) : 1.0f) * strength;
+        specular[0] += l.specular.r * s, specular[1] += l.specular.g * s, specular[2] += l.specular.b * s;
+    }
+    LitVertex out;
+    out.diffuse = Pack(m.emissive.r + m.ambient.r * ambient[0] + m.diffuse.r * diffuse[0],
+                       m.emissive.g + m.ambient.g * ambient[1] + m.diffuse.g * diffuse[1],
+                       m.emissive.b + m.ambient.b * ambient[2] + m.diffuse.b * diffuse[2], m.diffuse.a);
+    if (specularOn)
+        out.specular = Pack(m.specular.r * specular[0], m.specular.g * specular[1],
+                            m.specular.b * specular[2], m.specular.a);
+    return out;
+}
+
+// Fog factor (1 clear, 0 fully fogged) at a view distance.
+float FogFactor(FogMode mode, float distance, float start, float end, float density) {
+    switch (mode) {
+        case FogMode::Linear:
+            if (end == start) return distance < end ? 1.0f : 0.0f;
+            return std::clamp((end - distance) / (end - start), 0.0f, 1.0f);
+        case FogMode::Exp:
+            return std::exp(-density * distance);
+        case FogMode::Exp2: {
+            const float x = density * distance;
+            return std::exp(-x * x);
+        }
+        case FogMode::None:
+            break;
+    }
+    return 1;
+}
+
+// The normal transform that goes with a position transform: the inverse
+// transpose (the matrix itself when it cannot be inverted).
+math::Matrix NormalMatrix(const math::Matrix& m) {
+    const auto inverse = math::MatrixInverse(m);
+    return inverse ? math::MatrixTranspose(*inverse) : m;
+}
+
+template <class T>
+T ReadAt(const std::uint8_t* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
 // ---- The device --------------------------------------------------------------
 
 class GlDevice final : public StateDevice {
@@ -422,12 +585,14 @@ private:
     void AttachDepth();
     Result Draw(const DrawSource& source);
     void ApplyRasterState(bool pretransformed);
-    void ApplyTransforms(bool pretransformed);
-    void ApplyLighting(const FvfLayout& layout);
-    void ApplyFog(bool pretransformed);
+    void ApplyTransforms(bool pretransformed, bool blended);
+    VertexStage ChooseVertexStage(const FvfLayout& layout) const;
+    void RunVertexStage(const DrawSource& source, const VertexStage& stage);
+    VertexMaterial MaterialFor(const std::uint8_t* vertex, const FvfLayout& layout) const;
+    void ApplyFog(const VertexStage& stage);
     int ApplyStages(const FvfLayout& layout);
     void ApplyStage(int unit, const FvfLayout& layout);
-    void ApplyArrays(const DrawSource& source, int units);
+    void ApplyArrays(const DrawSource& source, int units, const VertexStage& stage);
 
     std::shared_ptr<GlContext> context_;
     bool zeroToOneDepth_ = false;
@@ -442,6 +607,14 @@ private:
     SurfacePtr renderTarget_;
     SurfacePtr depthStencil_;
     std::vector<float> scratch_;  // pre-transformed positions as homogeneous coordinates
+    // Scratch of the CPU vertex stage for the current draw: per-vertex results
+    // (one entry per vertex) and the enabled lights in camera space.
+    struct VertexWork {
+        std::vector<math::Vec3> positions;  // blended, in world space
+        std::vector<Color> diffuse, specular;
+        std::vector<float> fog;  // fog coordinate: 1 - fog factor
+        std::vector<EyeLight> lights;
+    } work_;
 };
 
 bool GlDevice::Init(int width, int height, std::string* error) {
@@ -463,15 +636,16 @@ bool GlDevice::Init(int width, int height, std::string* error) {
         zeroToOneDepth_ = true;
     }
 
-    GLint maxSize = 0, units = 0, lights = 0;
+    GLint maxSize = 0, units = 0;
     GLfloat pointRange[2] = {1, 1};
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    glGetIntegerv(GL_MAX_LIGHTS, &lights);
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointRange);
     textureUnits_ = std::clamp(units, 1, kMaxTextureStages);
     caps_.maxTextureWidth = caps_.maxTextureHeight = maxSize;
-    caps_.maxActiveLights = std::min<int>(lights, kMaxLights);
+    // Lighting and vertex blending run in the device's own vertex stage.
+    caps_.maxActiveLights = kMaxLights;
+    caps_.maxVertexBlendMatrices = 4;
     caps_.maxSimultaneousTextures = caps_.maxTextureBlendStages = textureUnits_;
     caps_.maxPointSize = pointRange[1];
 
@@ -506,7 +680,6 @@ bool GlDevice::Init(int width, int height, std::string* error) {
     viewport_ = {0, 0, width, height, 0, 1};
 
     // Fixed settings the state mapping relies on.
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glFrontFace(GL_CCW);
     glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
@@ -666,12 +839,13 @@ Result GlDevice::Draw(const DrawSource& source) {
     if (!Current()) return kFail;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_->Get());
     const bool pretransformed = source.layout.pretransformed;
+    const VertexStage stage = ChooseVertexStage(source.layout);
     ApplyRasterState(pretransformed);
-    ApplyTransforms(pretransformed);
-    ApplyLighting(source.layout);
-    ApplyFog(pretransformed);
+    ApplyTransforms(pretransformed, stage.blendWeights > 0);
+    if (stage.cpu) RunVertexStage(source, stage);
+    ApplyFog(stage);
     const int units = ApplyStages(source.layout);
-    ApplyArrays(source, units);
+    ApplyArrays(source, units, stage);
     if (program_) UseGlShaderProgram(this, program_.get());
     const GLenum mode = ToGl(source.type);
     if (source.indices) {
@@ -781,7 +955,7 @@ void GlDevice::ApplyRasterState(bool pretransformed) {
 // clip-space y is negated. Pixel centres: the game addresses pixel (c, r) at
 // integer coordinates, GL samples at (c + 0.5, r + 0.5), so everything moves
 // by half a pixel.
-void GlDevice::ApplyTransforms(bool pretransformed) {
+void GlDevice::ApplyTransforms(bool pretransformed, bool blended) {
     const float vw = static_cast<float>(viewport_.width), vh = static_cast<float>(viewport_.height);
     math::Matrix projection;
     if (pretransformed) {
@@ -809,117 +983,152 @@ void GlDevice::ApplyTransforms(bool pretransformed) {
         glLoadIdentity();
         return;
     }
-    // Lights are given in world space: GL transforms their positions by the
-    // modelview matrix current when they are set, so set them under the view.
-    glLoadMatrixf(&view_.m[0][0]);
-    for (int i = 0; i < caps_.maxActiveLights; ++i) {
-        const GLenum id = GL_LIGHT0 + i;
-        if (!lightEnabled_[i]) continue;
-        const Light& l = lights_[i];
-        if (l.type == LightType::Directional) {
-            const float position[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0};
-            glLightfv(id, GL_POSITION, position);
-        } else {
-            const float position[4] = {l.position.x, l.position.y, l.position.z, 1};
-            glLightfv(id, GL_POSITION, position);
-            const float direction[3] = {l.direction.x, l.direction.y, l.direction.z};
-            glLightfv(id, GL_SPOT_DIRECTION, direction);
-        }
-    }
-    const math::Matrix worldView = world_[0] * view_;
-    glLoadMatrixf(&worldView.m[0][0]);
+    // Blended positions arrive in world space.
+    const math::Matrix modelView = blended ? view_ : world_[0] * view_;
+    glLoadMatrixf(&modelView.m[0][0]);
 }
 
-void GlDevice::ApplyLighting(const FvfLayout& layout) {
-    const bool lit = RS(RenderState::Lighting) && !layout.pretransformed;
-    if (!lit) {
-        glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
+VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
+    auto fogMode = [this](RenderState s) {
+        const auto mode = static_cast<FogMode>(RS(s));
+        return mode == FogMode::Exp || mode == FogMode::Exp2 || mode == FogMode::Linear ? mode
+                                                                                        : FogMode::None;
+    };
+    const bool fog = RS(RenderState::FogEnable) != 0;
+    const FogMode table = fog ? fogMode(RenderState::FogTableMode) : FogMode::None;
+    const FogMode vertex =
+        fog && table == FogMode::None ? fogMode(RenderState::FogVertexMode) : FogMode::None;
+    VertexStage s;
+    if (layout.pretransformed) {
+        // Screen-space vertices are neither lit nor blended; with vertex fog
+        // their specular alpha is the fog factor (without one they stay clear).
+        s.fogFromSpecular = vertex != FogMode::None && layout.specular >= 0;
+        s.cpu = s.fogFromSpecular;
+        return s;
+    }
+    s.lit = RS(RenderState::Lighting) != 0;
+    const std::uint32_t blend = RS(RenderState::VertexBlend);
+    if (blend >= 1 && blend <= 3) s.blendWeights = std::min(static_cast<int>(blend), FvfBlendWeights(fvf_));
+    s.tableFog = table != FogMode::None;
+    s.vertexFog = vertex;
+    s.cpu = s.lit || s.blendWeights > 0 || s.vertexFog != FogMode::None;
+    return s;
+}
+
+// A vertex's material colours: with colour vertex on, a source of Color1 or
+// Color2 takes the vertex's diffuse or specular colour when it has one.
+VertexMaterial GlDevice::MaterialFor(const std::uint8_t* vertex, const FvfLayout& layout) const {
+    VertexMaterial m{material_.diffuse, material_.ambient, material_.specular, material_.emissive,
+                     material_.power};
+    if (!RS(RenderState::ColorVertex)) return m;
+    const bool has1 = layout.diffuse >= 0, has2 = layout.specular >= 0;
+    const ColorValue color1 = has1 ? Unpack(ReadAt<Color>(vertex + layout.diffuse)) : ColorValue{};
+    const ColorValue color2 = has2 ? Unpack(ReadAt<Color>(vertex + layout.specular)) : ColorValue{};
+    auto pick = [&](RenderState state, ColorValue& target) {
+        const auto source = static_cast<MaterialSource>(RS(state));
+        if (source == MaterialSource::Color1 && has1) target = color1;
+        if (source == MaterialSource::Color2 && has2) target = color2;
+    };
+    pick(RenderState::DiffuseMaterialSource, m.diffuse);
+    pick(RenderState::AmbientMaterialSource, m.ambient);
+    pick(RenderState::SpecularMaterialSource, m.specular);
+    pick(RenderState::EmissiveMaterialSource, m.emissive);
+    return m;
+}
+
+void GlDevice::RunVertexStage(const DrawSource& source, const VertexStage& stage) {
+    const FvfLayout& l = source.layout;
+    const auto count = static_cast<std::size_t>(source.vertexCount);
+    auto vertex = [&](std::size_t i) { return source.vertices + i * source.stride; };
+    work_.positions.clear();
+    work_.diffuse.clear();
+    work_.specular.clear();
+    work_.fog.clear();
+    if (stage.fogFromSpecular) {
+        for (std::size_t i = 0; i < count; ++i)
+            work_.fog.push_back(1.0f - (ReadAt<Color>(vertex(i) + l.specular) >> 24) / 255.0f);
         return;
     }
-    glEnable(GL_LIGHTING);
-    const auto ambient = ColorFloats(RS(RenderState::Ambient));
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient.data());
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, RS(RenderState::LocalViewer) ? GL_TRUE : GL_FALSE);
-    if (RS(RenderState::NormalizeNormals))
-        glEnable(GL_NORMALIZE);
-    else
-        glDisable(GL_NORMALIZE);
 
-    for (int i = 0; i < kMaxLights; ++i) {
-        const GLenum id = GL_LIGHT0 + i;
-        if (i >= caps_.maxActiveLights) break;
-        if (!lightEnabled_[i]) {
-            glDisable(id);
-            continue;
-        }
-        glEnable(id);
-        const Light& l = lights_[i];
-        glLightfv(id, GL_DIFFUSE, Floats(l.diffuse).data());
-        glLightfv(id, GL_SPECULAR, Floats(l.specular).data());
-        glLightfv(id, GL_AMBIENT, Floats(l.ambient).data());
-        const bool directional = l.type == LightType::Directional;
-        const bool noAttenuation = l.attenuation0 == 0 && l.attenuation1 == 0 && l.attenuation2 == 0;
-        glLightf(id, GL_CONSTANT_ATTENUATION, directional || noAttenuation ? 1.0f : l.attenuation0);
-        glLightf(id, GL_LINEAR_ATTENUATION, directional ? 0.0f : l.attenuation1);
-        glLightf(id, GL_QUADRATIC_ATTENUATION, directional ? 0.0f : l.attenuation2);
-        if (l.type == LightType::Spot) {
-            glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.phi * 90.0f / kPi, 0.0f, 90.0f));
-            glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+    // Position and normal transforms: one per blend matrix.
+    const int matrices = stage.blendWeights + 1;
+    std::array<math::Matrix, 4> normalToEye;
+    for (int k = 0; k < matrices; ++k)
+        normalToEye[k] = NormalMatrix(world_[k] * view_);
+    const math::Matrix worldView = world_[0] * view_;
+
+    work_.lights.clear();
+    if (stage.lit)
+        for (int i = 0; i < caps_.maxActiveLights; ++i)
+            if (lightEnabled_[i]) work_.lights.push_back(ToEye(lights_[i], view_));
+    const ColorValue globalAmbient = Unpack(RS(RenderState::Ambient));
+    const bool normalize = RS(RenderState::NormalizeNormals) != 0;
+    const bool localViewer = RS(RenderState::LocalViewer) != 0;
+    const bool specularOn = RS(RenderState::SpecularEnable) != 0;
+    const bool rangeFog = RS(RenderState::RangeFogEnable) != 0;
+    const float fogStart = RSFloat(RenderState::FogStart), fogEnd = RSFloat(RenderState::FogEnd);
+    const float fogDensity = RSFloat(RenderState::FogDensity);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* v = vertex(i);
+        const auto p = ReadAt<math::Vec3>(v + l.position);
+        const bool hasNormal = l.normal >= 0;
+        const math::Vec3 n = hasNormal ? ReadAt<math::Vec3>(v + l.normal) : math::Vec3{};
+        math::Vec3 eye, normal;
+        if (stage.blendWeights > 0) {
+            // The last weight makes the sum 1.
+            math::Vec3 world;
+            float rest = 1;
+            for (int k = 0; k < matrices; ++k) {
+                const float w = k < stage.blendWeights ? ReadAt<float>(v + 12 + 4 * k) : rest;
+                rest -= w;
+                world += math::Vec3TransformCoord(p, world_[k]) * w;
+                normal += math::Vec3TransformNormal(n, normalToEye[k]) * w;
+            }
+            work_.positions.push_back(world);
+            eye = math::Vec3TransformCoord(world, view_);
         } else {
-            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            eye = math::Vec3TransformCoord(p, worldView);
+            normal = math::Vec3TransformNormal(n, normalToEye[0]);
         }
-    }
-
-    const Material& m = material_;
-    const float zero[4] = {0, 0, 0, 0};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, Floats(m.diffuse).data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, Floats(m.ambient).data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, Floats(m.emissive).data());
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR,
-                 RS(RenderState::SpecularEnable) ? Floats(m.specular).data() : zero);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
-
-    // Vertex colours replace material colours when colour vertex is on and
-    // the vertex has the colour a source names. GL tracks one property (or
-    // ambient and diffuse together).
-    auto fromVertex = [&](RenderState s) {
-        const auto src = static_cast<MaterialSource>(RS(s));
-        return RS(RenderState::ColorVertex) && src == MaterialSource::Color1 && layout.diffuse >= 0;
-    };
-    const bool diffuse = fromVertex(RenderState::DiffuseMaterialSource);
-    const bool ambientV = fromVertex(RenderState::AmbientMaterialSource);
-    const bool emissive = fromVertex(RenderState::EmissiveMaterialSource);
-    GLenum track = 0;
-    if (diffuse && ambientV)
-        track = GL_AMBIENT_AND_DIFFUSE;
-    else if (diffuse)
-        track = GL_DIFFUSE;
-    else if (ambientV)
-        track = GL_AMBIENT;
-    else if (emissive)
-        track = GL_EMISSION;
-    if (track) {
-        glColorMaterial(GL_FRONT_AND_BACK, track);
-        glEnable(GL_COLOR_MATERIAL);
-    } else {
-        glDisable(GL_COLOR_MATERIAL);
+        if (normalize && math::Vec3LengthSq(normal) > 0) normal = math::Vec3Normalize(normal);
+        if (stage.lit) {
+            const LitVertex lit = LightVertex(eye, hasNormal ? &normal : nullptr, MaterialFor(v, l),
+                                              globalAmbient, work_.lights, localViewer, specularOn);
+            work_.diffuse.push_back(lit.diffuse);
+            work_.specular.push_back(lit.specular);
+        }
+        if (stage.vertexFog != FogMode::None) {
+            const float distance = rangeFog ? math::Vec3Length(eye) : std::fabs(eye.z);
+            work_.fog.push_back(1.0f - FogFactor(stage.vertexFog, distance, fogStart, fogEnd, fogDensity));
+        }
     }
 }
 
-void GlDevice::ApplyFog(bool pretransformed) {
-    auto mode = static_cast<FogMode>(RS(RenderState::FogTableMode));
-    if (mode == FogMode::None) mode = static_cast<FogMode>(RS(RenderState::FogVertexMode));
-    if (!RS(RenderState::FogEnable) || pretransformed || mode == FogMode::None) {
+// Table fog is evaluated per pixel from the view depth; vertex fog arrives as
+// per-vertex fog coordinates (1 - factor) that a linear 0..1 ramp turns back
+// into the interpolated factor.
+void GlDevice::ApplyFog(const VertexStage& stage) {
+    const bool perVertex = stage.vertexFog != FogMode::None || stage.fogFromSpecular;
+    if (!stage.tableFog && !perVertex) {
         glDisable(GL_FOG);
         return;
     }
     glEnable(GL_FOG);
+    glFogfv(GL_FOG_COLOR, ColorFloats(RS(RenderState::FogColor)).data());
+    if (perVertex) {
+        glFogi(GL_FOG_COORD_SRC, GL_FOG_COORD);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogf(GL_FOG_START, 0);
+        glFogf(GL_FOG_END, 1);
+        return;
+    }
+    const auto mode = static_cast<FogMode>(RS(RenderState::FogTableMode));
+    glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
     glFogi(GL_FOG_MODE, mode == FogMode::Linear ? GL_LINEAR : mode == FogMode::Exp ? GL_EXP : GL_EXP2);
     glFogf(GL_FOG_START, RSFloat(RenderState::FogStart));
     glFogf(GL_FOG_END, RSFloat(RenderState::FogEnd));
     glFogf(GL_FOG_DENSITY, RSFloat(RenderState::FogDensity));
-    glFogfv(GL_FOG_COLOR, ColorFloats(RS(RenderState::FogColor)).data());
 }
 
 // Texture stages map onto GL texture units with the combine environment. The
@@ -1090,12 +1299,14 @@ void GlDevice::ApplyStage(int unit, const FvfLayout& layout) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void GlDevice::ApplyArrays(const DrawSource& source, int units) {
+void GlDevice::ApplyArrays(const DrawSource& source, int units, const VertexStage& stage) {
     const FvfLayout& l = source.layout;
     const std::uint8_t* base = source.vertices;
     const int stride = source.stride;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisable(GL_LIGHTING);
+    glDisableClientState(GL_NORMAL_ARRAY);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     if (l.pretransformed) {
@@ -1110,35 +1321,44 @@ void GlDevice::ApplyArrays(const DrawSource& source, int units) {
             out[0] = v[0] * w, out[1] = v[1] * w, out[2] = v[2] * w, out[3] = w;
         }
         glVertexPointer(4, GL_FLOAT, 0, scratch_.data());
+    } else if (stage.blendWeights > 0) {
+        glVertexPointer(3, GL_FLOAT, 0, work_.positions.data());
     } else {
         glVertexPointer(l.positionFloats, GL_FLOAT, stride, base + l.position);
     }
 
-    if (l.normal >= 0) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, stride, base + l.normal);
-    } else {
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0, 0, 0);
-    }
-    if (l.diffuse >= 0) {
+    // Lit vertices take the computed colours; unlit ones their own diffuse
+    // (white without one).
+    if (stage.lit) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, work_.diffuse.data());
+    } else if (l.diffuse >= 0) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + l.diffuse);
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1, 1, 1, 1);
     }
-    // Unlit specular colours are added after texturing when specular is on;
-    // lit specular comes from the lights.
-    const bool unlitSpecular = RS(RenderState::SpecularEnable) && l.specular >= 0;
-    if (unlitSpecular) {
+    // With specular on, the specular colour (computed when lit, the vertex's
+    // own when unlit) is added after texturing.
+    const bool specularOn = RS(RenderState::SpecularEnable) != 0;
+    const void* specular = stage.lit         ? static_cast<const void*>(work_.specular.data())
+                           : l.specular >= 0 ? base + l.specular
+                                             : nullptr;
+    if (specularOn && specular) {
         glEnable(GL_COLOR_SUM);
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + l.specular);
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stage.lit ? 0 : stride, specular);
     } else {
         glDisable(GL_COLOR_SUM);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColor3f(0, 0, 0);
+    }
+    if (!work_.fog.empty() && (stage.vertexFog != FogMode::None || stage.fogFromSpecular)) {
+        glEnableClientState(GL_FOG_COORD_ARRAY);
+        glFogCoordPointer(GL_FLOAT, 0, work_.fog.data());
+    } else {
+        glDisableClientState(GL_FOG_COORD_ARRAY);
     }
 
     for (int unit = 0; unit < textureUnits_; ++unit) {
