@@ -99,6 +99,7 @@ gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
     std::string error;
     m_window = Window::Create(m_title, x, y, size.width, size.height, &error);
     if (!m_window) return Fail(gfx::kFail, error);
+    m_window->SetCursor(m_cursorVisible, m_cursorClipped);  // chosen before the window existed
     return gfx::kOk;
 }
 
@@ -111,6 +112,7 @@ gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
     std::string error;
     m_window = Window::CreateFrom(nativeWindow, &error);
     if (!m_window) return Fail(gfx::kFail, error);
+    m_window->SetCursor(m_cursorVisible, m_cursorClipped);  // chosen before the window existed
     return gfx::kOk;
 }
 
@@ -374,7 +376,13 @@ void Framework::FitBackBufferToWindow() {
     m_window->DrawableSize(&width, &height);
     if (width <= 0 || height <= 0) return;
     if (width == BackBufferWidth() && height == BackBufferHeight()) return;
-    ChangeDevice([&] { return ResizeBackBuffer(width, height); });
+    const gfx::Result result = ChangeDevice([&] { return ResizeBackBuffer(width, height); });
+    // A window the user resized is the size the game asks for from now on.
+    if (gfx::Succeeded(result) && m_settings.windowed && !m_window->IsForeign()) {
+        m_window->ClientSize(&m_settings.width, &m_settings.height);
+        m_windowedWidth = m_settings.width;
+        m_windowedHeight = m_settings.height;
+    }
 }
 
 gfx::Result Framework::SetWindowSize(int width, int height) {

@@ -38,7 +38,9 @@ union SDL_Event;
 namespace framework {
 
 // The device as the game asked for it (after the command line's overrides
-// and the modify-settings callback).
+// and the modify-settings callback): windowed or full screen, and the
+// window's client size (full screen keeps it for the return to a window;
+// the back buffer then has the screen's size).
 struct DeviceSettings {
     bool windowed = true;
     int width = 640;

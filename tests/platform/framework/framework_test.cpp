@@ -469,6 +469,18 @@ TEST_F(WindowedFrameworkTest, WindowResizeFitsTheBackBuffer) {
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
+TEST_F(WindowedFrameworkTest, NoErrorMessageBoxesOptionSilencesBoxes) {
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        platform::SetMessageMode(platform::MessageMode::Window);
+        Framework fw;
+        fw.Init(ParseOptions(option ? "-noerrormsgboxes" : ""));
+        if (fw.IsHeadless()) GTEST_SKIP() << "no SDL video with the offscreen driver";
+        EXPECT_EQ(platform::MessagesAreHeadless(), option);
+    }
+    platform::SetMessageMode(platform::MessageMode::Auto);
+}
+
 TEST_F(WindowedFrameworkTest, ForeignWindowThatCannotBeUsedIsReported) {
     platform::MessageRecorder boxes;
     Framework fw;
