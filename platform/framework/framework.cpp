@@ -97,10 +97,8 @@ gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
     DeviceSettings size{true, kDefaultWidth, kDefaultHeight};
     ApplyOverrides(size);
     std::string error;
-    m_window = Window::Create(m_title, x, y, size.width, size.height, &error);
-    if (!m_window) return Fail(gfx::kFail, error);
-    m_window->SetCursor(m_cursorVisible, m_cursorClipped);  // chosen before the window existed
-    return gfx::kOk;
+    auto window = Window::Create(m_title, x, y, size.width, size.height, &error);
+    return AdoptWindow(std::move(window), error);
 }
 
 gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
@@ -110,8 +108,13 @@ gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
         return Fail(gfx::kFail,
                     "There is no display to show the window " + std::to_string(nativeWindow) + " on.");
     std::string error;
-    m_window = Window::CreateFrom(nativeWindow, &error);
-    if (!m_window) return Fail(gfx::kFail, error);
+    auto window = Window::CreateFrom(nativeWindow, &error);
+    return AdoptWindow(std::move(window), error);
+}
+
+gfx::Result Framework::AdoptWindow(std::unique_ptr<Window> window, const std::string& error) {
+    if (!window) return Fail(gfx::kFail, error);
+    m_window = std::move(window);
     m_window->SetCursor(m_cursorVisible, m_cursorClipped);  // chosen before the window existed
     return gfx::kOk;
 }

@@ -178,6 +178,7 @@ public:
 
 private:
     gfx::Result Fail(gfx::Result result, const std::string& text);
+    gfx::Result AdoptWindow(std::unique_ptr<Window> window, const std::string& error);
     void ApplyOverrides(DeviceSettings& settings) const;
     std::unique_ptr<gfx::Device> MakeDevice(const DeviceSettings& settings, std::string* error);
     bool CallCreatedAndReset();
