@@ -360,6 +360,59 @@ TEST(FrameworkMessageTest, NoFurtherProcessingKeepsTheFrameworkOut) {
     EXPECT_EQ(std::count(r.steps.begin(), r.steps.end(), "lost"), 1);  // only at the end
 }
 
+TEST(FrameworkMessageTest, ActivationMessagesMakeTheWindowActiveOrInactive) {
+    Recorder r(std::string(kHeadless) + " -quitafterframe:3");
+    std::vector<bool> active;
+    r.onMove = [&](int frame) {
+        active.push_back(r.fw.IsActive());
+        if (frame == 1) r.fw.PostMessage({wm::kActivateApp, 0, 0});
+        if (frame == 2) r.fw.PostMessage({wm::kActivateApp, 1, 0});
+    };
+    EXPECT_EQ(r.Run(), 0);
+    EXPECT_EQ(active, (std::vector<bool>{true, false, true}));
+}
+
+// Window-level SDL events as window messages, for the framework's window only.
+TEST(WindowMessageTest, WindowEventsBecomeSizeFocusAndCloseMessages) {
+    constexpr std::uint32_t kOurs = 7;
+    const auto windowEvent = [](std::uint8_t kind, std::uint32_t window, int data1 = 0, int data2 = 0) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.windowID = window;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        return event;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        std::vector<WindowMessage> messages;
+    };
+    const Case cases[] = {
+        {"size",
+         windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, kOurs, 800, 600),
+         {{wm::kSize, size::kRestored, MakeSizeLParam(800, 600)}}},
+        {"minimized", windowEvent(SDL_WINDOWEVENT_MINIMIZED, kOurs), {{wm::kSize, size::kMinimized, 0}}},
+        {"focus gained",
+         windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, kOurs),
+         {{wm::kActivateApp, 1, 0}, {wm::kActivate, kActive, 0}, {wm::kSetFocus, 0, 0}}},
+        {"focus lost",
+         windowEvent(SDL_WINDOWEVENT_FOCUS_LOST, kOurs),
+         {{wm::kActivate, kInactive, 0}, {wm::kActivateApp, 0, 0}, {wm::kKillFocus, 0, 0}}},
+        {"close", windowEvent(SDL_WINDOWEVENT_CLOSE, kOurs), {{wm::kClose, 0, 0}}},
+        {"quit", quit, {{wm::kClose, 0, 0}}},
+        {"another window", windowEvent(SDL_WINDOWEVENT_CLOSE, kOurs + 1), {}},
+        {"exposed", windowEvent(SDL_WINDOWEVENT_EXPOSED, kOurs), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranslateWindowEvent(c.event, kOurs), c.messages);
+    }
+}
+
 TEST(FrameworkMessageTest, ShutdownInsideAFrameFinishesItAndReturnsTheCode) {
     Recorder r(std::string(kHeadless) + " -quitafterframe:9");
     r.onMove = [&](int frame) {
