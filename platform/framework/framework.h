@@ -15,9 +15,14 @@
 // the window, focus messages make the window active or inactive, and the
 // close message ends the main loop.
 //
+// Each loop pass delivers the queued messages, then runs one frame. While
+// rendering is paused (or the window is minimized, or a device reset failed
+// and is waiting to be retried) no frame runs and the loop sleeps 100 ms;
+// while the window is inactive each frame first sleeps 20 ms.
+//
 // Headless (the "headless" option, or no display): no window; the device
 // renders offscreen at the size asked for. SDL events can still be pushed and
-// reach the message callback.
+// reach the message callback; SIGINT and SIGTERM arrive as a close message.
 #pragma once
 
 #include <cstdint>
