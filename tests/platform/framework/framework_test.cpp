@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -337,6 +338,19 @@ TEST(FrameworkMessageTest, PushedSdlEventsArriveAsWindowMessages) {
     EXPECT_EQ(r.messages[2].lParam, input::MakeMouseLParam(12, 34));
     EXPECT_EQ(r.messages[3].message, wm::kClose);
     EXPECT_EQ(r.keys, (std::vector<std::string>{"65 down"}));
+    EXPECT_EQ(r.steps.back(), "destroyed");
+}
+
+// A headless run stopped from outside (Ctrl+C, a screensaver daemon) ends
+// through the close message, so device lost and destroyed still run.
+TEST(FrameworkMessageTest, TerminationSignalEndsTheLoopCleanly) {
+    Recorder r(std::string(kHeadless) + " -quitafterframe:10");
+    r.onMove = [&](int frame) {
+        if (frame == 1) std::raise(SIGTERM);
+    };
+    EXPECT_EQ(r.Run(), 0);
+    EXPECT_EQ(r.fw.GetFrameCount(), 1);
+    EXPECT_EQ(r.MessageNumbers(), (std::vector<std::uint32_t>{wm::kClose}));
     EXPECT_EQ(r.steps.back(), "destroyed");
 }
 
