@@ -1,0 +1,104 @@
+// The game's window on SDL2, and the window-level events (size, focus,
+// close) as the window messages the game's message procedure handles.
+#pragma once
+
+#include <SDL_events.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/messages.h"
+
+struct SDL_Window;
+
+namespace framework {
+
+// Window messages besides the keyboard, text and mouse messages of
+// input::TranslateEvent, with the numbers the game compares against.
+namespace wm {
+inline constexpr std::uint32_t kSize = 0x0005;
+inline constexpr std::uint32_t kActivate = 0x0006;
+inline constexpr std::uint32_t kSetFocus = 0x0007;
+inline constexpr std::uint32_t kKillFocus = 0x0008;
+inline constexpr std::uint32_t kClose = 0x0010;
+inline constexpr std::uint32_t kActivateApp = 0x001C;
+}  // namespace wm
+
+// wParam of a size message.
+namespace size {
+inline constexpr std::uintptr_t kRestored = 0;
+inline constexpr std::uintptr_t kMinimized = 1;
+inline constexpr std::uintptr_t kMaximized = 2;
+}  // namespace size
+
+// wParam of an activate message.
+inline constexpr std::uintptr_t kInactive = 0;
+inline constexpr std::uintptr_t kActive = 1;
+
+// lParam of a size message: client width in the low word, height in the high.
+constexpr std::intptr_t MakeSizeLParam(int width, int height) {
+    return input::MakeMouseLParam(width, height);
+}
+constexpr int SizeWidth(std::intptr_t lParam) {
+    return static_cast<int>(lParam & 0xFFFF);
+}
+constexpr int SizeHeight(std::intptr_t lParam) {
+    return static_cast<int>((lParam >> 16) & 0xFFFF);
+}
+
+// The messages for a window-level event of the window with the given SDL id:
+//  - size changed: WM_SIZE (maximized or restored) with the new client size;
+//    minimized: WM_SIZE minimized with size 0; restored: WM_SIZE restored with
+//    the window's size;
+//  - focus gained: WM_ACTIVATEAPP, WM_ACTIVATE (active), WM_SETFOCUS;
+//    focus lost: WM_ACTIVATE (inactive), WM_ACTIVATEAPP, WM_KILLFOCUS;
+//  - close requested: WM_CLOSE; so is SDL's quit event (the last window
+//    closed, or SIGINT/SIGTERM), which has no window.
+// Events of other windows and every other event give nothing.
+std::vector<input::WindowMessage> TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId);
+
+// An SDL window with an OpenGL surface. Destroying it destroys the SDL window
+// (a foreign window stays: only SDL's hold on it ends).
+class Window {
+public:
+    static constexpr int kDefaultPosition = -1;
+
+    // A resizable window with the given client size; kDefaultPosition lets
+    // the window manager place it. Null and *error on failure.
+    static std::unique_ptr<Window> Create(std::string_view title, int x, int y, int width, int height,
+                                          std::string* error);
+    // Wraps a window another program made (an X11 window id), so the game
+    // can draw into it. Null and *error on failure.
+    static std::unique_ptr<Window> CreateFrom(std::uintptr_t nativeWindow, std::string* error);
+
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* Get() const { return m_window; }
+    std::uint32_t Id() const;
+    bool IsForeign() const { return m_foreign; }
+
+    void ClientSize(int* width, int* height) const;
+    void DrawableSize(int* width, int* height) const;
+    void SetClientSize(int width, int height);
+    // Full screen covers the desktop at its own resolution; false restores
+    // the window. Returns false (with *error) when the window system refuses.
+    bool SetFullScreen(bool fullScreen, std::string* error);
+    void SetCursor(bool visible, bool clipped);
+
+private:
+    Window(SDL_Window* window, bool foreign) : m_window(window), m_foreign(foreign) {}
+
+    SDL_Window* m_window;
+    bool m_foreign;
+};
+
+// True when a display may be present: SDL_VIDEODRIVER names a real driver
+// (anything but "dummy"), or DISPLAY or WAYLAND_DISPLAY is set.
+bool DisplayMayBePresent();
+
+}  // namespace framework
