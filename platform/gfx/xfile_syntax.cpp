@@ -134,6 +134,7 @@ bool IsWordChar(unsigned char c) {
 
 // Whole-run number check: "12", "-0.5", "1e+3". Anything else is a name.
 bool ParseNumber(std::string_view run, double& value, bool& integral) {
+    if (run.size() > 1 && run[0] == '+' && run[1] != '-') run.remove_prefix(1);
     const char* begin = run.data();
     const char* end = begin + run.size();
     const auto result = std::from_chars(begin, end, value);
@@ -485,20 +486,19 @@ private:
 
     double ParseValue(const Member& member, Object& object, const Template& tmpl) {
         const Token& token = Peek();
-        const std::string where = tmpl.name + "." + member.name;
+        const auto fail = [&](const std::string& problem) {
+            throw ParseError(token.line, problem + " for " + tmpl.name + "." + member.name);
+        };
         if (member.type == Primitive::String) {
-            if (token.kind != TokenKind::String)
-                throw ParseError(token.line, "expected a string for " + where + ", found " + Quote(token));
+            if (token.kind != TokenKind::String) fail("expected a string, found " + Quote(token));
             object.fields.push_back(static_cast<std::uint32_t>(pos_++));
             return 0;
         }
         const PrimitiveInfo& info = InfoOf(member.type);
-        if (token.kind != TokenKind::Number)
-            throw ParseError(token.line, "expected a number for " + where + ", found " + Quote(token));
-        if (!IsFloating(member.type) && !token.integral)
-            throw ParseError(token.line, "expected an integer for " + where + ", found " + Quote(token));
+        if (token.kind != TokenKind::Number) fail("expected a number, found " + Quote(token));
+        if (!IsFloating(member.type) && !token.integral) fail("expected an integer, found " + Quote(token));
         if (token.number < info.min || token.number > info.max)
-            throw ParseError(token.line, "value " + std::string(token.text) + " out of range for " + where);
+            fail("value " + std::string(token.text) + " out of range");
         object.fields.push_back(static_cast<std::uint32_t>(pos_++));
         if (!object.tmpl->builtIn) AppendValue(object.bytes, member.type, token.number);
         return token.number;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "platform/gfx/xfile.h"
 #include "platform/math/math.h"
 
@@ -209,6 +210,42 @@ TEST(XFileHeader, AcceptsTextVersionsAndFloatSizes) {
         const auto file = ParseXFile(std::string(header) + "\nFrame A { }\n", "inline.x", error);
         ASSERT_TRUE(file) << header << ": " << error;
         EXPECT_EQ(file->frames.at(0).name, "A");
+    }
+}
+
+TEST(XFileReferences, NamedObjectsAreUsedWhereReferenced) {
+    const std::string text =
+        "xof 0303txt 0032\n"
+        "Mesh Shared { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; }\n"
+        "Frame Left { { Shared } }\n"
+        "Frame Right { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, +5,0,0,1;; } { Shared } { Missing } "
+        "}\n";
+    std::string error;
+    const auto file = ParseXFile(text, "refs.x", error);
+    ASSERT_TRUE(file) << error;
+    for (const char* name : {"Left", "Right"}) {
+        const XFrame* frame = file->FindFrame(name);
+        ASSERT_TRUE(frame) << name;
+        ASSERT_EQ(frame->meshes.size(), 1u) << name;
+        EXPECT_EQ(frame->meshes[0].name, "Shared");
+        EXPECT_EQ(frame->meshes[0].TriangleCount(), 1u);
+    }
+    EXPECT_EQ(file->FindFrame("Right")->transform[3][0], 5.0f);
+    ASSERT_EQ(file->warnings.size(), 1u);
+    EXPECT_NE(file->warnings[0].find("Missing"), std::string::npos);
+}
+
+// Every prefix of a valid file either reads or is refused with a message;
+// none crashes or reads past the end.
+TEST(XFileFaults, EveryTruncationIsHandled) {
+    std::string content;
+    ASSERT_TRUE(platform::ReadFileBytes(Fixture("skinned.x"), content));
+    for (std::size_t size = 0; size < content.size(); ++size) {
+        std::string error;
+        const auto file = ParseXFile(content.substr(0, size), "cut.x", error);
+        if (!file) {
+            EXPECT_EQ(error.rfind("cut.x", 0), 0u) << size << ": " << error;
+        }
     }
 }
 
