@@ -248,15 +248,15 @@ TEST_F(DialogInput, OneFocusAcrossTheDialogsOfAManager) {
 }
 
 TEST_F(DialogInput, CallbackMayRebuildTheDialogFromInsideAnEvent) {
-    // The page's event handler removes every control (the one being clicked
-    // included), adds new ones and installs itself again.
+    // The page's event handler installs itself again, removes every control
+    // (the one being clicked included) and adds new ones.
     int rebuilds = 0;
     std::function<void(std::uint32_t, int, Control*, void*)> rebuild;
     rebuild = [&](std::uint32_t, int id, Control*, void*) {
+        dialog.SetCallback(rebuild);  // replaces the very function running now
         ++rebuilds;
         dialog.RemoveAllControls();
         dialog.AddButton(id + 1, "again", 0, 0, 50, 20, vk::kReturn);
-        dialog.SetCallback(rebuild);
     };
     dialog.SetCallback(rebuild);
     dialog.EnableKeyboardInput(true);
@@ -376,6 +376,19 @@ TEST(DialogFonts, FontsAreCreatedWhileADeviceIsSet) {
     ASSERT_TRUE(manager.OnCreateDevice(nullptr));
     ASSERT_NE(dialog.GetFont(0)->font, nullptr);
     EXPECT_EQ(dialog.GetFont(0)->font->LineHeight(), 22);
+    // Text is measured with the font, in dialog coordinates.
+    RecordingDialogRenderer renderer(&manager);
+    manager.SetRenderer(&renderer);
+    dialog.SetLocation(100, 50);
+    Element element = *dialog.GetDefaultElement(ControlType::Static, 0);
+    element.textFormat = gfx::DT_LEFT | gfx::DT_TOP;
+    gfx::Rect rect{10, 10, 10, 10};
+    EXPECT_EQ(dialog.CalcTextRect("Hello\nWorld", element, rect), 44);
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 10);
+    EXPECT_EQ(rect.bottom, 54);
+    EXPECT_GT(rect.right, 40);
+
     dialog.SetFont(1, "Arial", 30, 700, true);  // created at once
     ASSERT_NE(dialog.GetFont(1)->font, nullptr);
     EXPECT_TRUE(dialog.GetFont(1)->font->Desc().italic);
