@@ -124,8 +124,9 @@ struct Element {
     void Refresh();
 };
 
-// A control's state for its colours: hidden, disabled, pressed, mouse-over,
-// focus or normal, in that order of precedence.
+// The base of every control: identity, place and size (dialog coordinates),
+// enabled and visible flags, hot key, focus and mouse-over, and its
+// elements. The dialog hands it messages and asks it to draw itself.
 class Control {
 public:
     explicit Control(Dialog* dialog, ControlType type);
@@ -193,8 +194,9 @@ public:
     int ElementCount() const { return static_cast<int>(elements_.size()); }
 
 protected:
-    // The state the control's colours move towards (see the class comment);
-    // `pressed` for controls that have a pressed look.
+    // The state the control's colours move towards: hidden, disabled,
+    // pressed (when `pressed`), mouse-over, focus or normal, in that order of
+    // precedence.
     int StateFor(bool pressed) const;
     // Whether the control takes input at all: enabled and visible.
     bool Active() const { return enabled_ && visible_; }

@@ -1,6 +1,7 @@
 #include "platform/framework/dialogrecorder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/framework/dialogresources.h"
 
