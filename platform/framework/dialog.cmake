@@ -1,0 +1,10 @@
+# The dialog toolkit: dialogs, their controls, the shared dialog resources
+# and a recording renderer for tests.
+add_library(zd_dialog STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogdefaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogresources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogrecorder.cpp)
+target_include_directories(zd_dialog PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(zd_dialog PUBLIC zd_core zd_gfxfont zd_input PRIVATE zd_diagnostics)
