@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 #include "Zandrift/app/zandrift.h"
 #include "platform/core/messages.h"
@@ -80,7 +81,7 @@ protected:
     }
 
     // Holds the keys for one step's key update, after a step with none.
-    void Press(std::initializer_list<int> keys) {
+    void Press(const std::vector<int>& keys) {
         app.GetInput().GetKeyboard().ReleaseAll();
         app.HandleKeys();
         for (int key : keys)
