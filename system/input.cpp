@@ -204,9 +204,9 @@ int CMouse::HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::int
         bool down;
     };
     static constexpr ButtonMessage kButtonMessages[] = {
-        {input::wm::kLButtonDown, 0, true},  {input::wm::kLButtonUp, 0, false},
-        {input::wm::kMButtonDown, 1, true},  {input::wm::kMButtonUp, 1, false},
-        {input::wm::kRButtonDown, 2, true},  {input::wm::kRButtonUp, 2, false},
+        {input::wm::kLButtonDown, 0, true}, {input::wm::kLButtonUp, 0, false},
+        {input::wm::kMButtonDown, 1, true}, {input::wm::kMButtonUp, 1, false},
+        {input::wm::kRButtonDown, 2, true}, {input::wm::kRButtonUp, 2, false},
     };
     if (message == input::wm::kMouseMove) {
         m_bDown = {(wParam & input::mk::kLButton) != 0, (wParam & input::mk::kMButton) != 0,

@@ -97,15 +97,15 @@ void CZandrift::DrawLoadingScreen() {
     device->SetRenderState(gfx::RenderState::ZWriteEnable, 1u);
     m_Draw.ClearCommands();
     m_Draw.DrawRectangle({0, 0, 1, 1, 0.999f, 0xFF7F7F7F, m_pSplashTexture, true});
-    const int shown = static_cast<int>(
-        std::count_if(g_ProgressBars.begin(), g_ProgressBars.end(), [](const SProgressBar& job) { return job.show; }));
+    const int shown = static_cast<int>(std::count_if(g_ProgressBars.begin(), g_ProgressBars.end(),
+                                                     [](const SProgressBar& job) { return job.show; }));
     for (int k = shown - 1; k >= 0; --k) {
         const float d = 1.0f + 0.1f * static_cast<float>(k);
         const float width = 0.8f / d, height = 0.1f / d;
         const int alpha = static_cast<int>(191 / d), grey = static_cast<int>(255 / d);
         m_Draw.DrawRectangle({0.5f - width / 2, 0.25f - height / 2 + 0.25f / d, width, height,
-                              0.2f + 0.01f * static_cast<float>(k), gfx::ColorArgb(alpha, grey, grey, grey), nullptr,
-                              true});
+                              0.2f + 0.01f * static_cast<float>(k), gfx::ColorArgb(alpha, grey, grey, grey),
+                              nullptr, true});
     }
     m_Draw.DrawRectangle({0.11f, 0.46f, 0.78f * g_fLoadingProgress, 0.08f, 0.1f, 0xFFFF0000, nullptr, true});
     RenderGAStatus();
@@ -232,10 +232,10 @@ enum class Trigger { Pressed, Held };
 
 struct SKeyBinding {
     int key;
-    bool ctrlShift;      // Left Ctrl and Left Shift held as well
+    bool ctrlShift;  // Left Ctrl and Left Shift held as well
     Trigger trigger;
-    bool raceOnly;       // only in the race interface
-    bool clearsAnyKey;   // the key counts as claimed for the screensaver
+    bool raceOnly;      // only in the race interface
+    bool clearsAnyKey;  // the key counts as claimed for the screensaver
     void (*action)(CZandrift& app);
 };
 
@@ -364,7 +364,8 @@ void CZandrift::Render(float) {
             if (m_pPhysicObject[i]) m_pPhysicObject[i]->Render(m_nRenderDebugMode);
         if (m_nRecreateCountdown <= 0) CallScript("RenderScene");
         if (m_bDebugDisplay) {
-            FormatString(text, sizeof(text), "Skinning using %s.\n", GetSkinningMethodName(m_nSkinningMethod));
+            FormatString(text, sizeof(text), "Skinning using %s.\n",
+                         GetSkinningMethodName(m_nSkinningMethod));
             m_Draw.AddText(text);
         }
         if (m_bShowInfo[4] && m_Camera.GetTarget()) {
@@ -393,7 +394,8 @@ void CZandrift::Render(float) {
 // ---- Rebuild all tracks -------------------------------------------------------------------------
 
 void CZandrift::LoadTrackForRebuild(const std::string& name) {
-    if (!m_DirtBike.Serialize("tracks/" + name, 0, 1)) DebugTrace("Rebuild All: track %s not loaded.\n", name.c_str());
+    if (!m_DirtBike.Serialize("tracks/" + name, 0, 1))
+        DebugTrace("Rebuild All: track %s not loaded.\n", name.c_str());
 }
 
 void CZandrift::RecreateAllTracks() {

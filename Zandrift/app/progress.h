@@ -17,9 +17,9 @@ using ProgressCallback = int (*)(void* data, char* text, float* progress, int st
 
 struct SProgressBar {
     ProgressCallback callback = nullptr;
-    int steps = 1;          // work units per call, adapted every frame
-    void* data = nullptr;   // handed back to the callback
-    int show = 0;           // nonzero: text and progress are shown
+    int steps = 1;                // work units per call, adapted every frame
+    void* data = nullptr;         // handed back to the callback
+    int show = 0;                 // nonzero: text and progress are shown
     const void* owner = nullptr;  // who queued it; jobs of an owner that goes away are dropped
     unsigned serial = 0;          // tells a job apart while its callback changes the queue
 };

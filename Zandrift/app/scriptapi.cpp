@@ -110,8 +110,9 @@ int Hex(lua_State* L) {
         const int digit = HexDigit(text[i]);
         if (digit < 0) {
             // A character that is no hex digit is reported and skipped.
-            app->AssertBox("((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
-                           __LINE__);
+            app->AssertBox(
+                "((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
+                __LINE__);
             continue;
         }
         value = value * 16 + static_cast<std::uint32_t>(digit);
@@ -209,8 +210,8 @@ int SpriteDraw(lua_State* L) {
     float v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = ArgFloat(L, i + 2);
-    const gfx::Color color =
-        gfx::ColorArgb(RoundedChannel(v[8]), RoundedChannel(v[5]), RoundedChannel(v[6]), RoundedChannel(v[7]));
+    const gfx::Color color = gfx::ColorArgb(RoundedChannel(v[8]), RoundedChannel(v[5]), RoundedChannel(v[6]),
+                                            RoundedChannel(v[7]));
     app->m_Draw.DrawRectangle({v[0], v[1], v[2], v[3], v[4], color, texture, true});
     return NoResult(L);
 }
@@ -405,32 +406,128 @@ constexpr luaL_Reg kFunctions[] = {
 
 // Every name of the table, in registration order.
 constexpr const char* kRegistrationOrder[] = {
-    "AmbientLightSetColor", "BikeCreate", "BikeGetCameraState", "BikeInit", "BikeAIHelperCreate",
-    "BikeAIHelperSetParameters", "ComputerBikeCreateAI", "BikeSetContactNoControlObjects", "BikeSetControlJoints",
-    "BikeSetControlNoCollisionObjects", "BikeAddControlNoCollisionObjects", "BikeSetRespawnParameters",
-    "BikeSetParametersControlModelA", "BikeSetParametersControlModelB", "BikeSetReferenceObjectAndJoints",
-    "BikeSetAnimatedCharacterJoint", "BikeSetMeshesAndFrames", "BikeSetTransform", "BikeSetTransformDB",
-    "BikeAddStop", "BikeSetCameraTarget", "BikeSaveTrainingSet", "BikeGetId", "BlendModeSet",
-    "ComputerBikeGenerateFromTrainingSet", "ButtonIsJustPressed", "ButtonIsJustReleased", "ButtonIsPressed",
-    "ButtonSetRecord", "ButtonRecordIsStopped", "ButtonRecordStartPlaying", "ButtonRecordStartRecording",
-    "CameraSetPhysicObjectAndJoints", "CameraSetFollowParameters", "CameraSetManualParameters", "CameraSetMode",
-    "CameraSetProjection", "CameraSetTransform", "CameraSetTransformDB", "CameraSetTowerParameters",
-    "DirectionalLightSetColor", "DirectionalLightSetDirection", "DirtBikeCreate", "DirtBikeEnableClose", "Exit",
-    "FrameRotate", "FrameTranslate", "ForAllFiles", "GACreate", "GASetParameters", "GAOptimizeForTracks",
-    "GateSetGates", "Hex", "JointCreate", "JointEnable", "JointGetForce", "JointGetPos", "JointSetAxis",
-    "JointSetAnchor", "JointSetParam", "JointTranslate", "MapSetDispParameters", "MeshCreate",
-    "MeshPreCreateObject", "MeshDumpHierarchy", "MeshPlayAnimation", "MeshEnableRender", "MeshEnableRenderShadow",
-    "MeshEnableRenderAsArrow", "MeshEnableRenderAsSky", "MeshForAllObjects", "MeshLoadAnimation",
-    "MeshSetPriority", "MeshSetTransform", "MeshSetTransformDB", "MeshReplaceTexture", "MusicPlay", "MusicStop",
-    "Msg", "ObjectEnableCollision", "ObjectEnableCollisionAlways", "ObjectEnableCollisionWithTerrain",
-    "ObjectEnableDynamic", "ObjectEnableRender", "ObjectGetAngularVel", "ObjectIsInContactWithTerrain",
-    "ObjectPreCreate", "ObjectsCreate", "ObjectSetDensity", "ObjectSetFriction", "ObjectSetInitialVelocities",
-    "ObjectSetLength", "ObjectSetMassWheel", "ObjectSetPosition", "ObjectSetTransform", "ObjectsMerge",
-    "PaddleIsButtonJustReleased", "PaddleIsButtonPressed", "PaddleIsButtonJustPressed", "PaddleGetAnalogValue",
-    "PaddleIsValid", "PhysicSetProperties", "PhysicEnableCollisionBetweenObjects", "PhysicRecordIsStopped",
-    "PhysicRecordStartPlaying", "PhysicRecordStartPlayingAndMakeVideo", "PhysicRecordStartRecording", "Rand",
-    "FRand", "Recreate", "ShowInfo", "SpriteDraw", "Srand", "TerrainCreateDB", "TerrainCreateFlat",
-    "TerrainSetDetail", "TextDraw", "TextSet", "TextSetColor", "TextSetPosition", "TextureCreate", "UICreate",
+    "AmbientLightSetColor",
+    "BikeCreate",
+    "BikeGetCameraState",
+    "BikeInit",
+    "BikeAIHelperCreate",
+    "BikeAIHelperSetParameters",
+    "ComputerBikeCreateAI",
+    "BikeSetContactNoControlObjects",
+    "BikeSetControlJoints",
+    "BikeSetControlNoCollisionObjects",
+    "BikeAddControlNoCollisionObjects",
+    "BikeSetRespawnParameters",
+    "BikeSetParametersControlModelA",
+    "BikeSetParametersControlModelB",
+    "BikeSetReferenceObjectAndJoints",
+    "BikeSetAnimatedCharacterJoint",
+    "BikeSetMeshesAndFrames",
+    "BikeSetTransform",
+    "BikeSetTransformDB",
+    "BikeAddStop",
+    "BikeSetCameraTarget",
+    "BikeSaveTrainingSet",
+    "BikeGetId",
+    "BlendModeSet",
+    "ComputerBikeGenerateFromTrainingSet",
+    "ButtonIsJustPressed",
+    "ButtonIsJustReleased",
+    "ButtonIsPressed",
+    "ButtonSetRecord",
+    "ButtonRecordIsStopped",
+    "ButtonRecordStartPlaying",
+    "ButtonRecordStartRecording",
+    "CameraSetPhysicObjectAndJoints",
+    "CameraSetFollowParameters",
+    "CameraSetManualParameters",
+    "CameraSetMode",
+    "CameraSetProjection",
+    "CameraSetTransform",
+    "CameraSetTransformDB",
+    "CameraSetTowerParameters",
+    "DirectionalLightSetColor",
+    "DirectionalLightSetDirection",
+    "DirtBikeCreate",
+    "DirtBikeEnableClose",
+    "Exit",
+    "FrameRotate",
+    "FrameTranslate",
+    "ForAllFiles",
+    "GACreate",
+    "GASetParameters",
+    "GAOptimizeForTracks",
+    "GateSetGates",
+    "Hex",
+    "JointCreate",
+    "JointEnable",
+    "JointGetForce",
+    "JointGetPos",
+    "JointSetAxis",
+    "JointSetAnchor",
+    "JointSetParam",
+    "JointTranslate",
+    "MapSetDispParameters",
+    "MeshCreate",
+    "MeshPreCreateObject",
+    "MeshDumpHierarchy",
+    "MeshPlayAnimation",
+    "MeshEnableRender",
+    "MeshEnableRenderShadow",
+    "MeshEnableRenderAsArrow",
+    "MeshEnableRenderAsSky",
+    "MeshForAllObjects",
+    "MeshLoadAnimation",
+    "MeshSetPriority",
+    "MeshSetTransform",
+    "MeshSetTransformDB",
+    "MeshReplaceTexture",
+    "MusicPlay",
+    "MusicStop",
+    "Msg",
+    "ObjectEnableCollision",
+    "ObjectEnableCollisionAlways",
+    "ObjectEnableCollisionWithTerrain",
+    "ObjectEnableDynamic",
+    "ObjectEnableRender",
+    "ObjectGetAngularVel",
+    "ObjectIsInContactWithTerrain",
+    "ObjectPreCreate",
+    "ObjectsCreate",
+    "ObjectSetDensity",
+    "ObjectSetFriction",
+    "ObjectSetInitialVelocities",
+    "ObjectSetLength",
+    "ObjectSetMassWheel",
+    "ObjectSetPosition",
+    "ObjectSetTransform",
+    "ObjectsMerge",
+    "PaddleIsButtonJustReleased",
+    "PaddleIsButtonPressed",
+    "PaddleIsButtonJustPressed",
+    "PaddleGetAnalogValue",
+    "PaddleIsValid",
+    "PhysicSetProperties",
+    "PhysicEnableCollisionBetweenObjects",
+    "PhysicRecordIsStopped",
+    "PhysicRecordStartPlaying",
+    "PhysicRecordStartPlayingAndMakeVideo",
+    "PhysicRecordStartRecording",
+    "Rand",
+    "FRand",
+    "Recreate",
+    "ShowInfo",
+    "SpriteDraw",
+    "Srand",
+    "TerrainCreateDB",
+    "TerrainCreateFlat",
+    "TerrainSetDetail",
+    "TextDraw",
+    "TextSet",
+    "TextSetColor",
+    "TextSetPosition",
+    "TextureCreate",
+    "UICreate",
 };
 
 lua_CFunction FindFunction(const char* name) {
@@ -461,7 +558,8 @@ void RegisterScriptApi(lua_State* L) {
 
 CFrame* CZandrift::FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg) {
     if (!mesh) return nullptr;
-    if (lua_type(L, frameArg) == LUA_TNUMBER && lua_tonumber(L, frameArg) < 0) return mesh->FindFirstPlainFrame();
+    if (lua_type(L, frameArg) == LUA_TNUMBER && lua_tonumber(L, frameArg) < 0)
+        return mesh->FindFirstPlainFrame();
     const char* name = luaL_checkstring(L, frameArg);
     CFrame* frame = mesh->FindFrame(name);
     if (frame) return frame;

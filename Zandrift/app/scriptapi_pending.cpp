@@ -126,7 +126,8 @@ void CheckPendingArgs(lua_State* L, const SPendingFunction& function) {
         CheckArgs(L, 6);
         return;
     }
-    CheckArgs(L, function.minimum, function.maximum == kOpen ? std::max(count, function.minimum) : function.maximum);
+    CheckArgs(L, function.minimum,
+              function.maximum == kOpen ? std::max(count, function.minimum) : function.maximum);
 }
 
 void ReportPending(CZandrift* app, const char* name) {

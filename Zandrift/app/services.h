@@ -116,7 +116,9 @@ public:
             if (entry.name == name) return entry.texture;
         return nullptr;
     }
-    void Add(const std::string& name, gfx::TexturePtr texture) { m_Entries.push_back({name, std::move(texture)}); }
+    void Add(const std::string& name, gfx::TexturePtr texture) {
+        m_Entries.push_back({name, std::move(texture)});
+    }
     void Remove(const gfx::Texture* texture) {
         std::erase_if(m_Entries, [texture](const Entry& entry) { return entry.texture.get() == texture; });
     }

@@ -241,7 +241,8 @@ void CZandrift::AskStartOptions() {
         int* value;
         const char* text;
     };
-    for (const Question& q : {Question{&m_nFullScreen, "Full Screen ?"}, Question{&m_nPaddle, "Use Paddle ?"}}) {
+    for (const Question& q :
+         {Question{&m_nFullScreen, "Full Screen ?"}, Question{&m_nPaddle, "Use Paddle ?"}}) {
         if (*q.value & 4) continue;
         if (*q.value == 2 || *q.value == 3) {
             const int answer = platform::ShowMessage(q.text, q.text, platform::MessageButtons::YesNo,
@@ -359,8 +360,8 @@ int CZandrift::RestoreDeviceObjects() {
     DebugTrace("CZandrift::RestoreDeviceObjects\n");
     if (!m_pd3dDevice) return 0;
     ApplyLight();
-    m_pd3dDevice->CreateTexture(512, 512, 1, gfx::Usage::RenderTarget, gfx::Format::A8R8G8B8, gfx::Pool::Default,
-                                &m_pShadowTexture);
+    m_pd3dDevice->CreateTexture(512, 512, 1, gfx::Usage::RenderTarget, gfx::Format::A8R8G8B8,
+                                gfx::Pool::Default, &m_pShadowTexture);
     const float aspect = static_cast<float>(m_pd3dDevice->BackBufferWidth()) /
                          static_cast<float>(std::max(1, m_pd3dDevice->BackBufferHeight()));
     m_ProjectionMatrix = math::MatrixPerspectiveFovRH(m_fFov, aspect, m_fNear, m_fFar);
@@ -504,8 +505,9 @@ int CZandrift::CreateTexture(const char* fileName) {
             gfx::LockedRect locked;
             if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0))) {
                 for (int y = 0; y < image.height; ++y)
-                    std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
-                                image.Row(y), static_cast<std::size_t>(image.width) * 4);
+                    std::memcpy(
+                        static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
+                        image.Row(y), static_cast<std::size_t>(image.width) * 4);
                 texture->UnlockRect(0);
                 texture->GenerateMipSubLevels();
             }
@@ -551,15 +553,16 @@ void CZandrift::ClampLookup(bool inRange, const char* condition, int line, bool*
 
 CMesh* CZandrift::GetMesh(int index) {
     bool ok;
-    ClampLookup(index >= -1 && index < m_pMesh.GetSize(), "(nMesh >= -1) && (nMesh < m_pMesh.GetSize())", __LINE__,
-                &ok);
+    ClampLookup(index >= -1 && index < m_pMesh.GetSize(), "(nMesh >= -1) && (nMesh < m_pMesh.GetSize())",
+                __LINE__, &ok);
     return ok && index >= 0 ? m_pMesh[index] : nullptr;
 }
 
 gfx::Texture* CZandrift::GetTexture(int index) {
     if (index < 0) return nullptr;
     bool ok;
-    ClampLookup(index < static_cast<int>(m_pTexture.size()), "nTexture < m_pTexture.GetSize()", __LINE__, &ok);
+    ClampLookup(index < static_cast<int>(m_pTexture.size()), "nTexture < m_pTexture.GetSize()", __LINE__,
+                &ok);
     if (!ok) return nullptr;
     if (!m_pTexture[index]) NotFoundBox("m_pTexture[nTexture]", __LINE__);
     return m_pTexture[index].get();
@@ -574,8 +577,8 @@ CPhysicObject* CZandrift::GetPhysicObject(int index) {
 
 CBike* CZandrift::GetBike(int index) {
     bool ok;
-    ClampLookup(index >= 0 && index < m_pBike.GetSize(), "(nBike >= 0) && (nBike < m_pBike.GetSize())", __LINE__,
-                &ok);
+    ClampLookup(index >= 0 && index < m_pBike.GetSize(), "(nBike >= 0) && (nBike < m_pBike.GetSize())",
+                __LINE__, &ok);
     return ok ? m_pBike[index] : nullptr;
 }
 
@@ -638,16 +641,16 @@ void CZandrift::AssertBox(const char* condition, int line) {
 
 void CZandrift::NotFoundBox(const char* what, int line) {
     char text[1024];
-    FormatString(text, sizeof(text), "%s %s not found.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName, line,
-                 CurrentFolder().c_str());
+    FormatString(text, sizeof(text), "%s %s not found.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
+                 line, CurrentFolder().c_str());
     DebugTrace("%s\n", text);
     platform::ShowMessage("ASSERT", text);
 }
 
 void CZandrift::NotCreatedBox(const char* what, int line) {
     char text[1024];
-    FormatString(text, sizeof(text), "%s %s not created.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName, line,
-                 CurrentFolder().c_str());
+    FormatString(text, sizeof(text), "%s %s not created.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
+                 line, CurrentFolder().c_str());
     DebugTrace("%s\n", text);
     platform::ShowMessage("ASSERT", text);
 }
@@ -686,8 +689,8 @@ int CZandrift::ReportLuaError(int status, const char* chunkText) {
 
 // ---- Lights and render states ---------------------------------------------------------------
 
-void CZandrift::SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
-                                float b3) {
+void CZandrift::SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3,
+                                float g3, float b3) {
     m_AmbientColor = {r1, g1, b1, 1};
     m_ShadowColor = {r2, g2, b2, 1};
     m_ProjectedShadowColor = {r3, g3, b3, 1};
@@ -715,8 +718,8 @@ void CZandrift::SetDefaultRenderStates() {
     d->SetRenderState(RenderState::NormalizeNormals, 1u);
     d->SetRenderState(RenderState::CullMode, gfx::Cull::CW);
     d->SetRenderState(RenderState::Lighting, 1u);
-    for (gfx::SamplerState s : {gfx::SamplerState::MinFilter, gfx::SamplerState::MagFilter,
-                                gfx::SamplerState::MipFilter})
+    for (gfx::SamplerState s :
+         {gfx::SamplerState::MinFilter, gfx::SamplerState::MagFilter, gfx::SamplerState::MipFilter})
         d->SetSamplerState(0, s, gfx::TextureFilter::Linear);
     d->SetTextureStageState(0, gfx::TextureStageState::ColorOp, gfx::TextureOp::Modulate);
     d->SetTextureStageState(0, gfx::TextureStageState::ColorArg1, gfx::TA::Texture);

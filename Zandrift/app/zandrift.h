@@ -157,7 +157,8 @@ public:
     void UpdateRenderLists();
 
     // ---- Lights and render states ---------------------------------------------------
-    void SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3, float b3);
+    void SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                         float b3);
     void SetDirectionalLightColor(float r, float g, float b);
     void SetDirectionalLightDirection(float x, float y, float z);
     void SetDefaultRenderStates();
@@ -183,7 +184,9 @@ public:
     void NotFoundBox(const char* what, int line);
     void NotCreatedBox(const char* what, int line);
 
-    void SetFramework(CFrameworkLink* framework) { m_pFramework = framework ? framework : &m_DefaultFramework; }
+    void SetFramework(CFrameworkLink* framework) {
+        m_pFramework = framework ? framework : &m_DefaultFramework;
+    }
     CFrameworkLink& GetFramework() { return *m_pFramework; }
     CInput& GetInput() { return m_Input; }
     lua_State* GetLua() const { return m_pLua; }

@@ -46,8 +46,8 @@ protected:
         return bytes;
     }
     void SetEightKeys() {
-        const int recordKeys[9] = {dik::kUp, dik::kDown, dik::kLeft, dik::kRight, dik::kA, dik::kS, dik::kD,
-                                   dik::kW, dik::kEscape};
+        const int recordKeys[9] = {dik::kUp, dik::kDown, dik::kLeft, dik::kRight, dik::kA,
+                                   dik::kS,  dik::kD,    dik::kW,    dik::kEscape};
         for (int slot = 0; slot < 9; ++slot)
             keys.SetRecordKey(slot, recordKeys[slot]);
     }
@@ -110,7 +110,8 @@ TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
         Step({});
         played.push_back(Bits(keys, dik::kUp) + Bits(keys, dik::kD) + Bits(keys, dik::kW));
     }
-    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP", "--DP"}));  // the end byte changes no key
+    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP",
+                                                "--DP"}));  // the end byte changes no key
     EXPECT_EQ(keys.IsRecordStopped(), 1);
 }
 
@@ -191,7 +192,8 @@ TEST(MouseTest, MessagesFeedButtonsPositionAndWheel) {
     EXPECT_EQ(mouse.HandleMessage(input::wm::kLButtonDown, 0, 0), 1);
     mouse.Update();
     EXPECT_EQ(mouse.IsButtonJustPressed(0), 1);
-    EXPECT_EQ(mouse.HandleMessage(input::wm::kMouseMove, input::mk::kRButton, input::MakeMouseLParam(-5, 40)), 1);
+    EXPECT_EQ(mouse.HandleMessage(input::wm::kMouseMove, input::mk::kRButton, input::MakeMouseLParam(-5, 40)),
+              1);
     mouse.Update();
     EXPECT_EQ(mouse.IsButtonJustReleased(0), 1);
     EXPECT_EQ(mouse.IsButtonJustPressed(2), 1);
@@ -210,7 +212,7 @@ TEST(MouseTest, MessagesFeedButtonsPositionAndWheel) {
 TEST(PaddleTest, DeadZoneTable) {
     const struct {
         float value, zone, expected;
-    } cases[] = {{0.1f, 0.2f, 0.0f}, {0.6f, 0.2f, 0.5f},  {-0.6f, 0.2f, -0.5f},
+    } cases[] = {{0.1f, 0.2f, 0.0f}, {0.6f, 0.2f, 0.5f},   {-0.6f, 0.2f, -0.5f},
                  {2.0f, 0.2f, 1.0f}, {-2.0f, 0.2f, -1.0f}, {-0.2f, 0.2f, 0.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(ApplyDeadZone(c.value, c.zone), c.expected) << c.value;

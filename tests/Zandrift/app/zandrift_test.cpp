@@ -5,6 +5,7 @@
 
 #include "appfixture.h"
 #include "platform/gfx/imagefile.h"
+#include "platform/input/keycodes.h"
 
 namespace {
 
@@ -51,8 +52,10 @@ TEST_F(AppTest, StartOptionsAskOnlyForTwoAndThree) {
         bool asked;
         int defaultButton;
     } cases[] = {
-        {0, platform::kIdYes, 4, false, 0},          {1, platform::kIdYes, 5, false, 0},
-        {2, platform::kIdYes, 5, true, platform::kIdNo}, {3, platform::kIdNo, 4, true, platform::kIdYes},
+        {0, platform::kIdYes, 4, false, 0},
+        {1, platform::kIdYes, 5, false, 0},
+        {2, platform::kIdYes, 5, true, platform::kIdNo},
+        {3, platform::kIdNo, 4, true, platform::kIdYes},
         {5, platform::kIdNo, 5, false, 0},
     };
     for (const auto& c : cases) {
@@ -83,7 +86,8 @@ TEST_F(AppTest, ScriptErrorsShowTheirLineAndTheStackStaysBalanced) {
     ASSERT_EQ(boxes.Messages().size(), 10000u);
     EXPECT_EQ(boxes.Messages()[0].caption, "LUA_ERRRUN");
     // The mapped message names the script line with its file-and-line marker.
-    EXPECT_NE(boxes.Messages()[0].text.find("--scripts/test.lua(8)"), std::string::npos) << boxes.Messages()[0].text;
+    EXPECT_NE(boxes.Messages()[0].text.find("--scripts/test.lua(8)"), std::string::npos)
+        << boxes.Messages()[0].text;
     EXPECT_NE(boxes.Messages()[0].text.find("arithmetic"), std::string::npos);
 }
 
@@ -100,7 +104,8 @@ TEST_F(AppTest, RecreateKeepsGlobalsSkipsInitAppAndIgnoresASecondRequest) {
     WriteFile("scripts/second.lua", std::string(kCountingScript) + "second = (second or 0) + 1\n");
     StartCounting(
         "function UpdateScene(dt) n.UpdateScene = n.UpdateScene + 1\n"
-        "  if n.UpdateScene == 1 then zd.Recreate('scripts/second.lua') zd.Recreate('scripts/test.lua') end end\n");
+        "  if n.UpdateScene == 1 then zd.Recreate('scripts/second.lua') zd.Recreate('scripts/test.lua') end "
+        "end\n");
     Frame(0.01f);  // the request: this frame renders without RenderScene
     EXPECT_EQ(Count("RenderScene"), 0);
     EXPECT_EQ(Count("PreRenderScene"), 1);
@@ -129,10 +134,12 @@ TEST_F(AppTest, LookupsOutsideTheirTablesShowTheAssertBoxAndYieldNull) {
     ASSERT_EQ(boxes.Messages().size(), 4u);
     for (const auto& box : boxes.Messages())
         EXPECT_EQ(box.caption, "ASSERT");
-    EXPECT_NE(boxes.Messages()[0].text.find(" Assertion failed:\n(nMesh >= -1) && (nMesh < m_pMesh.GetSize()).\n(zandrift("),
+    EXPECT_NE(boxes.Messages()[0].text.find(
+                  " Assertion failed:\n(nMesh >= -1) && (nMesh < m_pMesh.GetSize()).\n(zandrift("),
               std::string::npos)
         << boxes.Messages()[0].text;
-    EXPECT_NE(boxes.Messages()[2].text.find("(nJoint >= 0) && (nJoint < m_JointId.GetSize())"), std::string::npos);
+    EXPECT_NE(boxes.Messages()[2].text.find("(nJoint >= 0) && (nJoint < m_JointId.GetSize())"),
+              std::string::npos);
 }
 
 TEST_F(AppTest, TexturesShareTheCacheAndAFailedLoadStillTakesAnIndex) {
@@ -185,6 +192,56 @@ TEST_F(AppTest, DeviceCallbacksDoNothingBeforeInitAndTheSceneEndsWithTheDevice) 
     EXPECT_FALSE(app.IsInitialised());
     EXPECT_EQ(app.GetLua(), nullptr);
     EXPECT_EQ(app.OnFrameMove(0, 0.01f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadSource(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(platform::ReadFileBytes(path, text)) << path;
+    return text;
+}
+
+double TableNumber(lua_State* L, const char* table, const char* field) {
+    lua_getglobal(L, table);
+    lua_getfield(L, -1, field);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    return value;
+}
+
+// A headless run of a scene script with includes: 100 frames of 0.02 s,
+// a Recreate after 50 steps.
+TEST_F(AppTest, AHeadlessSceneCountsItsCallsAcrossARecreate) {
+    for (const char* name : {"scripts/counting.lua", "scripts/counting_shared.lua"})
+        WriteFile(name, ReadSource(std::string(ZD_TEST_DIR) + "/" + name));
+    Start("scripts/counting.lua", "g_nPaddle=0");
+    for (int frame = 0; frame < 100; ++frame)
+        Frame(0.02f);
+    lua_State* L = app.GetLua();
+    EXPECT_EQ(TableNumber(L, "calls", "InitApp"), 1);
+    EXPECT_EQ(TableNumber(L, "calls", "InitScene"), 2);
+    EXPECT_EQ(TableNumber(L, "calls", "UpdateScene"), 200);
+    EXPECT_EQ(TableNumber(L, "calls", "PreRenderScene"), 100);
+    EXPECT_EQ(TableNumber(L, "calls", "RenderScene"), 99);  // the frame that asked for the Recreate
+    EXPECT_NEAR(Global("g_vTime"), 2.0, 1e-6);
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceRace);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+TEST_F(AppTest, TheGamesStartScriptRunsWithoutErrors) {
+    WriteFile("scripts/zandrift.lua", ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/zandrift.lua"));
+    Start("scripts/zandrift.lua", "");
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.01f);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceRace);
+    app.GetInput().GetKeyboard().SetKey(input::dik::kEscape, true);
+    Frame(0.01f);
+    Frame(0.01f);
+    EXPECT_EQ(app.GetFramework().m_nCloseRequests, 1);
 }
 
 }  // namespace
