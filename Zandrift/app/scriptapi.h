@@ -1,0 +1,34 @@
+// The binding frame shared by every function of the script API table `zd`:
+// the argument-count check, reading numbers as integers, and the result
+// convention. Every function returns exactly one value to the script.
+#pragma once
+
+#include <lua.hpp>
+
+class CZandrift;
+
+// Checks the argument count: accepted when minimum <= count <= maximum, or
+// count == minimum when maximum is -1 (functions with open argument lists
+// pass the present count). A count outside shows the "LUA Error" box
+// "(%s): function does not take %d parameters." with the script line being
+// executed; the function then goes on. Returns the application object.
+CZandrift* CheckArgs(lua_State* L, int minimum, int maximum = -1);
+
+// Argument i read as a number and truncated toward zero (NaN gives 0,
+// values beyond the int range saturate). Raises Lua's argument error when
+// the argument is missing or not a number.
+int ArgInt(lua_State* L, int index);
+float ArgFloat(lua_State* L, int index);
+
+// The result of a function that has none: the value on top of its stack
+// (its last argument), or nil when it was called without arguments.
+int NoResult(lua_State* L);
+
+// A number result.
+int PushNumber(lua_State* L, double value);
+
+// The functions of the families built by later subsystems that are not
+// functional yet. Each checks its argument count, logs once per scene that
+// it is not available yet, and returns a neutral value. Looked up by name;
+// null for names it does not hold.
+lua_CFunction FindPendingScriptFunction(const char* name);

@@ -1,0 +1,171 @@
+// The `zd` functions of the bikes, meshes, physic objects, joints, camera,
+// track and physics world that are not functional yet. Each one already
+// checks its argument count as its final form will, logs once per scene
+// that it is not available yet, and returns a neutral value, so scene
+// scripts written for the whole API run unchanged meanwhile.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Neural/diagnostics.h"
+#include "Zandrift/app/scriptapi.h"
+#include "Zandrift/app/zandrift.h"
+
+namespace {
+
+constexpr int kExactly = -1;    // maximum: exactly the minimum
+constexpr int kOpen = -2;       // maximum: any count from the minimum up
+constexpr int kUnchecked = -3;  // minimum: the count is not checked
+
+// What a pending function gives the script.
+enum class Result { None, Number, Text };
+
+struct SPendingFunction {
+    const char* name;
+    int minimum;
+    int maximum;
+    Result result = Result::None;
+    double value = 0;  // the number pushed for Result::Number
+};
+
+constexpr SPendingFunction kPending[] = {
+    // Bikes, computer bikes, plug-ins and the genetic algorithm.
+    {"BikeCreate", 3, kExactly, Result::Number, 0},
+    {"BikeGetCameraState", 0, kExactly, Result::Number, 1},
+    {"BikeInit", 1, kExactly},
+    {"BikeAIHelperCreate", 0, kExactly},
+    {"BikeAIHelperSetParameters", 6, kExactly},
+    {"ComputerBikeCreateAI", 3, kExactly, Result::Text},
+    {"BikeSetContactNoControlObjects", 2, 18},
+    {"BikeSetControlJoints", 2, 17},
+    {"BikeSetControlNoCollisionObjects", 2, 18},
+    {"BikeAddControlNoCollisionObjects", 2, 18},
+    {"BikeSetRespawnParameters", 3, kExactly},
+    {"BikeSetParametersControlModelA", 9, kExactly},
+    {"BikeSetParametersControlModelB", 30, kExactly},
+    {"BikeSetReferenceObjectAndJoints", 11, kExactly},
+    {"BikeSetAnimatedCharacterJoint", 5, kExactly},
+    {"BikeSetMeshesAndFrames", 5, kExactly},
+    {"BikeSetTransform", 8, kExactly},
+    {"BikeSetTransformDB", 6, kExactly},
+    {"BikeAddStop", 5, kExactly},
+    {"BikeSetCameraTarget", 5, kExactly},
+    {"BikeSaveTrainingSet", 2, kExactly},
+    {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
+    {"GACreate", kUnchecked, kOpen},
+    // Meshes, frames, physic objects and joints.
+    {"MeshCreate", 1, kExactly, Result::Number, -1},
+    {"MeshPreCreateObject", 3, kExactly},
+    {"MeshDumpHierarchy", 1, kExactly},
+    {"MeshPlayAnimation", 2, kExactly},
+    {"MeshLoadAnimation", 3, kExactly},
+    {"MeshEnableRender", 2, kExactly},
+    {"MeshEnableRenderShadow", 2, 5},
+    {"MeshEnableRenderAsArrow", 2, kExactly},
+    {"MeshEnableRenderAsSky", 2, kExactly},
+    {"MeshSetPriority", 2, kExactly},
+    {"MeshSetTransform", 5, kExactly},
+    {"MeshSetTransformDB", 3, 4},
+    {"MeshReplaceTexture", 3, kExactly},
+    {"MeshForAllObjects", 2, kOpen},
+    {"FrameRotate", 5, kExactly},
+    {"FrameTranslate", 5, kExactly},
+    {"ObjectPreCreate", 3, 4, Result::Number, -1},
+    {"ObjectsCreate", kUnchecked, kOpen},
+    {"ObjectEnableCollision", 3, kExactly},
+    {"ObjectEnableCollisionAlways", 3, kExactly},
+    {"ObjectEnableCollisionWithTerrain", 3, kExactly},
+    {"ObjectEnableDynamic", 3, kExactly},
+    {"ObjectEnableRender", 3, kExactly},
+    {"ObjectGetAngularVel", 2, kExactly, Result::Number, 0},
+    {"ObjectIsInContactWithTerrain", 3, kExactly, Result::Number, 0},
+    {"ObjectSetDensity", 3, kExactly},
+    {"ObjectSetFriction", 3, kExactly},
+    {"ObjectSetInitialVelocities", 8, kExactly},
+    {"ObjectSetLength", 5, kExactly},
+    {"ObjectSetMassWheel", 5, kExactly},
+    {"ObjectSetPosition", 5, kExactly},
+    {"ObjectSetTransform", 6, kExactly},
+    {"ObjectsMerge", 3, kOpen},
+    {"JointCreate", 6, kExactly, Result::Number, -1},
+    {"JointEnable", 2, kExactly},
+    {"JointGetForce", 1, kExactly, Result::Number, 0},
+    {"JointGetPos", 1, 3, Result::Number, 0},
+    {"JointSetAxis", 7, kExactly},
+    {"JointSetAnchor", 6, kExactly},
+    {"JointSetParam", 3, kExactly},
+    {"JointTranslate", 4, kExactly},
+    // Camera, track, terrain and physics world.
+    {"CameraSetPhysicObjectAndJoints", 4, kExactly},
+    {"CameraSetFollowParameters", 18, kExactly},
+    {"CameraSetManualParameters", 8, kExactly},
+    {"CameraSetTowerParameters", 2, kExactly},
+    {"CameraSetMode", 1, kExactly},
+    {"CameraSetTransform", 6, kExactly},
+    {"CameraSetTransformDB", 4, kExactly},
+    {"DirtBikeCreate", 1, kExactly},
+    {"DirtBikeEnableClose", 1, kExactly},
+    {"TerrainCreateDB", 1, kExactly},
+    {"TerrainCreateFlat", 0, kExactly},
+    {"GateSetGates", kUnchecked, kOpen},
+    // Four arguments, or six with the world's CFM and ERP.
+    {"PhysicSetProperties", 4, kExactly},
+    {"PhysicEnableCollisionBetweenObjects", 1, kExactly},
+    {"PhysicRecordIsStopped", 0, kExactly, Result::Number, 1},
+    {"PhysicRecordStartPlaying", 1, kExactly},
+    {"PhysicRecordStartPlayingAndMakeVideo", 1, kExactly},
+    {"PhysicRecordStartRecording", 1, kExactly},
+};
+
+void CheckPendingArgs(lua_State* L, const SPendingFunction& function) {
+    if (function.minimum == kUnchecked) return;
+    const int count = lua_gettop(L);
+    if (std::string_view(function.name) == "PhysicSetProperties" && count > 4) {
+        CheckArgs(L, 6);
+        return;
+    }
+    CheckArgs(L, function.minimum,
+              function.maximum == kOpen ? std::max(count, function.minimum) : function.maximum);
+}
+
+void ReportPending(CZandrift* app, const char* name) {
+    if (!app) return;
+    std::vector<std::string>& reported = app->m_ReportedStubs;
+    if (std::find(reported.begin(), reported.end(), name) != reported.end()) return;
+    reported.emplace_back(name);
+    DebugTrace("zd.%s: not available yet.\n", name);
+}
+
+template <std::size_t I>
+int PendingFunction(lua_State* L) {
+    const SPendingFunction& function = kPending[I];
+    CheckPendingArgs(L, function);
+    ReportPending(CZandrift::FromLua(L), function.name);
+    switch (function.result) {
+        case Result::Number:
+            return PushNumber(L, function.value);
+        case Result::Text:
+            lua_pushstring(L, "");
+            return 1;
+        case Result::None:
+            break;
+    }
+    return NoResult(L);
+}
+
+template <std::size_t... I>
+constexpr std::array<lua_CFunction, sizeof...(I)> MakePendingFunctions(std::index_sequence<I...>) {
+    return {PendingFunction<I>...};
+}
+
+constexpr auto kPendingFunctions = MakePendingFunctions(std::make_index_sequence<std::size(kPending)>());
+
+}  // namespace
+
+lua_CFunction FindPendingScriptFunction(const char* name) {
+    for (std::size_t i = 0; i < std::size(kPending); ++i)
+        if (std::string_view(kPending[i].name) == name) return kPendingFunctions[i];
+    return nullptr;
+}

@@ -1,0 +1,784 @@
+#include "Zandrift/app/zandrift.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "Neural/diagnostics.h"
+#include "Zandrift/app/luaglobals.h"
+#include "platform/core/messages.h"
+#include "platform/gfx/imagefile.h"
+#include "platform/math/matrix.h"
+#include "platform/math/vector.h"
+
+CZandrift* g_pZandrift = nullptr;
+CScreenSaverSettings g_ScreenSaver;
+
+namespace {
+
+constexpr char kSourceName[] = "zandrift";
+constexpr int kGrowStep = 2048;
+constexpr int kComputerBikeGrowStep = 64;
+// The registry key under which the application object is stored in its Lua
+// state (the address of this variable is unique).
+const char kRegistryKey = 0;
+
+// Captions of the Lua statuses 2..6.
+const char* LuaStatusCaption(int status) {
+    static constexpr const char* kCaptions[] = {"LUA_ERRRUN", "LUA_ERRSYNTAX", "LUA_ERRMEM", "LUA_ERRERR",
+                                                "LUA_ERRFILE"};
+    return status >= 2 && status <= 6 ? kCaptions[status - 2] : "LUA Error";
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
+}
+
+// A colour set as a 32-bit colour: each channel saturated, then x 255 + 0.5.
+gfx::Color ColorFromValue(const gfx::ColorValue& c) {
+    auto channel = [](float v) { return v >= 1 ? 255 : v <= 0 ? 0 : static_cast<int>(v * 255 + 0.5f); };
+    return gfx::ColorArgb(channel(c.a), channel(c.r), channel(c.g), channel(c.b));
+}
+
+void ScriptHook(lua_State* L, lua_Debug* ar) {
+    if (ar->event != LUA_HOOKLINE) return;
+    if (CZandrift* app = CZandrift::FromLua(L)) app->m_LuaInclude.SetCurrentLine(ar->currentline);
+}
+
+int ScriptPanic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    DebugTrace("PANIC: %s\n", message ? message : "");
+    platform::ShowMessage("PANIC", message ? message : "");
+    return 0;
+}
+
+// The script runners hand a failed chunk's message to _ALERT; the
+// application keeps it for its error box.
+int ScriptAlert(lua_State* L) {
+    if (CZandrift* app = CZandrift::FromLua(L)) {
+        const char* message = lua_tostring(L, 1);
+        app->m_szLastLuaError = message ? message : "(error object is not a string)";
+    }
+    return 0;
+}
+
+// Restores the Lua stack top when a scope ends, so no script call leaves
+// values behind, whatever happened inside it.
+class StackGuard {
+public:
+    explicit StackGuard(lua_State* L) : m_L(L), m_top(L ? lua_gettop(L) : 0) {}
+    ~StackGuard() {
+        if (m_L) lua_settop(m_L, m_top);
+    }
+    StackGuard(const StackGuard&) = delete;
+    StackGuard& operator=(const StackGuard&) = delete;
+
+private:
+    lua_State* m_L;
+    int m_top;
+};
+
+}  // namespace
+
+double CFrameworkLink::GetAbsoluteTime() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- Construction ------------------------------------------------------------------------
+
+CZandrift::CZandrift() {
+    m_pLua = luaL_newstate();
+    luaL_openlibs(m_pLua);
+    lua_atpanic(m_pLua, ScriptPanic);
+    lua_pushlightuserdata(m_pLua, const_cast<char*>(&kRegistryKey));
+    lua_pushlightuserdata(m_pLua, this);
+    lua_settable(m_pLua, LUA_REGISTRYINDEX);
+    RegisterScriptApi(m_pLua);
+    lua_register(m_pLua, "_ALERT", ScriptAlert);
+    g_pZandrift = this;
+    lua_sethook(m_pLua, ScriptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+    m_Light.type = gfx::LightType::Directional;
+}
+
+CZandrift::~CZandrift() {
+    DestroyScene(1);
+    if (m_pLua) {
+        lua_sethook(m_pLua, nullptr, 0, 0);
+        lua_close(m_pLua);
+        m_pLua = nullptr;
+    }
+    if (g_pZandrift == this) g_pZandrift = nullptr;
+}
+
+CZandrift* CZandrift::FromLua(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kRegistryKey));
+    lua_gettable(L, LUA_REGISTRYINDEX);
+    auto* app = static_cast<CZandrift*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return app;
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+void CZandrift::ResetForScene() {
+    m_Light = gfx::Light();
+    m_Light.type = gfx::LightType::Directional;
+    m_Light.diffuse = {1, 1, 1, 1};
+    m_Light.direction = math::Vec3Normalize({1, 1, 1});
+    m_AmbientColor = {0.5f, 0.5f, 0.5f, 1};
+    m_ShadowColor = {0.5f, 0.5f, 0.5f, 1};
+    m_ProjectedShadowColor = {0.45f, 0.45f, 0.45f, 1};
+    m_fFov = 0.785398163f, m_fNear = 10, m_fFar = 10000;
+
+    m_TextureManager.Init(this);
+    m_Physic.Create(this);
+    m_Camera.Init(this);
+    m_WayPoints.Init(this);
+    m_ObstacleList.SetApp(this);
+    m_PickHelper.Init(this);
+    m_WayPoints.SetFixedTarget(m_DirtBike.IsFixedTarget());
+
+    m_bShowInfo.fill(0);
+    m_bSlowMotion = m_bFastMotion = m_bMapMode = 0;
+    m_nFastMotionSteps = 1;
+    m_fSpeedFactor = 1.0f;
+    m_fTerrainDetail = 0;
+    m_Draw.SetFrustum(&m_Frustum);
+    m_bCameraActive = 1;
+    m_nFpsFrames = 0;
+    m_fFps = 0;
+    m_fFpsTime = GetFramework().GetAbsoluteTime();
+    m_nFollowedBike = 0;
+    m_pPlayerBike = nullptr;
+    m_nGACounter = m_nGAEvaluations = m_nGAGenerations = 0;
+
+    m_pComputerBike.m_nGrowBy = kComputerBikeGrowStep;
+    for (auto* table : {&m_pMesh, &m_SkyList, &m_SceneList})
+        table->m_nGrowBy = kGrowStep;
+    m_JointId.m_nGrowBy = m_JointRecord.m_nGrowBy = m_pPhysicObject.m_nGrowBy = m_pBike.m_nGrowBy = kGrowStep;
+    m_pTexture.reserve(kGrowStep);
+    m_GAAverageFitness.reserve(kGrowStep);
+
+    m_pSplashTexture = nullptr;
+    m_bSplashTried = false;
+    m_pPreviewTexture.reset();
+    m_nPreviewWidth = 400, m_nPreviewHeight = 300;
+    for (SMapDisplay& map : m_MapDisplay)
+        map.ResetDefaults();
+    m_pGA = nullptr;
+    m_pShadowTexture.reset();
+    m_bDepthShading = 0;
+}
+
+int CZandrift::InitApp(const char* scriptPath, const char* commandLine) {
+    if (!m_pLua) return 0;
+    StackGuard guard(m_pLua);
+    ResetForScene();
+    if (scriptPath) {
+        if (std::strlen(scriptPath) <= kMaxScriptPath) {
+            m_szScript = scriptPath;
+        } else {
+            DebugTrace("Start script name too long (%d bytes), ignored: %.80s...\n",
+                       static_cast<int>(std::strlen(scriptPath)), scriptPath);
+        }
+    }
+    if (commandLine) {
+        m_szCommandLine = commandLine;
+        std::replace(m_szCommandLine.begin(), m_szCommandLine.end(), '\\', '/');
+        RunChunk(m_szCommandLine);
+        char script[kMaxScriptPath + 1];
+        if (LuaGetGlobalString(m_pLua, script, sizeof(script), "script")) m_szScript = script;
+    }
+    char mat[2] = "";
+    if (LuaGetGlobalString(m_pLua, mat, sizeof(mat), "mat") && mat[0] != '\0') {
+        m_bInitialised = 1;
+        return 0;
+    }
+    m_szLastLuaError.clear();
+    const int status = m_LuaInclude.Load(m_pLua, m_szScript.c_str());
+    lua_settop(m_pLua, 0);
+    if (status > 0) {
+        lua_pushstring(m_pLua, m_szLastLuaError.c_str());
+        ReportLuaError(status);
+        lua_settop(m_pLua, 0);
+    }
+    if (commandLine) {
+        m_bDebugDisplay = 0;
+        CallScript("InitApp");
+        RunChunk(m_szCommandLine);
+        LuaGetGlobalInt(m_pLua, &m_nWidth, "g_nInitialScreenWidth");
+        LuaGetGlobalInt(m_pLua, &m_nHeight, "g_nInitialScreenHeight");
+        LuaGetGlobalInt(m_pLua, &m_nFullScreen, "g_nFullScreen");
+        LuaGetGlobalInt(m_pLua, &m_nPaddle, "g_nPaddle");
+        LuaGetGlobalFloat(m_pLua, &m_fSoundVolume, "g_vInitialSoundVolume");
+        LuaGetGlobalInt(m_pLua, &m_nSkinningMethod, "g_nSkinningMethod");
+        LuaGetGlobalInt(m_pLua, &m_bFastMotion, "g_bFastMotion");
+        LuaGetGlobalInt(m_pLua, &m_bMapMode, "g_bMapMode");
+        AskStartOptions();
+    }
+    m_bInitialised = 1;
+    return 0;
+}
+
+// Runs a chunk that is not the start script (the command line); a chunk
+// that is not valid Lua is reported and changes nothing.
+int CZandrift::RunChunk(const std::string& chunk) {
+    StackGuard guard(m_pLua);
+    m_szLastLuaError.clear();
+    const int status = lua_dostring(m_pLua, chunk.c_str());
+    if (status == 0) return 0;
+    lua_pushstring(m_pLua, m_szLastLuaError.c_str());
+    return ReportLuaError(status, chunk.c_str());
+}
+
+void CZandrift::AskStartOptions() {
+    struct Question {
+        int* value;
+        const char* text;
+    };
+    for (const Question& q :
+         {Question{&m_nFullScreen, "Full Screen ?"}, Question{&m_nPaddle, "Use Paddle ?"}}) {
+        if (*q.value & 4) continue;
+        if (*q.value == 2 || *q.value == 3) {
+            const int answer = platform::ShowMessage(q.text, q.text, platform::MessageButtons::YesNo,
+                                                     *q.value == 2 ? platform::kIdNo : platform::kIdYes);
+            *q.value = answer == platform::kIdYes ? 1 : 0;
+        }
+        *q.value += 4;
+    }
+}
+
+void CZandrift::DestroyScene(int closeLua) {
+    if (!m_bInitialised) return;
+    if (m_DirtBike.IsCreated()) m_DirtBike.Destroy();
+    m_Paddle.Release();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
+        delete m_pMesh[i];
+        m_pMesh[i] = nullptr;
+    }
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
+        delete m_pPhysicObject[i];
+        m_pPhysicObject[i] = nullptr;
+    }
+    for (auto* table : {&m_pMesh, &m_SkyList, &m_SceneList})
+        table->SetSize(0);
+    m_pPhysicObject.SetSize(0);
+    m_JointId.SetSize(0);
+    m_JointRecord.SetSize(0);
+    if (closeLua && m_pLua) {
+        lua_sethook(m_pLua, nullptr, 0, 0);
+        lua_close(m_pLua);
+        m_pLua = nullptr;
+    }
+    m_Input.StopRecord();
+    m_Physic.StopRecord();
+    m_TextureManager.Release();
+    m_PickHelper.Release();
+    m_Physic.Destroy();
+    m_Camera.Release();
+    m_WayPoints.Release();
+    for (int i = 0; i < m_pBike.GetSize(); ++i) {
+        delete m_pBike[i];
+        m_pBike[i] = nullptr;
+    }
+    m_pBike.SetSize(0);
+    m_pComputerBike.SetSize(0);
+    RemoveProgressBars(this);
+    m_FindData.clear();
+    m_BikeAIHelper.Release();
+    m_pPlayerBike = nullptr;
+    m_Draw.SetFrustum(nullptr);
+    m_LuaInclude.ReleaseBuffer();
+    delete m_pGA;
+    m_pGA = nullptr;
+    m_GAAverageFitness.clear();
+    m_ReportedStubs.clear();
+    CreateMenus(kInterfaceNone);
+    m_bInitialised = 0;
+}
+
+void CZandrift::RequestRecreate(const char* scriptPath) {
+    if (m_nRecreateCountdown > 0) return;
+    if (scriptPath) {
+        if (std::strlen(scriptPath) > kMaxScriptPath) {
+            DebugTrace("Recreate: script name too long, ignored: %.80s...\n", scriptPath);
+            return;
+        }
+        m_szScript = scriptPath;
+    }
+    m_nRecreateCountdown = 2;
+}
+
+void CZandrift::Recreate() {
+    gfx::Device* device = m_pd3dDevice;
+    InvalidateDeviceObjects();
+    DeleteDeviceObjects();
+    DestroyScene(0);
+    InitApp(nullptr, nullptr);
+    if (!device) return;
+    InitDeviceObjects(device);
+    RestoreDeviceObjects();
+}
+
+// ---- Device objects ------------------------------------------------------------------------
+
+void CZandrift::ApplyLight() {
+    if (!m_pd3dDevice) return;
+    m_pd3dDevice->SetLight(0, m_Light);
+    m_pd3dDevice->LightEnable(0, true);
+    m_pd3dDevice->SetRenderState(gfx::RenderState::Ambient, ColorFromValue(m_AmbientColor));
+    m_pd3dDevice->SetRenderState(gfx::RenderState::Lighting, 1u);
+}
+
+int CZandrift::InitDeviceObjects(gfx::Device* device) {
+    DebugTrace("CZandrift::InitDeviceObjects\n");
+    m_pd3dDevice = device;
+    m_pShadowTexture.reset();
+    if (device) m_Caps = device->GetCaps();
+    char mat[2] = "";
+    if (LuaGetGlobalString(m_pLua, mat, sizeof(mat), "mat") && mat[0] != '\0') {
+        DebugTrace("The texture-matting tool is not available yet.\n");
+        GetFramework().RequestClose();
+        return 0;
+    }
+    CreateMenus(kInterfaceEmpty);
+    ApplyLight();
+    CallScript("InitScene");
+    if ((m_nPaddle & 1) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame &&
+        m_Paddle.Create(&m_Input) != kInputOk) {
+        DebugTrace("No game controller found.\n");
+    }
+    return 0;
+}
+
+int CZandrift::RestoreDeviceObjects() {
+    DebugTrace("CZandrift::RestoreDeviceObjects\n");
+    if (!m_pd3dDevice) return 0;
+    ApplyLight();
+    m_pd3dDevice->CreateTexture(512, 512, 1, gfx::Usage::RenderTarget, gfx::Format::A8R8G8B8,
+                                gfx::Pool::Default, &m_pShadowTexture);
+    const float aspect = static_cast<float>(m_pd3dDevice->BackBufferWidth()) /
+                         static_cast<float>(std::max(1, m_pd3dDevice->BackBufferHeight()));
+    m_ProjectionMatrix = math::MatrixPerspectiveFovRH(m_fFov, aspect, m_fNear, m_fFar);
+    m_Frustum.SetProjection(m_ProjectionMatrix);
+    m_pd3dDevice->SetTransform(gfx::TransformType::Projection, m_ProjectionMatrix);
+    if (m_DirtBike.IsCreated()) m_DirtBike.RestoreDeviceObjects();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) m_pMesh[i]->RestoreDeviceObjects();
+    return 0;
+}
+
+int CZandrift::InvalidateDeviceObjects() {
+    DebugTrace("CZandrift::InvalidateDeviceObjects\n");
+    if (m_DirtBike.IsCreated()) m_DirtBike.InvalidateDeviceObjects();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) m_pMesh[i]->InvalidateDeviceObjects();
+    m_pShadowTexture.reset();
+    return 0;
+}
+
+int CZandrift::DeleteDeviceObjects() {
+    DebugTrace("CZandrift::DeleteDeviceObjects\n");
+    m_pPreviewTexture.reset();
+    m_pSplashTexture = nullptr;
+    m_bSplashTried = false;
+    m_Draw.ClearCommands();
+    DumpResources();
+    for (gfx::TexturePtr& texture : m_pTexture) {
+        if (texture) m_TextureManager.Remove(texture.get());
+        texture.reset();
+    }
+    m_pTexture.clear();
+    if (m_DirtBike.IsCreated()) m_DirtBike.DeleteDeviceObjects();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) m_pMesh[i]->DeleteDeviceObjects();
+    m_pd3dDevice = nullptr;
+    return 0;
+}
+
+// ---- Framework callbacks -------------------------------------------------------------------
+
+int CZandrift::OnCreateDevice(gfx::Device* device) {
+    if (!m_bInitialised) return 0;
+    return InitDeviceObjects(device);
+}
+
+int CZandrift::OnResetDevice() {
+    if (!m_bInitialised) return 0;
+    OnLostDevice();
+    return RestoreDeviceObjects();
+}
+
+int CZandrift::OnLostDevice() {
+    if (!m_bInitialised) return 0;
+    return InvalidateDeviceObjects();
+}
+
+int CZandrift::OnDestroyDevice() {
+    if (!m_bInitialised) return 0;
+    DeleteDeviceObjects();
+    DestroyScene(1);
+    return 0;
+}
+
+bool CZandrift::IsDeviceAcceptable(const gfx::Caps& caps) {
+    return caps.maxVertexIndex != 0 && caps.maxPrimitiveCount != 0;
+}
+
+int CZandrift::MsgProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* noFurther) {
+    m_Mouse.HandleMessage(message, wParam, lParam);
+    const int handled = m_Dialog.HandleMessage(message, wParam, lParam);
+    if (noFurther && handled) *noFurther = true;
+    return 0;
+}
+
+// ---- Scene tables ----------------------------------------------------------------------------
+
+int CZandrift::AddMesh(CMesh* mesh) {
+    int index = 0;
+    while (index < m_pMesh.GetSize() && m_pMesh[index])
+        ++index;
+    if (index == m_pMesh.GetSize() && !m_pMesh.SetSize(index + 1)) return -1;
+    m_pMesh[index] = mesh;
+    UpdateRenderLists();
+    return index;
+}
+
+void CZandrift::DeleteMesh(CMesh* mesh) {
+    if (!mesh) return;
+    mesh->InvalidateDeviceObjects();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
+        if (m_pMesh[i] != mesh) continue;
+        m_pMesh[i] = nullptr;
+        break;
+    }
+    delete mesh;
+    UpdateRenderLists();
+}
+
+int CZandrift::AddPhysicObject(CPhysicObject* object) {
+    int index = 0;
+    while (index < m_pPhysicObject.GetSize() && m_pPhysicObject[index])
+        ++index;
+    if (index == m_pPhysicObject.GetSize() && !m_pPhysicObject.SetSize(index + 1)) return -1;
+    m_pPhysicObject[index] = object;
+    return index;
+}
+
+void CZandrift::DeletePhysicObject(CPhysicObject* object) {
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
+        if (m_pPhysicObject[i] != object) continue;
+        m_pPhysicObject[i] = nullptr;
+        break;
+    }
+    delete object;
+}
+
+int CZandrift::AddJoint(dJointID joint) {
+    const int index = m_JointId.GetSize();
+    if (!m_JointId.InsertAt(index, joint)) return -1;
+    SJointRecord record;
+    record.m_Body0 = dJointGetBody(joint, 0);
+    record.m_Body1 = dJointGetBody(joint, 1);
+    m_JointRecord.InsertAt(index, record);
+    dJointSetData(joint, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
+    // Appending may have moved the records: point every joint at its own.
+    for (int i = 0; i < m_JointId.GetSize(); ++i)
+        dJointSetFeedback(m_JointId[i], &m_JointRecord[i].m_Feedback);
+    return index;
+}
+
+int CZandrift::CreateTexture(const char* fileName) {
+    const std::string name = fileName ? fileName : "";
+    gfx::TexturePtr texture = m_TextureManager.Find(name);
+    if (!texture && m_pd3dDevice) {
+        gfx::Image image;
+        std::string error;
+        if (gfx::LoadImageFromFile(name, image, &error) &&
+            gfx::Succeeded(m_pd3dDevice->CreateTexture(image.width, image.height, 0, 0, gfx::Format::A8R8G8B8,
+                                                       gfx::Pool::Managed, &texture))) {
+            gfx::LockedRect locked;
+            if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0))) {
+                for (int y = 0; y < image.height; ++y)
+                    std::memcpy(
+                        static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
+                        image.Row(y), static_cast<std::size_t>(image.width) * 4);
+                texture->UnlockRect(0);
+                texture->GenerateMipSubLevels();
+            }
+            m_TextureManager.Add(name, texture);
+        } else {
+            texture.reset();
+            DebugTrace("Texture %s not loaded: %s\n", name.c_str(), error.c_str());
+        }
+    }
+    if (!texture) NotCreatedBox("pTexture", __LINE__);
+    m_pTexture.push_back(texture);
+    return static_cast<int>(m_pTexture.size()) - 1;
+}
+
+int CZandrift::CreateBike(int kind) {
+    if (kind != 0 && kind != 1) {
+        NotCreatedBox("pBike", __LINE__);
+        return -1;
+    }
+    CBike* bike = kind == 0 ? new CBike : new CComputerBike;
+    bike->Init(this);
+    return AddBike(bike);
+}
+
+int CZandrift::AddBike(CBike* bike) {
+    const int index = m_pBike.GetSize();
+    m_pBike.InsertAt(index, bike);
+    if (bike->IsComputer()) {
+        m_pComputerBike.SetAtGrow(m_pComputerBike.GetSize(), static_cast<CComputerBike*>(bike));
+    } else {
+        m_pPlayerBike = bike;
+        m_nFollowedBike = index;
+    }
+    bike->SetIndex(index);
+    return index;
+}
+
+// Reports a lookup outside its table; the lookup then yields null.
+void CZandrift::ClampLookup(bool inRange, const char* condition, int line, bool* ok) {
+    *ok = inRange;
+    if (!inRange) AssertBox(condition, line);
+}
+
+CMesh* CZandrift::GetMesh(int index) {
+    bool ok;
+    ClampLookup(index >= -1 && index < m_pMesh.GetSize(), "(nMesh >= -1) && (nMesh < m_pMesh.GetSize())",
+                __LINE__, &ok);
+    return ok && index >= 0 ? m_pMesh[index] : nullptr;
+}
+
+gfx::Texture* CZandrift::GetTexture(int index) {
+    if (index < 0) return nullptr;
+    bool ok;
+    ClampLookup(index < static_cast<int>(m_pTexture.size()), "nTexture < m_pTexture.GetSize()", __LINE__,
+                &ok);
+    if (!ok) return nullptr;
+    if (!m_pTexture[index]) NotFoundBox("m_pTexture[nTexture]", __LINE__);
+    return m_pTexture[index].get();
+}
+
+CPhysicObject* CZandrift::GetPhysicObject(int index) {
+    bool ok;
+    ClampLookup(index >= 0 && index < m_pPhysicObject.GetSize(),
+                "(nPhysicObject >= 0) && (nPhysicObject < m_pPhysicObject.GetSize())", __LINE__, &ok);
+    return ok ? m_pPhysicObject[index] : nullptr;
+}
+
+CBike* CZandrift::GetBike(int index) {
+    bool ok;
+    ClampLookup(index >= 0 && index < m_pBike.GetSize(), "(nBike >= 0) && (nBike < m_pBike.GetSize())",
+                __LINE__, &ok);
+    return ok ? m_pBike[index] : nullptr;
+}
+
+dJointID CZandrift::GetJoint(int index) {
+    bool ok;
+    ClampLookup(index >= 0 && index < m_JointId.GetSize(), "(nJoint >= 0) && (nJoint < m_JointId.GetSize())",
+                __LINE__, &ok);
+    return ok ? m_JointId[index] : nullptr;
+}
+
+SJointRecord* CZandrift::GetJointRecord(int index) {
+    bool ok;
+    ClampLookup(index >= 0 && index < m_JointId.GetSize(), "(nJoint >= 0) && (nJoint < m_JointId.GetSize())",
+                __LINE__, &ok);
+    return ok ? &m_JointRecord[index] : nullptr;
+}
+
+void CZandrift::PauseBikes() {
+    for (int i = 0; i < m_pBike.GetSize(); ++i)
+        if (m_pBike[i]) m_pBike[i]->MuteSounds();
+}
+
+int CZandrift::Rand() {
+    return m_Physic.Rand();
+}
+
+float CZandrift::FRand() {
+    return 1.0f - static_cast<float>(Rand()) / 32767.0f * 2.0f;
+}
+
+int CZandrift::GetDebugAI() {
+    int value = 0;
+    LuaGetGlobalInt(m_pLua, &value, "DebugAI");
+    return value;
+}
+
+void CZandrift::DumpResources() {
+    DebugTrace("\nMeshes:\n");
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) DebugTrace("%s\n", m_pMesh[i]->GetFileName().c_str());
+    DebugTrace("\nTextures:\n");
+    for (const std::string& name : m_TextureManager.Names())
+        DebugTrace("%s\n", name.c_str());
+}
+
+void CZandrift::UpdateRenderLists() {
+    m_SkyList.SetSize(0);
+    m_SceneList.SetSize(0);
+}
+
+// ---- Boxes -------------------------------------------------------------------------------------
+
+void CZandrift::AssertBox(const char* condition, int line) {
+    char text[1024];
+    FormatString(text, sizeof(text), "%s Assertion failed:\n%s.\n(%s(%d))(%s)", GetScriptLine(), condition,
+                 kSourceName, line, CurrentFolder().c_str());
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("ASSERT", text);
+}
+
+void CZandrift::NotFoundBox(const char* what, int line) {
+    char text[1024];
+    FormatString(text, sizeof(text), "%s %s not found.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
+                 line, CurrentFolder().c_str());
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("ASSERT", text);
+}
+
+void CZandrift::NotCreatedBox(const char* what, int line) {
+    char text[1024];
+    FormatString(text, sizeof(text), "%s %s not created.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
+                 line, CurrentFolder().c_str());
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("ASSERT", text);
+}
+
+// ---- Scripts -------------------------------------------------------------------------------------
+
+int CZandrift::CallScript(const char* name) {
+    if (!m_pLua) return 0;
+    StackGuard guard(m_pLua);
+    lua_getglobal(m_pLua, name);
+    return ReportLuaError(lua_pcall(m_pLua, 0, 0, 0));
+}
+
+int CZandrift::CallScriptWithNumber(const char* name, double number) {
+    if (!m_pLua) return 0;
+    StackGuard guard(m_pLua);
+    lua_getglobal(m_pLua, name);
+    lua_pushnumber(m_pLua, number);
+    return ReportLuaError(lua_pcall(m_pLua, 1, 0, 0));
+}
+
+int CZandrift::ReportLuaError(int status, const char* chunkText) {
+    if (status == 0 || status == 1) return 0;
+    const char* message = m_pLua ? lua_tostring(m_pLua, -1) : nullptr;
+    if (!message) message = "(error object is not a string)";
+    // A message about the start script names its chunk line; mapped, it shows
+    // that line with its file-and-line marker. Other chunks (the command
+    // line) are reported as they are.
+    const std::string text = std::string(chunkText ? message : m_LuaInclude.MapErrorMessage(message));
+    char formatted[2048];
+    FormatString(formatted, sizeof(formatted), "%s\n", text.c_str());
+    DebugTrace("%s", formatted);
+    platform::ShowMessage(LuaStatusCaption(status), formatted);
+    return gfx::kFail;
+}
+
+// ---- Lights and render states ---------------------------------------------------------------
+
+void CZandrift::SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3,
+                                float g3, float b3) {
+    m_AmbientColor = {r1, g1, b1, 1};
+    m_ShadowColor = {r2, g2, b2, 1};
+    m_ProjectedShadowColor = {r3, g3, b3, 1};
+    if (m_pd3dDevice) m_pd3dDevice->SetRenderState(gfx::RenderState::Ambient, ColorFromValue(m_AmbientColor));
+}
+
+void CZandrift::SetDirectionalLightColor(float r, float g, float b) {
+    m_Light.diffuse = {r, g, b, 1};
+    if (m_pd3dDevice) m_pd3dDevice->SetLight(0, m_Light);
+}
+
+void CZandrift::SetDirectionalLightDirection(float x, float y, float z) {
+    m_Light.direction = math::Vec3Normalize({x, y, z});
+    if (m_pd3dDevice) m_pd3dDevice->SetLight(0, m_Light);
+}
+
+void CZandrift::SetDefaultRenderStates() {
+    gfx::Device* d = m_pd3dDevice;
+    if (!d) return;
+    using gfx::RenderState;
+    d->SetRenderState(RenderState::Ambient, ColorFromValue(m_AmbientColor));
+    d->SetRenderState(RenderState::DitherEnable, 1u);
+    d->SetRenderState(RenderState::ZEnable, 1u);
+    d->SetRenderState(RenderState::SpecularEnable, 0u);
+    d->SetRenderState(RenderState::NormalizeNormals, 1u);
+    d->SetRenderState(RenderState::CullMode, gfx::Cull::CW);
+    d->SetRenderState(RenderState::Lighting, 1u);
+    for (gfx::SamplerState s :
+         {gfx::SamplerState::MinFilter, gfx::SamplerState::MagFilter, gfx::SamplerState::MipFilter})
+        d->SetSamplerState(0, s, gfx::TextureFilter::Linear);
+    d->SetTextureStageState(0, gfx::TextureStageState::ColorOp, gfx::TextureOp::Modulate);
+    d->SetTextureStageState(0, gfx::TextureStageState::ColorArg1, gfx::TA::Texture);
+    d->SetTextureStageState(0, gfx::TextureStageState::ColorArg2, gfx::TA::Diffuse);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    d->SetRenderState(RenderState::SrcBlend, gfx::Blend::SrcAlpha);
+    d->SetRenderState(RenderState::DestBlend, gfx::Blend::InvSrcAlpha);
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, gfx::TextureStageState::AlphaOp, gfx::TextureOp::Modulate);
+    d->SetTextureStageState(0, gfx::TextureStageState::AlphaArg1, gfx::TA::Texture);
+    d->SetTextureStageState(0, gfx::TextureStageState::AlphaArg2, gfx::TA::Diffuse);
+    d->SetRenderState(RenderState::ZFunc, gfx::Cmp::LessEqual);
+    d->SetRenderState(RenderState::ZWriteEnable, 1u);
+    if (m_Caps.alphaCmpCaps & gfx::CmpCapBit(gfx::Cmp::GreaterEqual)) {
+        d->SetRenderState(RenderState::AlphaRef, 16u);
+        d->SetRenderState(RenderState::AlphaTestEnable, 1u);
+        d->SetRenderState(RenderState::AlphaFunc, gfx::Cmp::GreaterEqual);
+    }
+    d->SetRenderState(RenderState::ColorVertex, 0u);
+    d->SetSamplerState(0, gfx::SamplerState::AddressU, gfx::TextureAddress::Wrap);
+    d->SetSamplerState(0, gfx::SamplerState::AddressV, gfx::TextureAddress::Wrap);
+}
+
+void CZandrift::SetDepthShading() {
+    m_Draw.SetDepthShading(m_bDepthShading != 0);
+    if (!m_pd3dDevice) return;
+    m_pd3dDevice->SetRenderState(gfx::RenderState::FogEnable, m_bDepthShading ? 1u : 0u);
+    if (!m_bDepthShading) {
+        m_pd3dDevice->SetLight(0, m_Light);
+        return;
+    }
+    // No mesh draws yet, so the fog spans its default range.
+    m_pd3dDevice->SetRenderState(gfx::RenderState::FogColor, 0xFF000000u);
+    m_pd3dDevice->SetRenderState(gfx::RenderState::FogVertexMode, gfx::FogMode::Linear);
+    m_pd3dDevice->SetRenderStateF(gfx::RenderState::FogStart, 400.0f);
+    m_pd3dDevice->SetRenderStateF(gfx::RenderState::FogEnd, 1400.0f);
+    m_DepthLight = gfx::Light();
+    m_DepthLight.type = gfx::LightType::Directional;
+    m_pd3dDevice->SetLight(0, m_DepthLight);
+    m_DepthMaterial = gfx::Material();
+    m_DepthMaterial.diffuse = m_DepthMaterial.ambient = {1, 1, 1, 1};
+}
+
+const char* CZandrift::GetSkinningMethodName(int method) {
+    static constexpr const char* kNames[] = {"Software skinning", "Fixed-function non-indexed skinning",
+                                             "Assembly vertex shader indexed skinning",
+                                             "HLSL vertex shader indexed skinning"};
+    return method >= 0 && method <= 3 ? kNames[method] : "No skinning";
+}
+
+// ---- Menus ---------------------------------------------------------------------------------------
+
+// Builds the page of an interface kind. Every page has the static texts the
+// frame loop writes; the pages' own controls come with the menus.
+void CZandrift::CreateMenus(int interfaceKind) {
+    m_BikeAIHelper.Release();
+    m_Dialog.RemoveAllControls();
+    m_nInterfaceKind = interfaceKind;
+    if (interfaceKind == kInterfaceNone) return;
+    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticVersion})
+        m_Dialog.AddStatic(id);
+}

@@ -1,0 +1,320 @@
+// CZandrift, the application object. It owns the Lua state with the script
+// API table `zd`, every scene table (meshes, joints and their records,
+// physic objects, textures, render lists, bikes), embeds one instance of each
+// engine service, runs the scene's start script and calls the script's
+// functions InitApp, InitScene, UpdateScene, PreRenderScene and RenderScene.
+// The frame loop advances the simulation in fixed steps of 0.01 s; while a
+// progress job is queued it runs the job and draws the loading screen.
+//
+// The window framework calls the device and frame callbacks (OnCreateDevice
+// ... OnFrameRender, MsgProc, KeyboardProc) and is told, through a
+// CFrameworkLink, what the application asks of it (closing the window,
+// toggling full screen, the cursor, the timer and the statistics texts).
+#pragma once
+
+#include <ode/ode.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Zandrift/app/growarray.h"
+#include "Zandrift/app/luainclude.h"
+#include "Zandrift/app/progress.h"
+#include "Zandrift/app/services.h"
+#include "platform/gfx/device.h"
+#include "system/input.h"
+
+struct lua_State;
+
+// What the application asks of the window framework. The framework installs
+// its own; the default one (headless tests) counts close and full-screen
+// requests and reads a monotonic clock.
+class CFrameworkLink {
+public:
+    virtual ~CFrameworkLink() = default;
+    virtual void RequestClose() { ++m_nCloseRequests; }
+    virtual void ToggleFullScreen() { ++m_nFullScreenToggles; }
+    virtual void ShowCursor(bool show) { m_bCursorShown = show; }
+    virtual double GetAbsoluteTime() const;
+    virtual std::string GetDeviceStats() const { return {}; }
+    virtual std::string GetFrameStats() const { return {}; }
+    virtual void Sleep(int /*milliseconds*/) {}
+
+    int m_nCloseRequests = 0;
+    int m_nFullScreenToggles = 0;
+    bool m_bCursorShown = true;
+};
+
+// One record per joint, parallel to the joint table: the joint's two bodies
+// and the force feedback the physics library writes during each step.
+struct SJointRecord {
+    dBodyID m_Body0 = nullptr;
+    dBodyID m_Body1 = nullptr;
+    dJointFeedback m_Feedback{};
+};
+
+// Placement and look of the map overlay and its bike dots.
+struct SMapDisplay {
+    float x = 0.6f, y = 0.0f, width = 0.4f, height = 0.4f;  // fractions of the screen
+    int dotSize = 3;
+    gfx::Color color = 0x7FFFFFFF;
+    gfx::Color colorKind2 = 0;  // the map image's colour for a track of kind 2
+    int enabled = 1;
+    int lastDrawFlag = 1;
+
+    void ResetDefaults() {
+        const gfx::Color kept = colorKind2;
+        *this = SMapDisplay();
+        colorKind2 = kept;
+    }
+};
+
+// Interface kinds of the menu dialog.
+enum EInterfaceKind { kInterfaceNone = 0, kInterfaceRace = 1, kInterfaceEmpty = 2, kInterfaceAdvancedAI = 7 };
+
+// Static controls of the menu dialog the frame loop writes.
+enum EStaticControl { kStaticPaused = 3, kStaticLoading = 9, kStaticSpeedFactor = 34, kStaticVersion = 120 };
+
+class CZandrift {
+public:
+    static constexpr float kStepTime = 0.01f;
+    static constexpr float kMaxFrameTime = 0.2f;
+    static constexpr std::size_t kMaxScriptPath = 259;
+
+    CZandrift();
+    ~CZandrift();
+    CZandrift(const CZandrift&) = delete;
+    CZandrift& operator=(const CZandrift&) = delete;
+
+    // The application object the script API and host exports act on.
+    static CZandrift* FromLua(lua_State* L);
+
+    // ---- Life cycle ---------------------------------------------------------------
+    // Any argument may be null (Recreate passes none). Returns 0.
+    int InitApp(const char* scriptPath, const char* commandLine);
+    void DestroyScene(int closeLua);
+    void RequestRecreate(const char* scriptPath);
+    void Recreate();
+    int InitDeviceObjects(gfx::Device* device);
+    int RestoreDeviceObjects();
+    int InvalidateDeviceObjects();
+    int DeleteDeviceObjects();
+    void AskStartOptions();
+
+    // ---- Framework callbacks (each does nothing while not initialised) ----------
+    int OnCreateDevice(gfx::Device* device);
+    int OnResetDevice();
+    int OnLostDevice();
+    int OnDestroyDevice();
+    static bool IsDeviceAcceptable(const gfx::Caps& caps);
+    // The message procedure: the mouse, then the menu dialog; *noFurther is
+    // set when the dialog handled the message.
+    int MsgProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* noFurther);
+    void KeyboardProc(int /*key*/, bool /*down*/, bool /*alt*/) {}
+    // The framework's frame callbacks: a queued progress job runs instead of
+    // the scene and the loading screen is drawn.
+    int LoadingFrameMove(double time, float elapsed);
+    int LoadingFrameRender(double time, float elapsed);
+    int OnFrameMove(double time, float elapsed);
+    int OnFrameRender(double time, float elapsed);
+
+    // ---- Frame loop -----------------------------------------------------------------
+    // Returns 0, or kFail when the quit request ends the frame.
+    int FrameMove(float elapsed);
+    void Step(int flag);
+    void HandleKeys();
+    void Render(float elapsed);
+    void RecreateAllTracks();
+    static int RecreateTrackTask(void* data, char* text, float* progress, int steps);
+
+    // ---- Scene tables ---------------------------------------------------------------
+    int AddMesh(CMesh* mesh);
+    void DeleteMesh(CMesh* mesh);
+    int AddPhysicObject(CPhysicObject* object);
+    void DeletePhysicObject(CPhysicObject* object);
+    int AddJoint(dJointID joint);
+    int CreateTexture(const char* fileName);
+    int CreateBike(int kind);
+    int AddBike(CBike* bike);
+    CMesh* GetMesh(int index);
+    gfx::Texture* GetTexture(int index);
+    CPhysicObject* GetPhysicObject(int index);
+    CBike* GetBike(int index);
+    dJointID GetJoint(int index);
+    SJointRecord* GetJointRecord(int index);
+    // The physic object named by a (mesh, frame) argument pair of a script
+    // function: see the script API.
+    CPhysicObject* GetObjectArg(lua_State* L, int meshArg);
+    CFrame* FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg);
+    void PauseBikes();
+    int Rand();
+    float FRand();
+    int GetDebugAI();
+    static int GetBikeIdValue(int a, [[maybe_unused]] int b, int c) { return c <= 0 ? a : 4; }
+    void DumpResources();
+    void UpdateRenderLists();
+
+    // ---- Lights and render states ---------------------------------------------------
+    void SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                         float b3);
+    void SetDirectionalLightColor(float r, float g, float b);
+    void SetDirectionalLightDirection(float x, float y, float z);
+    void SetDefaultRenderStates();
+    void SetDepthShading();
+    static const char* GetSkinningMethodName(int method);
+
+    // ---- Menus ------------------------------------------------------------------------
+    void CreateMenus(int interfaceKind);
+    void RenderMenuOverlay() { m_Dialog.Render(); }
+    void RenderGAStatus() {}
+
+    // ---- Scripts ----------------------------------------------------------------------
+    // Calls a script function protected (with one number argument when
+    // given); errors are reported. The Lua stack is as it was afterwards.
+    int CallScript(const char* name);
+    int CallScriptWithNumber(const char* name, double number);
+    int ReportLuaError(int status, const char* chunkText = nullptr);
+    // The text of the script line being executed (its file-and-line marker
+    // at the end), for error boxes.
+    const char* GetScriptLine() { return m_LuaInclude.GetChunkLine(); }
+    // The "ASSERT" boxes of failed lookups.
+    void AssertBox(const char* condition, int line);
+    void NotFoundBox(const char* what, int line);
+    void NotCreatedBox(const char* what, int line);
+
+    void SetFramework(CFrameworkLink* framework) {
+        m_pFramework = framework ? framework : &m_DefaultFramework;
+    }
+    CFrameworkLink& GetFramework() { return *m_pFramework; }
+    CInput& GetInput() { return m_Input; }
+    lua_State* GetLua() const { return m_pLua; }
+    bool IsInitialised() const { return m_bInitialised != 0; }
+
+    // ---- Members ------------------------------------------------------------------------
+    gfx::Device* m_pd3dDevice = nullptr;
+    gfx::Caps m_Caps;
+    CFrustum m_Frustum;
+    CGrowArray<CMesh*> m_pMesh;
+    CGrowArray<dJointID> m_JointId;
+    CGrowArray<SJointRecord> m_JointRecord;
+    CGrowArray<CPhysicObject*> m_pPhysicObject;
+    std::vector<gfx::TexturePtr> m_pTexture;  // append only; null entries for failed loads
+    CGrowArray<CMesh*> m_SkyList;
+    CGrowArray<CMesh*> m_SceneList;
+    CGrowArray<CBike*> m_pBike;
+    int m_bInitialised = 0;
+    std::string m_szScript;
+    CPaddle m_Paddle;
+    lua_State* m_pLua = nullptr;
+    int m_nRecreateCountdown = 0;
+    float m_fCaptureTimer = 0;
+    float m_fFov = 0.785398163f, m_fNear = 10, m_fFar = 10000;
+    // Unconsumed simulation time. Kept in double: summing float frame times
+    // would leave 0.00999... after a 0.01 s frame and defer its step.
+    double m_fAccumulator = 0;
+    int m_bWireframe = 0;
+    int m_nRenderDebugMode = 0;
+    double m_fFpsTime = 0;
+    int m_nFpsFrames = 0;
+    float m_fFps = 0;
+    gfx::Light m_Light;
+    gfx::Light m_DepthLight;
+    gfx::Material m_DepthMaterial;
+    gfx::ColorValue m_AmbientColor{0.5f, 0.5f, 0.5f, 1}, m_ShadowColor{0.5f, 0.5f, 0.5f, 1},
+        m_ProjectedShadowColor{0.45f, 0.45f, 0.45f, 1};
+    std::array<int, 5> m_bShowInfo{};
+    int m_bPaused = 0;
+    int m_bSlowMotion = 0;
+    int m_nFullScreen = 0;
+    int m_nPaddle = 0;
+    int m_bQuit = 0;
+    int m_nTrackRenderMode = 0;
+    float m_fTerrainDetail = 0;
+    CLuaInclude m_LuaInclude;
+    int m_nSavedCameraMode = 0;
+    int m_bCameraActive = 1;
+    CInput m_Input;
+    CPhysic m_Physic;
+    CImmediateDraw m_Draw;
+    CTextureManager m_TextureManager;
+    CCamera m_Camera;
+    CWayPoints m_WayPoints;
+    CMouse m_Mouse;
+    CWebBanner m_WebBanner;
+    CDirtBike m_DirtBike;
+    CPickHelper m_PickHelper;
+    int m_nFollowedBike = 0;
+    CGenAlg* m_pGA = nullptr;
+    std::vector<float> m_GAGenome;
+    std::vector<int> m_GAIntegers;
+    int m_nGACounter = 0;
+    CGrowArray<CComputerBike*> m_pComputerBike;
+    CBike* m_pPlayerBike = nullptr;
+    int m_nGAEvaluations = 0;
+    int m_bDebugDisplay = 0;
+    std::vector<float> m_GAAverageFitness;
+    int m_nGAGenerations = 0;
+    float m_fSoundVolume = 1.0f;
+    int m_nEngineSoundState = 0;
+    std::vector<std::string> m_GATracks;
+    std::array<int, 3> m_GAParametersInt{};
+    std::array<float, 4> m_GAParametersFloat{};
+    gfx::TexturePtr m_pShadowTexture;
+    std::array<SMapDisplay, 2> m_MapDisplay;
+    int m_bDepthShading = 0;
+    int m_nWidth = 1024, m_nHeight = 768;
+    CObstacleList m_ObstacleList;
+    CDialog m_Dialog;
+    int m_nInterfaceKind = kInterfaceNone;
+    std::array<int, 4> m_MenuState{};
+    gfx::Texture* m_pSplashTexture = nullptr;
+    bool m_bSplashTried = false;  // the splash is loaded once per scene, even when it fails
+    gfx::TexturePtr m_pPreviewTexture;
+    int m_nPreviewWidth = 400, m_nPreviewHeight = 300;
+    CBikeAIHelper m_BikeAIHelper;
+    std::vector<std::string> m_FindData;  // the tracks still to rebuild
+    std::size_t m_nFindIndex = 0;
+    int m_nSkinningMethod = 1;
+    math::Matrix m_ViewMatrix, m_ProjectionMatrix;
+    int m_bFastMotion = 0, m_bMapMode = 0;
+    int m_nFastMotionSteps = 1;
+    float m_fSpeedFactor = 1.0f;
+
+    // The command line of the start (framework options removed), run again
+    // after the script's InitApp.
+    std::string m_szCommandLine;
+    // The message of the last failed chunk, which the script runners have
+    // already taken off the Lua stack when the caller reports it.
+    std::string m_szLastLuaError;
+    // Script functions of later subsystems reported as not available yet.
+    std::vector<std::string> m_ReportedStubs;
+    // The text buffer handed to progress jobs (not cleared between calls).
+    std::array<char, kProgressTextSize> m_szProgressText{};
+
+private:
+    void ResetForScene();
+    int RunChunk(const std::string& chunk);
+    void ApplyLight();
+    void ClampLookup(bool inRange, const char* condition, int line, bool* ok);
+    void RunProgressJob(float elapsed);
+    void ApplyKeyBindings();
+    void DrawLoadingScreen();
+    void UpdateFramesPerSecond(float dt);
+    void LoadTrackForRebuild(const std::string& name);
+
+    CFrameworkLink m_DefaultFramework;
+    CFrameworkLink* m_pFramework = &m_DefaultFramework;
+};
+
+// The one application object of the program (part of the executable), and
+// the pointer the host exports and the menus read: the application object
+// constructed last.
+extern CZandrift g_Zandrift;
+extern CZandrift* g_pZandrift;
+
+// Registers the script API table `zd` (122 functions) in a Lua state.
+void RegisterScriptApi(lua_State* L);
+// The number of functions in `zd`.
+int ScriptApiFunctionCount();

@@ -1,0 +1,167 @@
+// The game's input devices: the keyboard (CInput), the mouse (CMouse) and the
+// optional game controller, the paddle (CPaddle). Each keeps one state byte
+// per key or button that the fixed step updates once, so "just pressed" and
+// "just released" mean: since the previous step.
+//
+// The keyboard can record eight chosen keys into a file, one byte per step
+// (bit i set while record key i is down), and play such a file back. The
+// byte 255 ends a recording. A step in which all eight keys are down is
+// written as the pair 255 255, so it can never be taken for the end: a 255
+// followed by another 255 is one such step, any other 255 is the end.
+// Recordings without such steps are byte for byte what they always were.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input/controller.h"
+#include "platform/input/keyboard.h"
+
+// Bits of a key state byte.
+inline constexpr std::uint8_t kKeyStateDown = 0x01;
+inline constexpr std::uint8_t kKeyStateJustPressed = 0x02;
+inline constexpr std::uint8_t kKeyStateJustReleased = 0x04;
+
+// The transitions of one update for a key found down, respectively up.
+void KeyStateDown(std::uint8_t& state);
+void KeyStateUp(std::uint8_t& state);
+
+// Result codes of the devices.
+inline constexpr int kInputOk = 0;
+inline constexpr int kInputFail = static_cast<int>(0x80004005u);
+
+class CInput {
+public:
+    enum RecordMode { kNone = 0, kRecording = 1, kPlaying = 2 };
+    static constexpr int kRecordSize = 100000;
+    static constexpr int kRecordKeys = 9;  // slots 0..7 recorded, slot 8 the stop key
+    static constexpr int kStopSlot = 8;
+    static constexpr std::size_t kMaxPathLength = 79;
+    static constexpr std::uint8_t kEndOfRecording = 255;
+
+    CInput() = default;
+    ~CInput();
+    CInput(const CInput&) = delete;
+    CInput& operator=(const CInput&) = delete;
+
+    // Makes the keyboard ready, reading the given key source (SDL's keyboard
+    // in the game, a manual source in tests and scripted runs). Returns 0.
+    int Create(input::Keyboard::Source source = input::Keyboard::Source::Sdl);
+    // Stops any recording (writing it) and forgets the device.
+    void Release();
+    bool IsCreated() const { return m_bCreated; }
+
+    // Once per step. With the keys flag clear (a menu edit box has the focus)
+    // every key reads up. Returns kInputFail when not created.
+    int Update(int keysFlag);
+
+    int IsPressed(int key) const { return (State(key) & kKeyStateDown) ? 1 : 0; }
+    int IsJustPressed(int key) const { return (State(key) & kKeyStateJustPressed) ? 1 : 0; }
+    int IsJustReleased(int key) const { return (State(key) & kKeyStateJustReleased) ? 1 : 0; }
+    void KeyDown(int key);
+    void KeyUp(int key);
+
+    void SetRecordKey(int slot, int key);
+    // Both stop (and save) a recording in progress first. A path longer than
+    // 79 bytes is refused (logged), as is a playback file that cannot be
+    // read; the mode then stays 0. Return 0 on success, kInputFail otherwise.
+    int StartRecording(const char* path);
+    int StartPlaying(const char* path);
+    // Recording: the file is written; playing: the data is dropped. Mode 0.
+    void StopRecord();
+    int IsRecordStopped() const { return m_nRecordMode == kNone ? 1 : 0; }
+    int GetRecordMode() const { return m_nRecordMode; }
+
+    // The key source, for feeding keys by hand.
+    input::Keyboard& GetKeyboard() { return m_Keyboard; }
+
+    // While set, a key going down that is neither Left Ctrl nor Left Shift
+    // sets *flag to 1 (the full-screen screensaver's any-key flag).
+    void SetAnyKeyFlag(int* flag) { m_pAnyKeyFlag = flag; }
+
+private:
+    std::uint8_t State(int key) const { return m_Key[static_cast<unsigned>(key) & 0xFFu]; }
+    void ApplyState(const input::KeyboardState& state, bool skipRecordKeys);
+    bool IsRecordKey(int key) const;
+    void RecordStep();
+    void PlayStep();
+    bool AppendRecordByte(std::uint8_t value);
+
+    input::Keyboard m_Keyboard;
+    std::array<std::uint8_t, 256> m_Key{};
+    int m_nRecordMode = kNone;
+    std::vector<std::uint8_t> m_Record;  // the bytes recorded or read for playing
+    int m_nRecordPosition = 0;
+    std::string m_szRecordPath;
+    std::array<std::uint8_t, kRecordKeys> m_RecordKey{};
+    bool m_bCreated = false;
+    int* m_pAnyKeyFlag = nullptr;
+};
+
+class CMouse {
+public:
+    static constexpr int kButtons = 3;  // 0 left, 1 middle, 2 right
+
+    // Takes a window message; returns 1 for the messages it uses, else 0.
+    int HandleMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Once per step: each button goes through the key transitions.
+    void Update();
+
+    int IsButtonPressed(int i) const { return (Button(i) & kKeyStateDown) ? 1 : 0; }
+    int IsButtonJustPressed(int i) const { return (Button(i) & kKeyStateJustPressed) ? 1 : 0; }
+    int IsButtonJustReleased(int i) const { return (Button(i) & kKeyStateJustReleased) ? 1 : 0; }
+
+    int m_nX = 0;
+    int m_nY = 0;
+    int m_nWheel = 0;
+
+private:
+    std::uint8_t Button(int i) const { return i >= 0 && i < kButtons ? m_Button[i] : 0; }
+
+    std::array<std::uint8_t, kButtons> m_Button{};
+    std::array<bool, kButtons> m_bDown{};
+};
+
+// Maps a stick value with a dead zone d: 0 inside [-d, d], the rest scaled
+// to reach 1 at 1, and values beyond 1 clamped.
+float ApplyDeadZone(float value, float deadZone);
+
+class CPaddle {
+public:
+    // State indices 260..263 hold controller buttons 12..15 and 264..275
+    // buttons 0..11, so paddle indices never overlap keyboard codes.
+    static constexpr int kStates = 276;
+    static constexpr int kAnalogValues = 12;  // 4..7: X, Y, Z, Rz in -1..1
+
+    CPaddle() = default;
+    CPaddle(const CPaddle&) = delete;
+    CPaddle& operator=(const CPaddle&) = delete;
+
+    // Opens the first attached controller; kInputFail when there is none.
+    int Create(CInput* keyboard);
+    void Release();
+    bool IsCreated() const { return m_bCreated; }
+    // Once per step: polls when created.
+    void Update();
+    void Poll();
+
+    // 0 when not created or for an index outside the tables.
+    int IsButtonPressed(int i) const { return (State(i) & kKeyStateDown) ? 1 : 0; }
+    int IsButtonJustPressed(int i) const { return (State(i) & kKeyStateJustPressed) ? 1 : 0; }
+    int IsButtonJustReleased(int i) const { return (State(i) & kKeyStateJustReleased) ? 1 : 0; }
+    float GetAnalogValue(int index, float deadZone) const;
+
+    // The controller, for injecting a state (tests, scripted runs).
+    input::GameController& GetController() { return m_Controller; }
+
+private:
+    std::uint8_t State(int i) const { return m_bCreated && i >= 0 && i < kStates ? m_State[i] : 0; }
+
+    CInput* m_pInput = nullptr;
+    bool m_bCreated = false;
+    std::array<std::uint8_t, kStates> m_State{};
+    std::array<float, kAnalogValues> m_Analog{};
+    input::GameController m_Controller;
+};

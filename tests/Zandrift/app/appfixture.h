@@ -1,0 +1,96 @@
+// A headless application object for tests: a recording device, a keyboard
+// fed by hand, recorded message boxes, and scene scripts written into the
+// test's own folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "Zandrift/app/zandrift.h"
+#include "platform/core/messages.h"
+#include "platform/core/paths.h"
+#include "platform/gfx/recording.h"
+
+// A start script that counts the calls of each script function.
+inline constexpr char kCountingScript[] = R"(
+n = n or {InitApp = 0, InitScene = 0, UpdateScene = 0, PreRenderScene = 0, RenderScene = 0}
+function InitApp() n.InitApp = n.InitApp + 1 end
+function InitScene() n.InitScene = n.InitScene + 1 end
+function UpdateScene(dt) n.UpdateScene = n.UpdateScene + 1 end
+function PreRenderScene() n.PreRenderScene = n.PreRenderScene + 1 end
+function RenderScene() n.RenderScene = n.RenderScene + 1 end
+)";
+
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_ProgressBars.clear();
+        g_fLoadingProgress = 0;
+        g_ScreenSaver = CScreenSaverSettings();
+        app.GetInput().Create(input::Keyboard::Source::Manual);
+    }
+    void TearDown() override { g_ProgressBars.clear(); }
+
+    static void WriteFile(const std::string& name, const std::string& text) {
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos) platform::MakeDirectories(name.substr(0, slash));
+        ASSERT_TRUE(platform::WriteFileAtomic(name, text));
+    }
+
+    // InitApp with the script and command line, then the device callbacks.
+    void Start(const std::string& script, const char* commandLine = "") {
+        app.InitApp(script.c_str(), commandLine);
+        app.OnCreateDevice(&device);
+        app.OnResetDevice();
+    }
+    void StartCounting(const std::string& extra = "", const char* commandLine = "") {
+        WriteFile("scripts/test.lua", std::string(kCountingScript) + extra);
+        Start("scripts/test.lua", commandLine);
+    }
+
+    // One frame as the framework runs it.
+    void Frame(float elapsed) {
+        app.LoadingFrameMove(0, elapsed);
+        app.LoadingFrameRender(0, elapsed);
+    }
+
+    int Count(const char* function) {
+        lua_State* L = app.GetLua();
+        lua_getglobal(L, "n");
+        lua_getfield(L, -1, function);
+        const int count = static_cast<int>(lua_tonumber(L, -1));
+        lua_pop(L, 2);
+        return count;
+    }
+    double Global(const char* name) {
+        lua_State* L = app.GetLua();
+        lua_getglobal(L, name);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+    // Runs Lua text in the scene's state; the stack is left as it was.
+    void Lua(const std::string& text) {
+        lua_State* L = app.GetLua();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_dostring(L, text.c_str()), 0) << lua_tostring(L, -1);
+        lua_settop(L, top);
+    }
+
+    // Holds the keys for one step's key update, after a step with none.
+    void Press(const std::vector<int>& keys) {
+        app.GetInput().GetKeyboard().ReleaseAll();
+        app.HandleKeys();
+        for (int key : keys)
+            app.GetInput().GetKeyboard().SetKey(key, true);
+        app.HandleKeys();
+        app.GetInput().GetKeyboard().ReleaseAll();
+    }
+
+    platform::MessageRecorder boxes;
+    gfx::RecordingDevice device{640, 480};
+    CZandrift app;
+};

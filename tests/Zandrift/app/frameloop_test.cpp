@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appfixture.h"
+#include "platform/input/keycodes.h"
+
+namespace {
+
+namespace dik = input::dik;
+
+// Steps run per frame for a sequence of frame times, with the motion modes.
+TEST_F(AppTest, FrameTimesBecomeFixedStepsWithSlowAndFastMotion) {
+    StartCounting();
+    const struct {
+        const char* name;
+        int slow, fast;
+        std::vector<float> frames;
+        std::vector<int> steps;  // steps run after each frame
+    } cases[] = {
+        {"1 s frame is clamped to 20 steps", 0, 0, {1.0f, 0.0f}, {20, 0}},
+        {"remainders carry", 0, 0, {0.025f, 0.005f, 0.025f}, {2, 1, 2}},
+        {"constant 0.01 s frames", 0, 0, {0.01f, 0.01f, 0.01f, 0.01f}, {1, 1, 1, 1}},
+        {"slow motion steps every second 0.05 s frame", 1, 0, {0.05f, 0.05f, 0.05f, 0.05f}, {0, 1, 0, 1}},
+        {"fast motion climbs under 0.05 s", 0, 1, {0.01f, 0.01f, 0.01f}, {2, 3, 4}},
+        {"fast motion falls but never below one step", 0, 1, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {3, 2, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        app.m_fAccumulator = 0;
+        app.m_bSlowMotion = c.slow;
+        app.m_bFastMotion = c.fast;
+        if (c.fast && c.frames[0] >= 0.05f) app.m_nFastMotionSteps = 4;
+        if (c.fast && c.frames[0] < 0.05f) app.m_nFastMotionSteps = 1;
+        std::vector<int> steps;
+        for (float frame : c.frames) {
+            const int before = Count("UpdateScene");
+            app.FrameMove(frame);
+            steps.push_back(Count("UpdateScene") - before);
+        }
+        EXPECT_EQ(steps, c.steps) << c.name;
+    }
+}
+
+TEST_F(AppTest, EachStepAdvancesScriptTimeByTheStep) {
+    StartCounting();
+    for (int frame = 0; frame < 100; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(Count("UpdateScene"), 100);
+    EXPECT_EQ(Count("RenderScene"), 100);
+    EXPECT_EQ(Count("PreRenderScene"), 100);
+    EXPECT_NEAR(Global("g_vTime"), 1.0, 1e-6);
+}
+
+TEST_F(AppTest, PauseFreezesTheSimulationUntilUpOrEscapeAndSpaceActsOnlyInARace) {
+    StartCounting();
+    Press({dik::kSpace});
+    EXPECT_EQ(app.m_bPaused, 0);  // a menu page
+    app.CreateMenus(kInterfaceRace);
+    Press({dik::kSpace});
+    EXPECT_EQ(app.m_bPaused, 1);
+    app.FrameMove(0.1f);
+    EXPECT_EQ(Count("UpdateScene"), 0);
+    EXPECT_EQ(app.m_fAccumulator, 0);
+    app.Render(0);
+    EXPECT_EQ(app.m_Dialog.GetText(kStaticPaused), "PAUSED\n");
+    app.GetInput().GetKeyboard().SetKey(dik::kEscape, true);
+    app.Step(1);
+    EXPECT_EQ(app.m_bPaused, 0);
+    app.GetInput().GetKeyboard().ReleaseAll();
+    app.FrameMove(0.02f);
+    EXPECT_EQ(Count("UpdateScene"), 2);
+}
+
+TEST_F(AppTest, KeyBindingsActByTheirKeysAndInterface) {
+    StartCounting();
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int kind;
+        int CZandrift::*member;
+        int expected;
+        int clearsAnyKey;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+R cycles the debug mode",
+         {dik::kLControl, dik::kLShift, dik::kR},
+         0,
+         &CZandrift::m_nRenderDebugMode,
+         1,
+         1},
+        {"R alone does nothing", {dik::kR}, 0, &CZandrift::m_nRenderDebugMode, 0, 0},
+        {"F3 recreates on any page", {dik::kF3}, 3, &CZandrift::m_nRecreateCountdown, 2, 0},
+        {"V toggles map mode in a race", {dik::kV}, 1, &CZandrift::m_bMapMode, 1, 1},
+        {"V does nothing on a menu page", {dik::kV}, 3, &CZandrift::m_bMapMode, 0, 0},
+        {"Tab follows the next bike", {dik::kTab}, 1, &CZandrift::m_nFollowedBike, 1, 1},
+        {"Ctrl+Shift+F5 slow motion",
+         {dik::kLControl, dik::kLShift, dik::kF5},
+         1,
+         &CZandrift::m_bSlowMotion,
+         1,
+         1},
+        {"B fast motion", {dik::kB}, 1, &CZandrift::m_bFastMotion, 1, 1},
+        {"Ctrl+Shift+F8 wireframe",
+         {dik::kLControl, dik::kLShift, dik::kF8},
+         0,
+         &CZandrift::m_bWireframe,
+         1,
+         1},
+        {"Ctrl+Shift+D debug display",
+         {dik::kLControl, dik::kLShift, dik::kD},
+         0,
+         &CZandrift::m_bDebugDisplay,
+         1,
+         1},
+        {"Ctrl+Shift+F9 depth shading",
+         {dik::kLControl, dik::kLShift, dik::kF9},
+         0,
+         &CZandrift::m_bDepthShading,
+         1,
+         1},
+    };
+    for (const Case& c : cases) {
+        app.CreateMenus(c.kind);
+        app.*c.member = 0;
+        Press({});
+        g_ScreenSaver.m_bAnyKey = 1;
+        Press(c.keys);
+        EXPECT_EQ(app.*c.member, c.expected) << c.name;
+        EXPECT_EQ(g_ScreenSaver.m_bAnyKey, 1 - c.clearsAnyKey) << c.name;
+    }
+    app.m_bShowInfo[0] = 0;
+    Press({dik::kLControl, dik::kLShift, dik::kF});
+    EXPECT_EQ(app.m_bShowInfo[0], 1);
+    app.m_fSoundVolume = 0.999f;
+    app.GetInput().GetKeyboard().SetKey(dik::kAdd, true);
+    app.HandleKeys();
+    app.HandleKeys();
+    EXPECT_FLOAT_EQ(app.m_fSoundVolume, 1.0f);
+}
+
+TEST_F(AppTest, HoldingPTakesAScreenshotEveryTenSteps) {
+    StartCounting();
+    app.GetInput().GetKeyboard().SetKey(dik::kP, true);
+    for (int step = 0; step < 100; ++step)
+        app.Step(1);
+    EXPECT_EQ(app.m_Draw.m_ScreenshotRequests.size(), 10u);
+    EXPECT_EQ(app.m_Draw.m_ScreenshotRequests[0], "Captures\\Capture");
+}
+
+TEST_F(AppTest, TheFullScreenSaverClosesOnAnUnclaimedKey) {
+    StartCounting();
+    g_ScreenSaver.m_nMode = CScreenSaverSettings::kFullScreen;
+    Press({dik::kLControl, dik::kLShift});
+    EXPECT_EQ(g_ScreenSaver.m_bCloseRequested, 0);
+    Press({dik::kLControl, dik::kLShift, dik::kF8});  // claimed by a binding
+    EXPECT_EQ(g_ScreenSaver.m_bCloseRequested, 0);
+    Press({dik::kK});
+    EXPECT_EQ(g_ScreenSaver.m_bCloseRequested, 1);
+}
+
+TEST_F(AppTest, ExitClosesTheWindowAndAFullScreenStartTogglesOnce) {
+    StartCounting("g_nFullScreen = 1\n", "");
+    EXPECT_EQ(app.m_nFullScreen, 5);
+    app.FrameMove(0.01f);
+    app.FrameMove(0.01f);
+    EXPECT_EQ(app.GetFramework().m_nFullScreenToggles, 1);
+    Lua("zd.Exit()");
+    EXPECT_EQ(app.FrameMove(0.01f), gfx::kFail);
+    EXPECT_EQ(app.GetFramework().m_nCloseRequests, 1);
+    EXPECT_EQ(Count("UpdateScene"), 2);
+}
+
+// ---- Progress jobs ------------------------------------------------------------------------------
+
+struct JobLog {
+    std::vector<std::string> calls;
+    std::vector<int> steps;
+    int finishAfter = 1;
+};
+
+int RecordJob(void* data, char* text, float* progress, int steps) {
+    auto* log = static_cast<JobLog*>(data);
+    log->calls.push_back("job");
+    log->steps.push_back(steps);
+    std::snprintf(text, kProgressTextSize, "Working %d", static_cast<int>(log->calls.size()));
+    *progress = 0.5f;
+    return static_cast<int>(log->calls.size()) >= log->finishAfter;
+}
+
+TEST_F(AppTest, AQueuedJobSuspendsTheSceneAndShowsTheLoadingScreen) {
+    StartCounting();
+    JobLog first, second;
+    first.finishAfter = 3;
+    AddProgressBar(RecordJob, &first, 4, 1);
+    AddProgressBar(RecordJob, &second, 1, 1);
+    Frame(0.01f);
+    EXPECT_EQ(Count("UpdateScene"), 0);
+    EXPECT_EQ(Count("RenderScene"), 0);
+    EXPECT_EQ(app.m_Dialog.GetText(kStaticLoading), "Working 1");
+    // Loading screen: the splash, one panel per shown job (the last drawn
+    // first), the progress bar.
+    const auto& drawn = app.m_Draw.m_Drawn;
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn[0].color, 0xFF7F7F7Fu);
+    EXPECT_FLOAT_EQ(drawn[0].z, 0.999f);
+    EXPECT_FLOAT_EQ(drawn[1].width, 0.8f / 1.1f);
+    EXPECT_FLOAT_EQ(drawn[1].y, 0.25f - 0.05f / 1.1f + 0.25f / 1.1f);
+    EXPECT_FLOAT_EQ(drawn[1].z, 0.21f);
+    EXPECT_EQ(drawn[1].color, gfx::ColorArgb(173, 231, 231, 231));
+    EXPECT_FLOAT_EQ(drawn[2].width, 0.8f);
+    EXPECT_EQ(drawn[2].color, gfx::ColorArgb(191, 255, 255, 255));
+    EXPECT_FLOAT_EQ(drawn[3].width, 0.78f * 0.5f);
+    EXPECT_EQ(drawn[3].color, 0xFFFF0000u);
+    ASSERT_EQ(boxes.Messages().size(), 1u);  // the splash image is missing: reported once
+    Frame(0.01f);
+    Frame(0.01f);
+    EXPECT_EQ(first.calls.size(), 3u);
+    EXPECT_EQ(first.steps, (std::vector<int>{8, 16, 32}));  // fast frames double the steps
+    EXPECT_EQ(g_ProgressBars.size(), 1u);
+    EXPECT_EQ(g_fLoadingProgress, 0);
+    Frame(0.01f);
+    EXPECT_EQ(second.calls.size(), 1u);
+    EXPECT_TRUE(g_ProgressBars.empty());
+    Frame(0.01f);
+    EXPECT_EQ(Count("UpdateScene"), 1);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+}
+
+TEST_F(AppTest, JobStepsAdaptToTheFrameTime) {
+    StartCounting();
+    JobLog log;
+    log.finishAfter = 100;
+    AddProgressBar(RecordJob, &log, 4, 0);
+    for (float frame : {0.03f, 0.06f, 0.06f, 0.06f, 0.06f, 0.01f})
+        app.LoadingFrameMove(0, frame);
+    EXPECT_EQ(log.steps, (std::vector<int>{4, 2, 1, 1, 1, 2}));
+}
+
+int QueueAnotherJob(void* data, char*, float*, int) {
+    AddProgressBar(RecordJob, data, 1, 0);
+    return 1;
+}
+
+int RemoveLastJob(void*, char*, float*, int) {
+    AddProgressBar(nullptr, nullptr, 0, 0);
+    return 0;
+}
+
+TEST_F(AppTest, JobsChangingTheQueueFromTheirCallbackKeepTheQueueOrder) {
+    StartCounting();
+    AddProgressBar(nullptr, nullptr, 0, 0);  // nothing to remove
+    JobLog log;
+    AddProgressBar(QueueAnotherJob, &log, 1, 0);
+    AddProgressBar(RecordJob, &log, 1, 0);
+    app.LoadingFrameMove(0, 0.01f);  // queues a third job behind the second
+    ASSERT_EQ(g_ProgressBars.size(), 2u);
+    app.LoadingFrameMove(0, 0.01f);
+    app.LoadingFrameMove(0, 0.01f);
+    EXPECT_EQ(log.calls.size(), 2u);
+    EXPECT_TRUE(g_ProgressBars.empty());
+    // A job that removes itself from the queue is not removed twice.
+    AddProgressBar(RemoveLastJob, nullptr, 1, 0);
+    AddProgressBar(RecordJob, &log, 1, 0);
+    app.LoadingFrameMove(0, 0.01f);
+    ASSERT_EQ(g_ProgressBars.size(), 1u);
+    EXPECT_EQ(g_ProgressBars[0].callback, &RemoveLastJob);
+    g_ProgressBars.clear();
+}
+
+TEST_F(AppTest, RebuildAllOverAnEmptyTracksFolderChangesNothing) {
+    StartCounting();
+    app.CreateMenus(kInterfaceAdvancedAI);
+    app.RecreateAllTracks();
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceAdvancedAI);
+    EXPECT_TRUE(g_ProgressBars.empty());
+    WriteFile("tracks/a.tra", "x");
+    WriteFile("tracks/b.tra", "x");
+    app.RecreateAllTracks();
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceEmpty);
+    for (int frame = 0; frame < 3 && !g_ProgressBars.empty(); ++frame)
+        app.LoadingFrameMove(0, 0.01f);
+    EXPECT_TRUE(g_ProgressBars.empty());
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceAdvancedAI);
+}
+
+TEST_F(AppTest, DestroyingTheSceneDropsItsJobs) {
+    StartCounting();
+    WriteFile("tracks/a.tra", "x");
+    WriteFile("tracks/b.tra", "x");
+    app.RecreateAllTracks();
+    ASSERT_EQ(g_ProgressBars.size(), 1u);
+    app.DestroyScene(0);
+    EXPECT_TRUE(g_ProgressBars.empty());
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "system/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/paths.h"
+#include "platform/input/keycodes.h"
+#include "platform/input/messages.h"
+
+namespace {
+
+namespace dik = input::dik;
+
+// The key bits after each step, as "DPR" letters (down, just pressed, just
+// released) or "-" for a key that is up and quiet.
+std::string Bits(const CInput& keys, int key) {
+    std::string s;
+    if (keys.IsPressed(key)) s += 'D';
+    if (keys.IsJustPressed(key)) s += 'P';
+    if (keys.IsJustReleased(key)) s += 'R';
+    return s.empty() ? "-" : s;
+}
+
+class KeyboardTest : public testing::Test {
+protected:
+    void SetUp() override { keys.Create(input::Keyboard::Source::Manual); }
+    void Step(std::initializer_list<int> down) {
+        keys.GetKeyboard().ReleaseAll();
+        for (int key : down)
+            keys.GetKeyboard().SetKey(key, true);
+        keys.Update(1);
+    }
+    void Record(const std::vector<std::vector<int>>& steps) {
+        for (const auto& step : steps) {
+            keys.GetKeyboard().ReleaseAll();
+            for (int key : step)
+                keys.GetKeyboard().SetKey(key, true);
+            keys.Update(1);
+        }
+    }
+    std::string FileBytes(const char* name) {
+        std::string bytes;
+        EXPECT_TRUE(platform::ReadFileBytes(name, bytes));
+        return bytes;
+    }
+    void SetEightKeys() {
+        const int recordKeys[9] = {dik::kUp, dik::kDown, dik::kLeft, dik::kRight, dik::kA,
+                                   dik::kS,  dik::kD,    dik::kW,    dik::kEscape};
+        for (int slot = 0; slot < 9; ++slot)
+            keys.SetRecordKey(slot, recordKeys[slot]);
+    }
+
+    CInput keys;
+};
+
+TEST_F(KeyboardTest, TransitionsFollowTheStepsAKeyIsHeldAndReleased) {
+    const std::vector<std::pair<bool, std::string>> steps = {
+        {true, "DP"}, {true, "D"}, {true, "D"}, {false, "R"}, {false, "-"}, {true, "DP"}, {false, "R"},
+    };
+    for (const auto& [down, expected] : steps) {
+        if (down) {
+            Step({dik::kA});
+        } else {
+            Step({});
+        }
+        EXPECT_EQ(Bits(keys, dik::kA), expected);
+    }
+    // Key codes are taken by their low eight bits.
+    Step({dik::kA});
+    EXPECT_EQ(keys.IsPressed(dik::kA + 256), 1);
+    EXPECT_EQ(keys.IsPressed(dik::kA - 256), 1);
+}
+
+TEST_F(KeyboardTest, UpdateFailsUntilCreatedAndKeysReadUpWhileTheFlagIsClear) {
+    CInput fresh;
+    EXPECT_EQ(fresh.Update(1), kInputFail);
+    keys.GetKeyboard().SetKey(dik::kB, true);
+    keys.Update(1);
+    EXPECT_EQ(keys.IsPressed(dik::kB), 1);
+    keys.Update(0);  // an edit box has the focus
+    EXPECT_EQ(Bits(keys, dik::kB), "R");
+}
+
+TEST_F(KeyboardTest, AnyKeyFlagIgnoresLeftCtrlAndLeftShiftAndHeldKeys) {
+    int anyKey = 0;
+    keys.SetAnyKeyFlag(&anyKey);
+    Step({dik::kLControl, dik::kLShift});
+    EXPECT_EQ(anyKey, 0);
+    Step({dik::kLControl, dik::kLShift, dik::kX});
+    EXPECT_EQ(anyKey, 1);
+    anyKey = 0;
+    Step({dik::kX});  // still held: not a new press
+    EXPECT_EQ(anyKey, 0);
+}
+
+TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("keys.rec"), kInputOk);
+    Record({{dik::kUp}, {dik::kUp, dik::kD}, {}, {dik::kW, dik::kX}, {dik::kEscape, dik::kUp}});
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+    EXPECT_EQ(FileBytes("keys.rec"), std::string("\x01\x41\x00\x80\xFF", 5));
+
+    Step({});
+    Step({});
+    ASSERT_EQ(keys.StartPlaying("keys.rec"), kInputOk);
+    std::vector<std::string> played;
+    for (int step = 0; step < 5; ++step) {
+        Step({});
+        played.push_back(Bits(keys, dik::kUp) + Bits(keys, dik::kD) + Bits(keys, dik::kW));
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP",
+                                                "--DP"}));  // the end byte changes no key
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+TEST_F(KeyboardTest, AStepWithAllEightKeysDownIsNotTakenForTheEnd) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("all.rec"), kInputOk);
+    const std::vector<int> all = {dik::kUp, dik::kDown, dik::kLeft, dik::kRight,
+                                  dik::kA,  dik::kS,    dik::kD,    dik::kW};
+    Record({all, {dik::kA}, all, {dik::kEscape}});
+    EXPECT_EQ(FileBytes("all.rec"), std::string("\xFF\xFF\x10\xFF\xFF\xFF", 6));
+
+    ASSERT_EQ(keys.StartPlaying("all.rec"), kInputOk);
+    std::vector<int> downCount;
+    for (int step = 0; step < 4; ++step) {
+        Step({});
+        int count = 0;
+        for (int key : all)
+            count += keys.IsPressed(key);
+        downCount.push_back(count);
+    }
+    EXPECT_EQ(downCount, (std::vector<int>{8, 1, 8, 8}));  // the fourth step is the end: nothing changes
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+TEST_F(KeyboardTest, PlaybackIgnoresLiveRecordKeysKeepsOtherKeysAndStopsOnTheLiveStopKey) {
+    SetEightKeys();
+    ASSERT_TRUE(platform::WriteFileAtomic("play.rec", std::string("\x00\x00\x00\x00", 4)));
+    ASSERT_EQ(keys.StartPlaying("play.rec"), kInputOk);
+    Step({dik::kUp, dik::kSpace});
+    EXPECT_EQ(keys.IsPressed(dik::kUp), 0);
+    EXPECT_EQ(keys.IsPressed(dik::kSpace), 1);
+    Step({dik::kEscape});
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+TEST_F(KeyboardTest, PlaybackEndsAtTheEndOfTheDataWithoutAnEndByte) {
+    SetEightKeys();
+    ASSERT_TRUE(platform::WriteFileAtomic("short.rec", std::string("\x01", 1)));
+    ASSERT_EQ(keys.StartPlaying("short.rec"), kInputOk);
+    Step({});
+    EXPECT_EQ(keys.IsPressed(dik::kUp), 1);
+    EXPECT_EQ(keys.IsRecordStopped(), 0);
+    Step({});
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+TEST_F(KeyboardTest, RefusedRecordingsLeaveTheModeAtZero) {
+    EXPECT_EQ(keys.StartPlaying("missing.rec"), kInputFail);
+    EXPECT_EQ(keys.GetRecordMode(), CInput::kNone);
+    EXPECT_EQ(keys.StartRecording(std::string(80, 'x').c_str()), kInputFail);
+    EXPECT_EQ(keys.GetRecordMode(), CInput::kNone);
+    EXPECT_EQ(keys.StartRecording(std::string(79, 'x').c_str()), kInputOk);
+}
+
+TEST_F(KeyboardTest, ARecordingInProgressIsSavedWhenAnotherStartsOrTheDeviceIsReleased) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("first.rec"), kInputOk);
+    Record({{dik::kUp}, {dik::kDown}});
+    ASSERT_EQ(keys.StartRecording("second.rec"), kInputOk);
+    EXPECT_EQ(FileBytes("first.rec"), "\x01\x02");
+    Record({{dik::kA}});
+    keys.Release();
+    EXPECT_EQ(FileBytes("second.rec"), "\x10");
+}
+
+TEST_F(KeyboardTest, RecordingStopsAndIsSavedWhenTheBufferIsFull) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("full.rec"), kInputOk);
+    keys.GetKeyboard().SetKey(dik::kUp, true);
+    for (int step = 0; step < CInput::kRecordSize + 10; ++step)
+        keys.Update(1);
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+    EXPECT_EQ(FileBytes("full.rec").size(), static_cast<std::size_t>(CInput::kRecordSize));
+}
+
+TEST(MouseTest, MessagesFeedButtonsPositionAndWheel) {
+    CMouse mouse;
+    EXPECT_EQ(mouse.HandleMessage(input::wm::kLButtonDown, 0, 0), 1);
+    mouse.Update();
+    EXPECT_EQ(mouse.IsButtonJustPressed(0), 1);
+    EXPECT_EQ(mouse.HandleMessage(input::wm::kMouseMove, input::mk::kRButton, input::MakeMouseLParam(-5, 40)),
+              1);
+    mouse.Update();
+    EXPECT_EQ(mouse.IsButtonJustReleased(0), 1);
+    EXPECT_EQ(mouse.IsButtonJustPressed(2), 1);
+    EXPECT_EQ(mouse.m_nX, -5);
+    EXPECT_EQ(mouse.m_nY, 40);
+    for (int notch = 0; notch < 3; ++notch)
+        mouse.HandleMessage(input::wm::kMouseWheel, static_cast<std::uintptr_t>(input::kWheelDelta) << 16, 0);
+    EXPECT_EQ(mouse.m_nWheel, 3);
+    for (int notch = 0; notch < 3; ++notch)
+        mouse.HandleMessage(input::wm::kMouseWheel, static_cast<std::uintptr_t>(0xFF88u) << 16, 0);
+    EXPECT_EQ(mouse.m_nWheel, 0);
+    EXPECT_EQ(mouse.HandleMessage(input::wm::kKeyDown, 0, 0), 0);
+    EXPECT_EQ(mouse.IsButtonPressed(7), 0);
+}
+
+TEST(PaddleTest, DeadZoneTable) {
+    const struct {
+        float value, zone, expected;
+    } cases[] = {{0.1f, 0.2f, 0.0f}, {0.6f, 0.2f, 0.5f},   {-0.6f, 0.2f, -0.5f},
+                 {2.0f, 0.2f, 1.0f}, {-2.0f, 0.2f, -1.0f}, {-0.2f, 0.2f, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(ApplyDeadZone(c.value, c.zone), c.expected) << c.value;
+}
+
+TEST(PaddleTest, ButtonsAndAxesLandAtTheirStateIndicesAndBadIndicesReadZero) {
+    CPaddle paddle;
+    EXPECT_EQ(paddle.IsButtonPressed(264), 0);
+    EXPECT_EQ(paddle.GetAnalogValue(4, 0), 0.0f);
+    input::ControllerState state;
+    state.x = 15000;
+    state.rz = -30000;
+    state.buttons[0] = 0x80;
+    state.buttons[13] = 0x80;
+    paddle.GetController().Inject(state);
+    ASSERT_EQ(paddle.Create(nullptr), kInputOk);
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonJustPressed(264), 1);
+    EXPECT_EQ(paddle.IsButtonPressed(261), 1);
+    EXPECT_EQ(paddle.IsButtonPressed(0), 0);
+    EXPECT_FLOAT_EQ(paddle.GetAnalogValue(4, 0), 0.5f);
+    EXPECT_FLOAT_EQ(paddle.GetAnalogValue(7, 0), -1.0f);
+    EXPECT_EQ(paddle.GetAnalogValue(12, 0), 0.0f);
+    EXPECT_EQ(paddle.GetAnalogValue(-1, 0), 0.0f);
+    EXPECT_EQ(paddle.IsButtonPressed(276), 0);
+    EXPECT_EQ(paddle.IsButtonPressed(-1), 0);
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonJustPressed(264), 0);
+    EXPECT_EQ(paddle.IsButtonPressed(264), 1);
+}
+
+}  // namespace
