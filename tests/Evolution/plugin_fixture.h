@@ -20,7 +20,8 @@
 
 // A parameter script for a small network: no hidden layer, no sensor lists
 // (9 inputs with the forward frame, 2 outputs: 18 weights).
-inline std::string SmallScript(int population, int mode = 0, const std::string& evolutionTail = "0, 1") {
+inline std::string SmallScript(int population, int mode = 0, const std::string& evolutionTail = "0, 1",
+                               const std::string& roles = "0.3, 0.4", int single = 0, int elites = 1) {
     return "function SetParameters()\n"
            "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
            "  Neural.SetGroundSamplesA()\n"
@@ -28,8 +29,8 @@ inline std::string SmallScript(int population, int mode = 0, const std::string& 
            "  Neural.SetGenerateAIFromTrainingSetParameters(40, 10, 0.1, 0.01)\n"
            "  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)\n"
            "  Evolution.SetParameters(" +
-           std::to_string(mode) + ", 0.3, 0.4, 1, " + std::to_string(population) +
-           ", 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1, " + evolutionTail +
+           std::to_string(mode) + ", " + roles + ", 1, " + std::to_string(population) + ", 0.7, 0.3, 0.1, 0.5, " +
+           std::to_string(single) + ", " + std::to_string(elites) + ", 0, 0, 1, 1, " + evolutionTail +
            ")\n"
            "end\n";
 }
