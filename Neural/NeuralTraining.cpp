@@ -41,6 +41,8 @@ bool ReadHeaderChunk(neural::ByteReader& in, std::int32_t nameBytes, STrainingSa
 
 // Parses a whole training set into the shared state. Chunks are read while a
 // tag and its whole chunk can be read; a sample that is cut off is dropped.
+// Every sample takes more than 100 bytes, so there are never more samples
+// than hundreds of bytes; header chunks do not count against that bound.
 void ParseTrainingSet(std::string_view bytes) {
     STrainingSet& set = g_TrainingSet;
     const std::size_t units = bytes.size() / kSampleSize;
@@ -49,7 +51,7 @@ void ParseTrainingSet(std::string_view bytes) {
     set.m_Samples.reserve(units);
     neural::ByteReader in(bytes);
     STrainingSample current;
-    for (std::size_t chunk = 0; chunk < units; ++chunk) {
+    while (set.m_Samples.size() < units) {
         std::int32_t tag = 0;
         if (!in.Int32(tag)) break;
         if (tag > 0) {

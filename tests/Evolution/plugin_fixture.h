@@ -35,6 +35,13 @@ inline std::string SmallScript(int population, int mode = 0, const std::string& 
            "end\n";
 }
 
+// The same for the plain AI base, whose script knows only the library Neural.
+inline std::string NeuralScript() {
+    std::string script = SmallScript(4);
+    const std::size_t line = script.find("  Evolution.SetParameters");
+    return script.erase(line, script.find('\n', line) + 1 - line);
+}
+
 class PluginTest : public testing::Test {
 protected:
     void SetUp() override {
