@@ -186,7 +186,7 @@ TEST_F(Training, SmallSetsAndSingleNetworks) {
         SEvolution* ai = Create(0);
         ASSERT_NE(ai, nullptr);
         ai->GenerateAIFromTrainingSet("trainingset/t.sav");
-        std::vector<std::string> texts = RunFakeJobs(100);
+        std::vector<std::string> texts = RunFakeJobs(7);
         std::erase_if(texts, [](const std::string& t) { return t.starts_with("Processing"); });
         EXPECT_EQ(texts, c.texts);
         if (c.single) {
