@@ -53,8 +53,10 @@ std::vector<Normalizer> DefaultNormalizer() {
     add(-reach, reach, 3 * p.m_nNumLookAhead);
     add(-p.m_fH, p.m_fH, p.m_nNumGroundSamplesA + p.m_nNumGroundSamplesB);
     const float speed = 2 * std::fabs(p.m_fU);
-    if (p.m_bForwardFrame) add(0, speed, 1);
-    else add(-speed, speed, 2);
+    if (p.m_bForwardFrame)
+        add(0, speed, 1);
+    else
+        add(-speed, speed, 2);
     add(-speed, speed, 1);
     add(p.m_fR, p.m_fR, 1);  // the constant input
     return table;
@@ -84,9 +86,11 @@ int LuaEvolutionSetParameters(lua_State* L) {
     p.m_bFillZeroSpreads = integer(15);
     if (count >= 16) p.m_fUniformExploit = number(16);
     if (count >= 17) p.m_fUniformExplore = number(17);
-    const float values[] = {p.m_fExploit, p.m_fExplore, p.m_fPeriod, p.m_fCrossover, p.m_fBlend, p.m_fMutationRate,
-                            p.m_fMutationStrength, p.m_fSpreadScale, p.m_fUniformExploit, p.m_fUniformExplore};
-    const bool finite = std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
+    const float values[] = {p.m_fExploit,        p.m_fExplore,       p.m_fPeriod,           p.m_fCrossover,
+                            p.m_fBlend,          p.m_fMutationRate,  p.m_fMutationStrength, p.m_fSpreadScale,
+                            p.m_fUniformExploit, p.m_fUniformExplore};
+    const bool finite =
+        std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
     if (!finite || p.m_nPopulationSize < 1 || p.m_nPopulationSize > 100000 || !(p.m_fPeriod > 0)) {
         LuaError(
             "Evolution.SetParameters: the population size must be 1 to 100000, the period positive and all "
@@ -241,7 +245,8 @@ void CrossoverGenomes(const SGenome& parent1, const SGenome& parent2, SGenome& c
             }
         } else {
             for (std::size_t j = 0; j < n; ++j)
-                child0.m_Weights[j] = child1.m_Weights[j] = (parent1.m_Weights[j] + parent2.m_Weights[j]) * 0.5f;
+                child0.m_Weights[j] = child1.m_Weights[j] =
+                    (parent1.m_Weights[j] + parent2.m_Weights[j]) * 0.5f;
         }
     }
     ZeroStatistics(child0);
@@ -403,7 +408,8 @@ void SEvolution::ConcentrateRoleProbabilities() {
     };
     for (std::size_t i = 0; i < ais.size(); ++i) {
         if (i > 0 && ais[0]->m_fExploit != 1) move(ais[0]->m_fExploit, ais[i]->m_fExploit);
-        if (i != 1 && ais.size() >= 2 && ais[1]->m_fExplore != 1) move(ais[1]->m_fExplore, ais[i]->m_fExplore);
+        if (i != 1 && ais.size() >= 2 && ais[1]->m_fExplore != 1)
+            move(ais[1]->m_fExplore, ais[i]->m_fExplore);
     }
 }
 
@@ -419,14 +425,17 @@ bool SEvolution::CreateAI(const char* fileName, int load) {
     const int numWeights = m_pNet->GetNumberOfWeights(false);
     bool loaded = false;
     if (load != 0) {
-        if (!first) m_pNet->SetNormalizer(g_LiveAIs.front()->m_pNet->GetNormalizer());
-        else loaded = Serialize(m_FileName, false, true) != 0;
+        if (!first)
+            m_pNet->SetNormalizer(g_LiveAIs.front()->m_pNet->GetNormalizer());
+        else
+            loaded = Serialize(m_FileName, false, true) != 0;
         if (first && !loaded) m_pNet->SetNormalizer(DefaultNormalizer());
     }
     // A population that does not fit this network (none yet, or made with
     // other parameters) is started afresh with random genomes.
     auto& population = g_Evolution.m_Population;
-    const bool fits = !population.empty() && static_cast<int>(population.front().m_Weights.size()) == numWeights;
+    const bool fits =
+        !population.empty() && static_cast<int>(population.front().m_Weights.size()) == numWeights;
     if (!fits) {
         population.clear();
         ResizePopulation(g_Evolution.m_Parameters.m_nPopulationSize, numWeights);
@@ -595,8 +604,8 @@ void SEvolution::RenderAI(int draw) {
     const auto& population = g_Evolution.m_Population;
     for (std::size_t i = 0; i < population.size(); ++i) {
         const SGenome& g = population[i];
-        FormatString(line, sizeof line, "SubAI %d Id %d It %d U %d F %d \n", static_cast<int>(i), g.m_nIdentifier,
-                     g.m_nEvaluations, g.m_nSelections, static_cast<int>(g.m_fMeanFitness));
+        FormatString(line, sizeof line, "SubAI %d Id %d It %d U %d F %d \n", static_cast<int>(i),
+                     g.m_nIdentifier, g.m_nEvaluations, g.m_nSelections, static_cast<int>(g.m_fMeanFitness));
         text += line;
     }
     g_Host.ImmediateDrawText(text.c_str());

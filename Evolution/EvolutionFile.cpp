@@ -70,7 +70,8 @@ int ParsePopulation(std::string_view bytes, int numWeights, int numInputs, SPopu
         if (!in.Bytes(name.data(), name.size())) return Refuse("Error Dll", damaged);
     }
     std::int32_t savedCount = 0, weights = 0, entries = 0;
-    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries)) return Refuse("Error Dll", damaged);
+    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries))
+        return Refuse("Error Dll", damaged);
     if (weights != numWeights) {
         DebugTrace("%d %d.\n", weights, numWeights);
         return Refuse("Error", "Wrong number of weights");
@@ -79,7 +80,8 @@ int ParsePopulation(std::string_view bytes, int numWeights, int numInputs, SPopu
         DebugTrace("%d %d.\n", entries, numInputs);
         return Refuse("Error", "Wrong number of normalizer entries");
     }
-    const std::size_t genomeBytes = 4 * static_cast<std::size_t>(weights) + 12 + (file.m_nVersion >= 3 ? 8 : 0);
+    const std::size_t genomeBytes =
+        4 * static_cast<std::size_t>(weights) + 12 + (file.m_nVersion >= 3 ? 8 : 0);
     const std::size_t expected = 8 * static_cast<std::size_t>(entries) +
                                  static_cast<std::size_t>(std::max(savedCount, 0)) * genomeBytes;
     if (savedCount < 0 || in.Remaining() != expected) return Refuse("Error Dll", damaged);
@@ -127,18 +129,21 @@ int SEvolution::Serialize(const std::string& fileName, bool save, bool perTrack)
 
 int SEvolution::LoadPopulation(const std::string& fileName, bool perTrack) {
     std::string bytes;
-    const bool found = (perTrack && platform::ReadFileBytes(PerTrackFileName(fileName, TrackShortName()), bytes)) ||
-                       platform::ReadFileBytes(fileName, bytes);
+    const bool found =
+        (perTrack && platform::ReadFileBytes(PerTrackFileName(fileName, TrackShortName()), bytes)) ||
+        platform::ReadFileBytes(fileName, bytes);
     if (!found) {
         char text[1024];
-        FormatString(text, sizeof text, "File %s not found (%s: %d).\n", fileName.c_str(), ".\\Evolution", 1052);
+        FormatString(text, sizeof text, "File %s not found (%s: %d).\n", fileName.c_str(), ".\\Evolution",
+                     1052);
         return Refuse("Error", text);
     }
     SPopulationFile file;
     if (!ParsePopulation(bytes, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file)) return 0;
 
     g_Evolution.m_nGeneration = file.m_nVersion < 2 ? 0 : file.m_nGeneration + 1;
-    const std::size_t size = static_cast<std::size_t>(std::max(g_Evolution.m_Parameters.m_nPopulationSize, 0));
+    const std::size_t size =
+        static_cast<std::size_t>(std::max(g_Evolution.m_Parameters.m_nPopulationSize, 0));
     if (file.m_Genomes.size() > size) file.m_Genomes.resize(size);
     for (SGenome& genome : file.m_Genomes)
         genome.m_nSelections = 0;
@@ -191,7 +196,8 @@ int SEvolution::SavePopulation(const std::string& fileName, bool perTrack) const
     }
     if (platform::WriteFileAtomic(name, bytes)) return 1;
     char text[1024];
-    FormatString(text, sizeof text, "File %s could not be written; the population was not saved.\n", name.c_str());
+    FormatString(text, sizeof text, "File %s could not be written; the population was not saved.\n",
+                 name.c_str());
     return Refuse("Error", text);
 }
 
@@ -237,14 +243,16 @@ void SEvolution::WriteStatistics() const {
         if (g.m_nEvaluations >= 1) fitnessSum += g.m_fMeanFitness, ++evaluated;
     const double fitnessMean = evaluated > 0 ? fitnessSum / evaluated : 0.0;
     for (const SGenome& g : population)
-        if (g.m_nEvaluations >= 1) fitnessSquares += (g.m_fMeanFitness - fitnessMean) * (g.m_fMeanFitness - fitnessMean);
+        if (g.m_nEvaluations >= 1)
+            fitnessSquares += (g.m_fMeanFitness - fitnessMean) * (g.m_fMeanFitness - fitnessMean);
     const double fitnessSd = evaluated > 0 ? std::sqrt(fitnessSquares / evaluated) : 0.0;
 
     std::string second;
     const SLapTime t = SplitLapTime(static_cast<float>(mean));
     Appendf(second, "%s %d ", track.c_str(), g_Evolution.m_nGeneration);
     Appendf(second, "%02d:%02d.%02d (%.02f) ", t.m_nMinutes, t.m_nSeconds, t.m_nHundredths, sd);
-    Appendf(second, "%d (%d)\n", Truncate(static_cast<float>(fitnessMean)), Truncate(static_cast<float>(fitnessSd)));
+    Appendf(second, "%d (%d)\n", Truncate(static_cast<float>(fitnessMean)),
+            Truncate(static_cast<float>(fitnessSd)));
     platform::FilePtr file = platform::OpenFile("ai\\Evolution2.txt", "at");
     if (file) std::fwrite(second.data(), 1, second.size(), file.get());
 }

@@ -85,7 +85,8 @@ int SEvolution::TrainSubAIStep(void* data, char* text, float* progress, int step
     const float logRatio = std::log(t.m_fRateEnd / t.m_fRateStart);
     std::vector<float> inputs;
     for (int i = first; i < last; ++i) {
-        const float rate = t.m_fRateStart * std::exp(static_cast<float>(i) * logRatio / static_cast<float>(N));
+        const float rate =
+            t.m_fRateStart * std::exp(static_cast<float>(i) * logRatio / static_cast<float>(N));
         const int idx = range.m_nBegin + RandomSampleIndex(range.m_nEnd - range.m_nBegin);
         const int sample = throughOrder ? g_Evolution.m_OrderList[static_cast<std::size_t>(idx)] : idx;
         inputs = g_TrainingSet.m_Inputs[static_cast<std::size_t>(sample)];
@@ -109,7 +110,8 @@ int SEvolution::TrainSubAIStep(void* data, char* text, float* progress, int step
         for (SGenome& genome : genomes)
             SetGenome(genome, weights, 0);
     } else {
-        if (k >= 0 && k < static_cast<int>(genomes.size())) SetGenome(genomes[static_cast<std::size_t>(k)], weights, k);
+        if (k >= 0 && k < static_cast<int>(genomes.size()))
+            SetGenome(genomes[static_cast<std::size_t>(k)], weights, k);
         ai->m_nGenomeToTrain = k + 1;
         if (ai->m_nGenomeToTrain < population) {
             FillOrderList();

@@ -57,7 +57,8 @@ struct SBikeState {
     float m_fReserved;             // always 0
     std::uint8_t m_Reserved[4];    // always 0
 };
-static_assert(sizeof(SBikeState) == 100, "the bike state record is 100 bytes in files and across the boundary");
+static_assert(sizeof(SBikeState) == 100,
+              "the bike state record is 100 bytes in files and across the boundary");
 static_assert(offsetof(SBikeState, m_nNextWayPoint) == 0);
 static_assert(offsetof(SBikeState, m_vPosition) == 4);
 static_assert(offsetof(SBikeState, m_vXAxis) == 16);
@@ -140,12 +141,26 @@ using NewFitness = void (*)(AIHandle ai);
 inline constexpr int kAIInterfaceVersion = 3;
 
 // The exported names, in the order the game binds them.
-inline constexpr const char* kPluginFunctionNames[] = {
-    "CreateAI",   "DestroyAI",     "DecisionMaking", "RenderAI",   "GenerateAIFromTrainingSet",
-    "UpdateAI",   "CanAIBeOptimisedUsingGA",         "GetNumberOfWeights",
-    "PutWeights", "GetWeights",    "SetGeneration",  "GetGeneration",
-    "SaveWeights", "GetFitness",   "GetAIName",      "GetAIVersion", "GetDebug",
-    "NewEvent",   "NewEpisode",    "NewFitness"};
+inline constexpr const char* kPluginFunctionNames[] = {"CreateAI",
+                                                       "DestroyAI",
+                                                       "DecisionMaking",
+                                                       "RenderAI",
+                                                       "GenerateAIFromTrainingSet",
+                                                       "UpdateAI",
+                                                       "CanAIBeOptimisedUsingGA",
+                                                       "GetNumberOfWeights",
+                                                       "PutWeights",
+                                                       "GetWeights",
+                                                       "SetGeneration",
+                                                       "GetGeneration",
+                                                       "SaveWeights",
+                                                       "GetFitness",
+                                                       "GetAIName",
+                                                       "GetAIVersion",
+                                                       "GetDebug",
+                                                       "NewEvent",
+                                                       "NewEpisode",
+                                                       "NewFitness"};
 static_assert(std::size(kPluginFunctionNames) == 20);
 
 // ---- The nineteen host functions -------------------------------------------
@@ -185,9 +200,9 @@ using GetOtherBikesInfo = void (*)(AIHandle ai, std::vector<SOtherBikeInfo>& bik
 
 // The host names, in the order a plug-in binds them.
 inline constexpr const char* kHostFunctionNames[] = {
-    "GetWayPointTransform", "GetWayPointPosition",  "GetWayPointDirection", "GetWayPointWidth",
-    "ImmediateDrawVertex",  "ImmediateDrawLine",    "ImmediateDrawText",    "ImmediateDrawRectangle",
-    "TerrainGetHeight",     "TrackCreate",          "TrackGetUniqueID",     "TrackGetShortName",
-    "TrackGetFileName",     "GetForwardTransform",  "GetAIVersion",         "AddProgressBar",
-    "ProfilerStart",        "ProfilerStop",         "GetOtherBikesInfo"};
+    "GetWayPointTransform", "GetWayPointPosition", "GetWayPointDirection", "GetWayPointWidth",
+    "ImmediateDrawVertex",  "ImmediateDrawLine",   "ImmediateDrawText",    "ImmediateDrawRectangle",
+    "TerrainGetHeight",     "TrackCreate",         "TrackGetUniqueID",     "TrackGetShortName",
+    "TrackGetFileName",     "GetForwardTransform", "GetAIVersion",         "AddProgressBar",
+    "ProfilerStart",        "ProfilerStop",        "GetOtherBikesInfo"};
 static_assert(std::size(kHostFunctionNames) == 19);

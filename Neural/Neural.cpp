@@ -30,17 +30,25 @@ constexpr int kFirstHostLine = 44;
 
 // Where each name of the interface order is stored.
 void** HostSlot(SHostFunctions& host, int index) {
-    void** slots[] = {
-        reinterpret_cast<void**>(&host.GetWayPointTransform), reinterpret_cast<void**>(&host.GetWayPointPosition),
-        reinterpret_cast<void**>(&host.GetWayPointDirection), reinterpret_cast<void**>(&host.GetWayPointWidth),
-        reinterpret_cast<void**>(&host.ImmediateDrawVertex),  reinterpret_cast<void**>(&host.ImmediateDrawLine),
-        reinterpret_cast<void**>(&host.ImmediateDrawText),    reinterpret_cast<void**>(&host.ImmediateDrawRectangle),
-        reinterpret_cast<void**>(&host.TerrainGetHeight),     reinterpret_cast<void**>(&host.TrackCreate),
-        reinterpret_cast<void**>(&host.TrackGetUniqueID),     reinterpret_cast<void**>(&host.TrackGetShortName),
-        reinterpret_cast<void**>(&host.TrackGetFileName),     reinterpret_cast<void**>(&host.GetForwardTransform),
-        reinterpret_cast<void**>(&host.GetAIVersion),         reinterpret_cast<void**>(&host.AddProgressBar),
-        reinterpret_cast<void**>(&host.ProfilerStart),        reinterpret_cast<void**>(&host.ProfilerStop),
-        reinterpret_cast<void**>(&host.GetOtherBikesInfo)};
+    void** slots[] = {reinterpret_cast<void**>(&host.GetWayPointTransform),
+                      reinterpret_cast<void**>(&host.GetWayPointPosition),
+                      reinterpret_cast<void**>(&host.GetWayPointDirection),
+                      reinterpret_cast<void**>(&host.GetWayPointWidth),
+                      reinterpret_cast<void**>(&host.ImmediateDrawVertex),
+                      reinterpret_cast<void**>(&host.ImmediateDrawLine),
+                      reinterpret_cast<void**>(&host.ImmediateDrawText),
+                      reinterpret_cast<void**>(&host.ImmediateDrawRectangle),
+                      reinterpret_cast<void**>(&host.TerrainGetHeight),
+                      reinterpret_cast<void**>(&host.TrackCreate),
+                      reinterpret_cast<void**>(&host.TrackGetUniqueID),
+                      reinterpret_cast<void**>(&host.TrackGetShortName),
+                      reinterpret_cast<void**>(&host.TrackGetFileName),
+                      reinterpret_cast<void**>(&host.GetForwardTransform),
+                      reinterpret_cast<void**>(&host.GetAIVersion),
+                      reinterpret_cast<void**>(&host.AddProgressBar),
+                      reinterpret_cast<void**>(&host.ProfilerStart),
+                      reinterpret_cast<void**>(&host.ProfilerStop),
+                      reinterpret_cast<void**>(&host.GetOtherBikesInfo)};
     static_assert(std::size(slots) == std::size(kHostFunctionNames));
     return slots[index];
 }
@@ -144,7 +152,8 @@ int LuaSetGroundSamplesA(lua_State* L) {
 // list is refused and stays empty.
 int LuaSetGroundSamplesB(lua_State* L) {
     CheckLuaArgs(L, 0, 2 * kMaxGroundSamples);
-    if (lua_gettop(L) >= 2) LuaError("Neural.SetGroundSamplesB: these samples are not measured; the list stays empty.");
+    if (lua_gettop(L) >= 2)
+        LuaError("Neural.SetGroundSamplesB: these samples are not measured; the list stays empty.");
     g_NeuralParameters.m_nNumGroundSamplesB = 0;
     RecomputeInputOutputCounts();
     return 0;
@@ -186,13 +195,14 @@ int LuaSetRewards(lua_State* L) {
     return 0;
 }
 
-const luaL_Reg kNeuralLibrary[] = {{"SetParameters", LuaSetParameters},
-                                   {"SetGroundSamplesA", LuaSetGroundSamplesA},
-                                   {"SetGroundSamplesB", LuaSetGroundSamplesB},
-                                   {"SetGroundSamplesC", LuaSetGroundSamplesC},
-                                   {"SetGenerateAIFromTrainingSetParameters", LuaSetGenerateAIFromTrainingSetParameters},
-                                   {"SetRewards", LuaSetRewards},
-                                   {nullptr, nullptr}};
+const luaL_Reg kNeuralLibrary[] = {
+    {"SetParameters", LuaSetParameters},
+    {"SetGroundSamplesA", LuaSetGroundSamplesA},
+    {"SetGroundSamplesB", LuaSetGroundSamplesB},
+    {"SetGroundSamplesC", LuaSetGroundSamplesC},
+    {"SetGenerateAIFromTrainingSetParameters", LuaSetGenerateAIFromTrainingSetParameters},
+    {"SetRewards", LuaSetRewards},
+    {nullptr, nullptr}};
 
 void LuaLineHook(lua_State* L, lua_Debug* ar) {
     if (ar->event != LUA_HOOKLINE) return;
@@ -233,10 +243,11 @@ bool BindHostFunctions() {
         *HostSlot(g_Host, i) = address;
         if (address != nullptr) continue;
         char text[512];
-        FormatString(text, sizeof text,
-                     "%s(%d) : error : Assertion failed (s_%s)\nThe game does not export the host function %s; "
-                     "the AI cannot be created.\n",
-                     kHostSourceFile, kFirstHostLine + i, kHostFunctionNames[i], kHostFunctionNames[i]);
+        FormatString(
+            text, sizeof text,
+            "%s(%d) : error : Assertion failed (s_%s)\nThe game does not export the host function %s; "
+            "the AI cannot be created.\n",
+            kHostSourceFile, kFirstHostLine + i, kHostFunctionNames[i], kHostFunctionNames[i]);
         DebugTrace("%s", text);
         platform::ShowMessage("Assertion failure", text);
         return false;
@@ -301,7 +312,8 @@ int CheckLuaArgs(lua_State* L, int min, int max) {
     const int count = lua_gettop(L);
     if (count < min || count > max) {
         char text[256];
-        FormatString(text, sizeof text, "(Line %d): function does not take %d parameters.", g_nCurrentLine, count);
+        FormatString(text, sizeof text, "(Line %d): function does not take %d parameters.", g_nCurrentLine,
+                     count);
         platform::ShowMessage("LUA Error", text);
     }
     return count;
@@ -418,12 +430,15 @@ void SNeural::Release() {
         g_LiveAIs.pop_back();
     }
     // The training set is shared by every AI: it goes with the last one.
-    if (g_LiveAIs.empty()) FreeTrainingSet();
-    else g_TrainingSet.m_nPendingJobs = std::max(0, g_TrainingSet.m_nPendingJobs - m_nQueuedJobs);
+    if (g_LiveAIs.empty())
+        FreeTrainingSet();
+    else
+        g_TrainingSet.m_nPendingJobs = std::max(0, g_TrainingSet.m_nPendingJobs - m_nQueuedJobs);
     m_nQueuedJobs = 0;
 }
 
-void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state, bool draw) {
+void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state,
+                            bool draw) {
     const SNeuralParameters& p = g_NeuralParameters;
     const math::Matrix Finv = InverseOrIdentity(F);
     const math::Vec3 xAxis = ToVec3(state.m_vXAxis);
@@ -453,7 +468,8 @@ void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, c
         if (!draw) continue;
         const math::Vec3 above = ToVec3(point) + up;
         g_Host.ImmediateDrawVertex(ToAIVector(above), 100.0f, 0xFFFFFFFFu);
-        g_Host.ImmediateDrawLine(ToAIVector(above), ToAIVector(above + ToVec3(direction) * 150.0f), 0xFFFF0000u);
+        g_Host.ImmediateDrawLine(ToAIVector(above), ToAIVector(above + ToVec3(direction) * 150.0f),
+                                 0xFFFF0000u);
     }
 
     for (int i = 0; i < p.m_nNumGroundSamplesA; ++i) {

@@ -79,8 +79,8 @@ bool TrainingInProgress() {
 
 bool LoadTrainingSet(const std::string& fileName) {
     if (TrainingInProgress()) {
-        platform::ShowMessage("Error Dll",
-                              "Another Training Set is in use; wait until the running training has finished.");
+        platform::ShowMessage(
+            "Error Dll", "Another Training Set is in use; wait until the running training has finished.");
         return false;
     }
     std::string bytes;
@@ -121,8 +121,8 @@ void LoadEntryTrack(const STrainingSample& entry) {
         const std::int32_t fileID = entry.m_UniqueIDs[static_cast<std::size_t>(i)];
         if (trackID == fileID) continue;
         char text[256];
-        FormatString(text, sizeof text, "GenerateNNFromTrainingSet, unique ID's %d do not match (%x %x).\n", i,
-                     static_cast<unsigned>(fileID), static_cast<unsigned>(trackID));
+        FormatString(text, sizeof text, "GenerateNNFromTrainingSet, unique ID's %d do not match (%x %x).\n",
+                     i, static_cast<unsigned>(fileID), static_cast<unsigned>(trackID));
         platform::ShowMessage("Warning", text);
     }
 }
@@ -213,7 +213,8 @@ void SNeural::UpdateAI() {
     const float k = std::log(t.m_fRateEnd / t.m_fRateStart);
     std::vector<float> inputs;
     for (int i = m_nIterationsDone; i < m_nIterationsDone + t.m_nIterationsPerCall; ++i) {
-        const float rate = t.m_fRateStart * std::exp(static_cast<float>(i) * k / static_cast<float>(t.m_nIterations));
+        const float rate =
+            t.m_fRateStart * std::exp(static_cast<float>(i) * k / static_cast<float>(t.m_nIterations));
         const int sample = RandomSampleIndex(total);
         inputs = g_TrainingSet.m_Inputs[static_cast<std::size_t>(sample)];
         m_pNet->Normalize(inputs, g_NeuralParameters.m_fR, false);

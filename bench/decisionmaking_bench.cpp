@@ -48,8 +48,8 @@ int main() {
         sink += state.m_fThrottle;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("DecisionMaking: %.3f microseconds per call (%d calls, checksum %g)\n", seconds * 1e6 / kCalls,
-                kCalls, static_cast<double>(sink));
+    std::printf("DecisionMaking: %.3f microseconds per call (%d calls, checksum %g)\n",
+                seconds * 1e6 / kCalls, kCalls, static_cast<double>(sink));
     ai.Release();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::filesystem::remove_all(folder);

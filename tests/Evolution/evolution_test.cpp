@@ -70,11 +70,11 @@ TEST_F(Evolution, PeriodEndFoldsRewardsWritesStatisticsAndSaves) {
     ASSERT_TRUE(a && b);
     const int idA = a->Current()->m_nIdentifier;
     const int idB = b->Current()->m_nIdentifier;
-    a->NewEvent(kEventGateCentral, 0.1f);   // +10
-    a->NewEvent(kEventGateOutside, 0.0f);   // +2
+    a->NewEvent(kEventGateCentral, 0.1f);  // +10
+    a->NewEvent(kEventGateOutside, 0.0f);  // +2
     a->NewEvent(kEventLapCompleted, 75.5f);
-    b->NewEvent(kEventCrash, 0.0f);         // -50
-    b->NewEvent(kEventTimeOut, 0.0f);       // -20
+    b->NewEvent(kEventCrash, 0.0f);    // -50
+    b->NewEvent(kEventTimeOut, 0.0f);  // -20
     EXPECT_FLOAT_EQ(a->GetFitness(), 12);
     EXPECT_FLOAT_EQ(b->GetFitness(), -70);
     EXPECT_EQ(g_LapTimes.size(), 1u);
@@ -261,7 +261,8 @@ TEST_F(Evolution, RandomGaussianAndLapTimeSplitting) {
         float seconds;
         int minutes, secs, hundredths;
     };
-    for (const Case c : {Case{75.5f, 1, 15, 50}, Case{0, 0, 0, 0}, Case{59.25f, 0, 59, 25}, Case{600, 10, 0, 0}}) {
+    for (const Case c :
+         {Case{75.5f, 1, 15, 50}, Case{0, 0, 0, 0}, Case{59.25f, 0, 59, 25}, Case{600, 10, 0, 0}}) {
         const SLapTime t = SplitLapTime(c.seconds);
         EXPECT_EQ(t.m_nMinutes, c.minutes) << c.seconds;
         EXPECT_EQ(t.m_nSeconds, c.secs) << c.seconds;

@@ -49,7 +49,8 @@ const char* TrackGetShortName() {
 const char* TrackGetFileName() {
     return "tracks/long.tra";
 }
-void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3*, const SAIVector3* position) {
+void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3*,
+                         const SAIVector3* position) {
     *out = oval::ForwardTransform(*yAxis, *position);
 }
 int GetAIVersion() {
@@ -71,13 +72,12 @@ void GetOtherBikesInfo(AIHandle, std::vector<SOtherBikeInfo>& bikes) {
 }  // namespace
 
 const SHostFunctions& FakeHostFunctions() {
-    static const SHostFunctions host{GetWayPointTransform, GetWayPointPosition, GetWayPointDirection,
-                                     GetWayPointWidth,     ImmediateDrawVertex, ImmediateDrawLine,
-                                     ImmediateDrawText,    ImmediateDrawRectangle, TerrainGetHeight,
-                                     TrackCreate,          TrackGetUniqueID,    TrackGetShortName,
-                                     TrackGetFileName,     GetForwardTransform, GetAIVersion,
-                                     AddProgressBar,       ProfilerStart,       ProfilerStop,
-                                     GetOtherBikesInfo};
+    static const SHostFunctions host{
+        GetWayPointTransform, GetWayPointPosition, GetWayPointDirection, GetWayPointWidth,
+        ImmediateDrawVertex,  ImmediateDrawLine,   ImmediateDrawText,    ImmediateDrawRectangle,
+        TerrainGetHeight,     TrackCreate,         TrackGetUniqueID,     TrackGetShortName,
+        TrackGetFileName,     GetForwardTransform, GetAIVersion,         AddProgressBar,
+        ProfilerStart,        ProfilerStop,        GetOtherBikesInfo};
     return host;
 }
 

@@ -97,11 +97,11 @@ TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
     const SBikeState state = BikeAt({10, 20, 5}, {0, 1, 0}, {3, -4, 12});
     std::vector<float> inputs;
     ai->ComputeInputs(inputs, ForwardOf(state), state, false);
-    const std::vector<float> expected = {1, 0, 0, 0, 1, 0,  // axes in the forward frame
-                                         90, 180, -5,       // the look-ahead point
-                                         2,                 // ground 7 under a bike at height 5
-                                         13, 12,            // speed, vertical velocity
-                                         1};                // R
+    const std::vector<float> expected = {1,  0,   0,  0, 1, 0,  // axes in the forward frame
+                                         90, 180, -5,           // the look-ahead point
+                                         2,                     // ground 7 under a bike at height 5
+                                         13, 12,                // speed, vertical velocity
+                                         1};                    // R
     ASSERT_EQ(inputs.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(inputs[i], expected[i], 1e-4f) << "input " << i;
@@ -130,11 +130,12 @@ TEST_F(NeuralAI, InputCountsFollowFlagAndLists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inputs);
         // The flag is given after the lists: the count still follows it.
-        WriteScript(std::string("function SetParameters()\n") + "  Neural.SetGroundSamplesA(" + c.groundA +
-                    ")\n  Neural.SetGroundSamplesC(" + c.distances +
-                    ")\n  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, " +
-                    std::to_string(c.forwardFrame) +
-                    ")\n  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\nend\n");
+        WriteScript(
+            std::string("function SetParameters()\n") + "  Neural.SetGroundSamplesA(" + c.groundA +
+            ")\n  Neural.SetGroundSamplesC(" + c.distances +
+            ")\n  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, " +
+            std::to_string(c.forwardFrame) +
+            ")\n  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\nend\n");
         SEvolution* ai = Create(0);
         ASSERT_NE(ai, nullptr);
         EXPECT_EQ(g_NeuralParameters.m_nNumInputs, c.inputs);
@@ -158,10 +159,10 @@ TEST_F(NeuralAI, OutputsMapToClampedFiniteControls) {
     };
     const float nan = std::nanf("");
     const Case cases[] = {
-        {{0.5f, 0}, 0.2f, 0, 0, 0.5f, 0, 0, -1},      // target 0.5 at standstill: full throttle
-        {{2, -1}, 0.2f, 0, 0, 1, 0, 0, 0.8f},         // target -S: brake
-        {{0, 0.7f}, -0.5f, 0, 1100, 0, 0, 0, 0.4f},   // S <= -0.5: target 1 whatever the output
-        {{nan, nan}, 0.2f, 0, 0, 0, 0, 0, 0},         // NaN never reaches the bike
+        {{0.5f, 0}, 0.2f, 0, 0, 0.5f, 0, 0, -1},     // target 0.5 at standstill: full throttle
+        {{2, -1}, 0.2f, 0, 0, 1, 0, 0, 0.8f},        // target -S: brake
+        {{0, 0.7f}, -0.5f, 0, 1100, 0, 0, 0, 0.4f},  // S <= -0.5: target 1 whatever the output
+        {{nan, nan}, 0.2f, 0, 0, 0, 0, 0, 0},        // NaN never reaches the bike
         {{0, 0, 0.3f, -2}, 0.2f, 1, 0, 0, 0.3f, -1, -1},
     };
     SEvolution* ai = Create(0);
@@ -188,8 +189,8 @@ TEST_F(NeuralAI, RewardsFollowTheTable) {
         int kind;
         float value, reward;
     };
-    const Case cases[] = {{0, 0.1f, 10},  {0, 0.3f, 10}, {0, 0.55f, 5}, {0, 0.8f, 0}, {0, 2, 0},
-                          {1, 0.9f, 2},   {2, 0, -50},   {3, 0, -20},   {4, 61, 0},  {9, 1, 0}};
+    const Case cases[] = {{0, 0.1f, 10}, {0, 0.3f, 10}, {0, 0.55f, 5}, {0, 0.8f, 0}, {0, 2, 0},
+                          {1, 0.9f, 2},  {2, 0, -50},   {3, 0, -20},   {4, 61, 0},   {9, 1, 0}};
     for (const Case& c : cases)
         EXPECT_NEAR(ai->GetReward(c.kind, c.value), c.reward, 1e-5f) << c.kind << " " << c.value;
 }
@@ -215,7 +216,9 @@ TEST_F(NeuralAI, ScriptArgumentErrorsAreReportedAndBounded) {
     WriteScript(
         "function SetParameters()\n"
         "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
-        "  Neural.SetGroundSamplesA(" + many + ")\n"
+        "  Neural.SetGroundSamplesA(" +
+        many +
+        ")\n"
         "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
         "end\n");
     ASSERT_NE(Create(0), nullptr);
@@ -231,10 +234,10 @@ TEST_F(NeuralAI, ScriptArgumentErrorsAreReportedAndBounded) {
 
 TEST_F(NeuralAI, BrokenScriptsLeaveTheDefaultsInForce) {
     const char* scripts[] = {
-        "function SetParameters( end",                                   // syntax error
-        "x = 1",                                                        // no SetParameters
-        "function SetParameters() Neural.SetRewards(1, 2, 3) end",       // missing numbers
-        "function SetParameters() error('stop') end",                    // runtime error
+        "function SetParameters( end",                              // syntax error
+        "x = 1",                                                    // no SetParameters
+        "function SetParameters() Neural.SetRewards(1, 2, 3) end",  // missing numbers
+        "function SetParameters() error('stop') end",               // runtime error
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);

@@ -49,7 +49,8 @@ inline Point AtWayPoint(int wayPoint, float distance) {
 // The track frame: right axis, track direction, up, position.
 inline SAIMatrix Frame(const Point& p) {
     const SAIVector3& d = p.direction;
-    return {{{d.y, -d.x, 0, 0}, {d.x, d.y, d.z, 0}, {0, 0, 1, 0}, {p.position.x, p.position.y, p.position.z, 1}}};
+    return {
+        {{d.y, -d.x, 0, 0}, {d.x, d.y, d.z, 0}, {0, 0, 1, 0}, {p.position.x, p.position.y, p.position.z, 1}}};
 }
 
 // A bike's forward transform: its Y axis made horizontal, the right axis
@@ -57,8 +58,10 @@ inline SAIMatrix Frame(const Point& p) {
 inline SAIMatrix ForwardTransform(const SAIVector3& yAxis, const SAIVector3& position) {
     float x = yAxis.x, y = yAxis.y;
     const float length = std::sqrt(x * x + y * y);
-    if (length > 0) x /= length, y /= length;
-    else x = 0, y = 1;
+    if (length > 0)
+        x /= length, y /= length;
+    else
+        x = 0, y = 1;
     return {{{y, -x, 0, 0}, {x, y, 0, 0}, {0, 0, 1, 0}, {position.x, position.y, position.z, 1}}};
 }
 

@@ -29,8 +29,9 @@ inline std::string SmallScript(int population, int mode = 0, const std::string& 
            "  Neural.SetGenerateAIFromTrainingSetParameters(40, 10, 0.1, 0.01)\n"
            "  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)\n"
            "  Evolution.SetParameters(" +
-           std::to_string(mode) + ", " + roles + ", 1, " + std::to_string(population) + ", 0.7, 0.3, 0.1, 0.5, " +
-           std::to_string(single) + ", " + std::to_string(elites) + ", 0, 0, 1, 1, " + evolutionTail +
+           std::to_string(mode) + ", " + roles + ", 1, " + std::to_string(population) +
+           ", 0.7, 0.3, 0.1, 0.5, " + std::to_string(single) + ", " + std::to_string(elites) +
+           ", 0, 0, 1, 1, " + evolutionTail +
            ")\n"
            "end\n";
 }

@@ -104,7 +104,8 @@ struct Bike {
     SBikeState State() const {
         const oval::Point p = oval::At(s);
         const float c = std::cos(heading), sn = std::sin(heading);
-        const SAIVector3 dir{p.direction.x * c - p.direction.y * sn, p.direction.x * sn + p.direction.y * c, 0};
+        const SAIVector3 dir{p.direction.x * c - p.direction.y * sn, p.direction.x * sn + p.direction.y * c,
+                             0};
         const SAIVector3 side{p.direction.y, -p.direction.x, 0};
         SBikeState state{};
         state.m_nNextWayPoint = (static_cast<int>(s / oval::kWayPointSpacing) + 1) % oval::NumWayPoints();
@@ -193,7 +194,8 @@ TEST(PluginHost, TenBikesRaceOnTheStagedPlugin) {
                 const SAIMatrix forward = oval::ForwardTransform(state.m_vYAxis, state.m_vPosition);
                 plugin.DecisionMaking(bike.ai, &state, &forward);
                 ++decisions;
-                const float controls[] = {state.m_fSteering, state.m_fPitch, state.m_fLean, state.m_fThrottle};
+                const float controls[] = {state.m_fSteering, state.m_fPitch, state.m_fLean,
+                                          state.m_fThrottle};
                 for (float control : controls)
                     ASSERT_TRUE(std::isfinite(control) && std::fabs(control) <= 1.0f) << decisions;
                 bike.Step(state, plugin);

@@ -88,8 +88,9 @@ TEST_F(PopulationFile, SavedPopulationLoadsBackWithTheNextGeneration) {
     EXPECT_EQ(g_Evolution.m_nGeneration, 6);
     ASSERT_EQ(population.size(), saved.size());
     for (const SGenome& genome : saved) {
-        const auto it = std::find_if(population.begin(), population.end(),
-                                     [&](const SGenome& g) { return g.m_nIdentifier == genome.m_nIdentifier; });
+        const auto it = std::find_if(population.begin(), population.end(), [&](const SGenome& g) {
+            return g.m_nIdentifier == genome.m_nIdentifier;
+        });
         ASSERT_NE(it, population.end());
         EXPECT_EQ(it->m_Weights, genome.m_Weights);
         EXPECT_EQ(it->m_fMeanFitness, genome.m_fMeanFitness);
@@ -178,8 +179,10 @@ TEST_F(PopulationFile, DamagedOrForeignFilesChangeNothing) {
     const std::string good = BuildFile(FileSpec{});
     const char* damaged = "This Evolution file is damaged or was cut short; it is not used.";
     const Case cases[] = {
-        {"foreign header", BuildFile(wrongName), "Error Dll", "This is not a valid Evolution file (wrong file header)"},
-        {"short header", good.substr(0, 20), "Error Dll", "This is not a valid Evolution file (wrong file header)"},
+        {"foreign header", BuildFile(wrongName), "Error Dll",
+         "This is not a valid Evolution file (wrong file header)"},
+        {"short header", good.substr(0, 20), "Error Dll",
+         "This is not a valid Evolution file (wrong file header)"},
         {"cut in the counts", good.substr(0, 50), "Error Dll", damaged},
         {"cut in a genome", good.substr(0, good.size() - 1), "Error Dll", damaged},
         {"trailing bytes", good + "x", "Error Dll", damaged},

@@ -57,8 +57,12 @@ protected:
 
 TEST_F(Training, ReadingKeepsEntriesWithSamplesAndStopsAtACutChunk) {
     TrainingSetWriter set;
-    set.Header("tracks/a.tra").Header("tracks/b.tra").Samples(3).Header("tracks/c.tra").Samples(2).Raw(
-        std::string("\0\0\0\0partial", 11));
+    set.Header("tracks/a.tra")
+        .Header("tracks/b.tra")
+        .Samples(3)
+        .Header("tracks/c.tra")
+        .Samples(2)
+        .Raw(std::string("\0\0\0\0partial", 11));
     WriteFile("trainingset/t.sav", set.Bytes());
     SEvolution* ai = Create(0);
     ASSERT_NE(ai, nullptr);
@@ -149,8 +153,8 @@ TEST_F(Training, PopulationTrainingGivesEachHalfItsSamples) {
     ASSERT_EQ(g_Fake.m_Jobs.size(), 5u);  // the input job and one per genome
     const std::vector<std::string> texts = RunFakeJobs(7);
     const std::vector<std::string> expected = {
-        "Processing Training Set...\ntracks/b.tra", "R BP SubIA 0 (0,4)\nai/evo.nn", "R BP SubIA 1 (4,8)\nai/evo.nn",
-        "R BP SubIA 2 (0,8)\nai/evo.nn", "R BP SubIA 3 (0,8)\nai/evo.nn"};
+        "Processing Training Set...\ntracks/b.tra", "R BP SubIA 0 (0,4)\nai/evo.nn",
+        "R BP SubIA 1 (4,8)\nai/evo.nn", "R BP SubIA 2 (0,8)\nai/evo.nn", "R BP SubIA 3 (0,8)\nai/evo.nn"};
     EXPECT_EQ(texts, expected);
     const auto& population = g_Evolution.m_Population;
     ASSERT_EQ(population.size(), 4u);
@@ -171,8 +175,11 @@ TEST_F(Training, SmallSetsAndSingleNetworks) {
     };
     const Case cases[] = {
         // Fewer samples than half the population: empty slices use the whole set.
-        {4, 0, 1, {"R BP SubIA 0 (0,1)\nai/evo.nn", "R BP SubIA 1 (0,1)\nai/evo.nn", "R BP SubIA 2 (0,1)\nai/evo.nn",
-                   "R BP SubIA 3 (0,1)\nai/evo.nn"}},
+        {4,
+         0,
+         1,
+         {"R BP SubIA 0 (0,1)\nai/evo.nn", "R BP SubIA 1 (0,1)\nai/evo.nn", "R BP SubIA 2 (0,1)\nai/evo.nn",
+          "R BP SubIA 3 (0,1)\nai/evo.nn"}},
         {1, 0, 5, {"R BP SubIA 0 (0,5)\nai/evo.nn"}},
         {3, 1, 5, {"R BP SubIA 0 (0,5)\nai/evo.nn"}},
     };
