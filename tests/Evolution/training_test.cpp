@@ -245,3 +245,22 @@ TEST_F(Training, AnotherSetIsRefusedWhileOneIsInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Training, JobTextsFitTheHostsBufferWhateverTheFileName) {
+    TrainingSetWriter set;
+    set.Header(std::string(400, 't')).Samples(4);
+    WriteFile("trainingset/t.sav", set.Bytes());
+    const std::string longName = "ai/" + std::string(300, 'x') + ".nn";
+    SEvolution* ai = Create(0, longName.c_str());
+    ASSERT_NE(ai, nullptr);
+    ai->GenerateAIFromTrainingSet("trainingset/t.sav");
+    const std::vector<std::string> texts = RunFakeJobs(1);
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts)
+        EXPECT_LT(text.size(), kProgressTextSize);
+    EXPECT_EQ(g_TrainingSet.m_Entries.at(0).m_TrackName.size(), 259u);
+}
+
+}  // namespace
