@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     g_Zandrift.SetFramework(&link);
     RegisterCallbacks(framework, g_Zandrift);
     framework.SetCursorSettings(true, true);
-    framework.Init(options, true);
+    // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
+    framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
     ReportUnknownOptions(unknown);
     framework.CreateWindow("Zandrift");
 
