@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,8 +191,13 @@ public:
     int GetBackBufferHeight() const { return m_BackBufferDesc.height; }
     // Bytes of recorded commands waiting for the replay.
     int GetCommandBytes() const { return static_cast<int>(m_nCommandCursor); }
-    int GetLineVertexCount() const { return m_nLineVertices; }
-    int GetLineIndexCount() const { return m_nLineIndices; }
+    // The lines batched since the last flush.
+    std::span<const SLineVertex> PendingLineVertices() const {
+        return {m_LineVertices.data(), static_cast<std::size_t>(m_nLineVertices)};
+    }
+    std::span<const std::uint16_t> PendingLineIndices() const {
+        return {m_LineIndices.data(), static_cast<std::size_t>(m_nLineIndices)};
+    }
 
 private:
     class CommandReader;
