@@ -132,8 +132,9 @@ gfx::Result CImmediateDraw::RestoreDeviceObjects() {
     if (!m_pDevice) return gfx::kInvalidCall;
     constexpr std::uint32_t usage = gfx::Usage::Dynamic | gfx::Usage::WriteOnly;
     const int vertices = std::max(m_nMaxVertices, 1);
-    gfx::Result result = m_pDevice->CreateVertexBuffer(vertices * static_cast<int>(sizeof(SLineVertex)), usage,
-                                                       SLineVertex::kFvf, gfx::Pool::Default, &m_pLineBuffer);
+    gfx::Result result =
+        m_pDevice->CreateVertexBuffer(vertices * static_cast<int>(sizeof(SLineVertex)), usage,
+                                      SLineVertex::kFvf, gfx::Pool::Default, &m_pLineBuffer);
     if (gfx::Succeeded(result))
         result = m_pDevice->CreateVertexBuffer(vertices * static_cast<int>(sizeof(SScreenVertex)), usage,
                                                SScreenVertex::kFvf, gfx::Pool::Default, &m_pScreenBuffer);
@@ -289,7 +290,8 @@ gfx::Result CImmediateDraw::Flush() {
     d.SetShaderProgram(nullptr);
     d.SetFVF(SLineVertex::kFvf);
     d.SetIndices(m_pIndexBuffer);
-    const gfx::Result result = d.DrawIndexedPrimitive(gfx::PrimitiveType::LineList, 0, 0, vertices, 0, indices / 2);
+    const gfx::Result result =
+        d.DrawIndexedPrimitive(gfx::PrimitiveType::LineList, 0, 0, vertices, 0, indices / 2);
     d.SetRenderState(gfx::RenderState::Lighting, 1u);
     return result;
 }
@@ -315,8 +317,8 @@ gfx::Result CImmediateDraw::RunMattingTool(std::string_view path) {
 
 // ---- Lines ----------------------------------------------------------------------
 
-gfx::Result CImmediateDraw::AddLines(const SLineVertex* vertices, int vertexCount, const std::uint16_t* indices,
-                                     int indexCount) {
+gfx::Result CImmediateDraw::AddLines(const SLineVertex* vertices, int vertexCount,
+                                     const std::uint16_t* indices, int indexCount) {
     if (vertexCount > m_nMaxVertices || indexCount > m_nMaxIndices) return gfx::kFail;
     gfx::Result result = gfx::kOk;
     if (m_nLineVertices + vertexCount > m_nMaxVertices || m_nLineIndices + indexCount > m_nMaxIndices)
@@ -324,7 +326,8 @@ gfx::Result CImmediateDraw::AddLines(const SLineVertex* vertices, int vertexCoun
     const int base = m_nLineVertices;
     std::copy_n(vertices, vertexCount, m_LineVertices.begin() + base);
     for (int i = 0; i < indexCount; ++i)
-        m_LineIndices[static_cast<std::size_t>(m_nLineIndices + i)] = static_cast<std::uint16_t>(base + indices[i]);
+        m_LineIndices[static_cast<std::size_t>(m_nLineIndices + i)] =
+            static_cast<std::uint16_t>(base + indices[i]);
     m_nLineVertices += vertexCount;
     m_nLineIndices += indexCount;
     return result;
@@ -401,7 +404,8 @@ void CImmediateDraw::SetRectangleStates(const gfx::TexturePtr& texture, bool tex
     d.SetTextureStageState(0, TSS::ColorOp, gfx::TextureOp::Modulate);
     d.SetTextureStageState(0, TSS::ColorArg1, gfx::TA::Texture);
     d.SetTextureStageState(0, TSS::ColorArg2, gfx::TA::Diffuse);
-    d.SetTextureStageState(0, TSS::AlphaOp, textureAlpha ? gfx::TextureOp::Modulate : gfx::TextureOp::SelectArg2);
+    d.SetTextureStageState(0, TSS::AlphaOp,
+                           textureAlpha ? gfx::TextureOp::Modulate : gfx::TextureOp::SelectArg2);
     d.SetTextureStageState(0, TSS::AlphaArg1, gfx::TA::Texture);
     d.SetTextureStageState(0, TSS::AlphaArg2, gfx::TA::Diffuse);
     d.SetRenderState(gfx::RenderState::AlphaBlendEnable, 1u);
@@ -419,7 +423,8 @@ gfx::Result CImmediateDraw::DrawRectangle(float x, float y, float w, float h, fl
         }
         const std::size_t before = m_nCommandCursor;
         Record(kRectangle,
-               {Bits(x), Bits(y), Bits(w), Bits(h), Bits(z), color, pixels ? 1u : 0u, textureAlpha ? 1u : 0u, slot},
+               {Bits(x), Bits(y), Bits(w), Bits(h), Bits(z), color, pixels ? 1u : 0u, textureAlpha ? 1u : 0u,
+                slot},
                nullptr);
         if (m_nCommandCursor == before && texture) m_CommandTextures.pop_back();  // dropped
         return gfx::kOk;
@@ -458,7 +463,8 @@ gfx::Result CImmediateDraw::DrawRectangle(float x, float y, float w, float h, fl
     return result;
 }
 
-gfx::Result CImmediateDraw::SetBlendMode(std::uint32_t enable, std::uint32_t source, std::uint32_t destination) {
+gfx::Result CImmediateDraw::SetBlendMode(std::uint32_t enable, std::uint32_t source,
+                                         std::uint32_t destination) {
     if (!m_bDirect) {
         Record(kBlendMode, {enable, source, destination}, nullptr);
         return gfx::kOk;
@@ -506,7 +512,8 @@ gfx::Result CImmediateDraw::DrawTextAtCursor(std::string_view text, std::uint32_
     return result;
 }
 
-gfx::Result CImmediateDraw::DrawText3D(std::string_view text, const math::Vec3& position, std::uint32_t flags) {
+gfx::Result CImmediateDraw::DrawText3D(std::string_view text, const math::Vec3& position,
+                                       std::uint32_t flags) {
     if (!m_bDirect) {
         Record(kText3D,
                {static_cast<std::uint32_t>(text.size()), flags, Bits(position.x), Bits(position.y),

@@ -68,8 +68,10 @@ std::uint32_t MixDots(const std::uint32_t* dots) {
 // The scratch of one row, kept across rows.
 struct Row {
     explicit Row(int width)
-        : width(width), same(static_cast<std::size_t>(width) * kOversampling),
-          dots(same.size()), visible(static_cast<std::size_t>(width)) {}
+        : width(width),
+          same(static_cast<std::size_t>(width) * kOversampling),
+          dots(same.size()),
+          visible(static_cast<std::size_t>(width)) {}
 
     int width;
     std::vector<int> same;  // each oversampled column's link to the right, itself when free
@@ -152,8 +154,8 @@ bool MakeStereogramImage(gfx::Image& image) {
     std::vector<std::uint16_t> depth(static_cast<std::size_t>(w) * image.height);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < w; ++x)
-            depth[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint16_t>(
-                StereogramDepth(gfx::ReadARGB(image, x, y)));
+            depth[static_cast<std::size_t>(y) * w + x] =
+                static_cast<std::uint16_t>(StereogramDepth(gfx::ReadARGB(image, x, y)));
     }
     Row row(w);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w));

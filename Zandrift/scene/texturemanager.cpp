@@ -30,8 +30,8 @@ void CTextureManager::Release() {
 void CTextureManager::AddTexture(std::string_view path, const gfx::TexturePtr& texture) {
     if (!texture) return;
     STextureEntry entry{NameOf(path), texture, 1};
-    const auto free = std::find_if(m_Entries.begin(), m_Entries.end(),
-                                   [](const STextureEntry& e) { return !e.texture; });
+    const auto free =
+        std::find_if(m_Entries.begin(), m_Entries.end(), [](const STextureEntry& e) { return !e.texture; });
     if (free != m_Entries.end()) {
         *free = std::move(entry);
     } else {

@@ -67,8 +67,8 @@ bool operator==(const Segment& s, const Segment& t) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Segment& s) {
-    return os << "(" << s.a.x << "," << s.a.y << "," << s.a.z << ")-(" << s.b.x << "," << s.b.y << "," << s.b.z
-              << ") " << std::hex << s.color << std::dec;
+    return os << "(" << s.a.x << "," << s.a.y << "," << s.a.z << ")-(" << s.b.x << "," << s.b.y << ","
+              << s.b.z << ") " << std::hex << s.color << std::dec;
 }
 
 template <class Vertex>
@@ -131,12 +131,14 @@ TEST_F(ImmediateDrawTest, MarkersBoxesAndAxesAreTheirEdgesAsLines) {
     Begin();
     const gfx::Color c = 0xFF112233u;
     draw_.DrawVertex({1, 2, 3}, 10, c);
-    EXPECT_EQ(Pending(), (std::vector<Segment>{
-                             {{11, 2, 3}, {-9, 2, 3}, c}, {{1, 12, 3}, {1, -8, 3}, c}, {{1, 2, 13}, {1, 2, -7}, c}}));
+    EXPECT_EQ(Pending(),
+              (std::vector<Segment>{
+                  {{11, 2, 3}, {-9, 2, 3}, c}, {{1, 12, 3}, {1, -8, 3}, c}, {{1, 2, 13}, {1, 2, -7}, c}}));
     draw_.Flush();
 
     draw_.DrawBox({0, 0, 0}, {1, 2, 3}, c);
-    const Vec3 p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 3}, {1, 0, 3}, {1, 2, 3}, {0, 2, 3}};
+    const Vec3 p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0},
+                       {0, 0, 3}, {1, 0, 3}, {1, 2, 3}, {0, 2, 3}};
     const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                               {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     std::vector<Segment> box;
@@ -229,7 +231,8 @@ std::vector<std::string> CallsText(const gfx::RecordingDevice& device) {
 
 TEST_F(ImmediateDrawTest, RecordedCommandsReplayAsTheSameDrawingAtTheEndOfTheScene) {
     gfx::TexturePtr texture;
-    ASSERT_EQ(device_.CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture), gfx::kOk);
+    ASSERT_EQ(device_.CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture),
+              gfx::kOk);
     device_.ClearCalls();
 
     // Outside the scene: recorded, nothing reaches the device.
@@ -310,7 +313,8 @@ TEST_F(ImmediateDrawTest, RectanglesCoverTheirFractionOfTheBackBufferAndNegative
     Begin();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);
-        ASSERT_EQ(draw_.DrawRectangle(c.x, c.y, c.w, c.h, 0.25f, 0xFF336699u, nullptr, c.pixels, true), gfx::kOk);
+        ASSERT_EQ(draw_.DrawRectangle(c.x, c.y, c.w, c.h, 0.25f, 0xFF336699u, nullptr, c.pixels, true),
+                  gfx::kOk);
         const auto v = RectangleVertices();
         ASSERT_EQ(v.size(), 6u);
         const float corners[6][4] = {{c.l, c.t, 0, 0}, {c.r, c.t, 1, 0}, {c.r, c.b, 1, 1},
@@ -335,7 +339,7 @@ TEST_F(ImmediateDrawTest, RectangleAlphaComesFromTheTextureOnlyWhenAskedAndState
         std::uint32_t op = 0;
         device_.GetTextureStageState(0, gfx::TextureStageState::AlphaOp, &op);
         EXPECT_EQ(op, static_cast<std::uint32_t>(textureAlpha ? gfx::TextureOp::Modulate
-                                                             : gfx::TextureOp::SelectArg2));
+                                                              : gfx::TextureOp::SelectArg2));
         const auto draws = device_.CallsNamed("DrawPrimitive");
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.back().args, (std::vector<std::int64_t>{4, 0, 2}));
@@ -389,7 +393,9 @@ TEST_F(ImmediateDrawTest, TextAtAWorldPointIsDrawnOnlyForPointsBetweenTheNearAnd
         bool hasView;
         bool drawn;
     };
-    const Case cases[] = {{0.5f, true, true}, {0.0f, true, false}, {1.0f, true, false},
+    const Case cases[] = {{0.5f, true, true},
+                          {0.0f, true, false},
+                          {1.0f, true, false},
                           {1.5f, true, false},  // behind the eye
                           {0.5f, false, false}};
     draw_.SetTextStart(0.3f, 0.3f);
@@ -492,7 +498,8 @@ TEST(ImmediateDrawHeadless, AScreenshotShowsTheRectangleOnExactlyItsPixels) {
     draw.DrawRectangle(0.5f, 0.5f, -0.25f, 0.25f, 0.5f, 0xFF00FF00u, nullptr, false, false);
     ASSERT_EQ(device->BeginScene(), gfx::kOk);
     draw.BeginScene();
-    EXPECT_EQ(draw.DrawRectangle(0.5f, 0.5f, 0.25f, 0.25f, 0.5f, 0xFFFFFFFFu, nullptr, false, false), gfx::kOk);
+    EXPECT_EQ(draw.DrawRectangle(0.5f, 0.5f, 0.25f, 0.25f, 0.5f, 0xFFFFFFFFu, nullptr, false, false),
+              gfx::kOk);
     EXPECT_EQ(draw.EndScene(), gfx::kOk);
     ASSERT_EQ(device->EndScene(), gfx::kOk);
     draw.RequestScreenshot("Captures\\Capture", false, 0, 0);
@@ -508,7 +515,7 @@ TEST(ImmediateDrawHeadless, AScreenshotShowsTheRectangleOnExactlyItsPixels) {
         std::uint32_t want;
     };
     const Probe probes[] = {
-        {400, 300, 0xFFFFFF}, {599, 449, 0xFFFFFF}, {600, 300, 0}, {400, 450, 0}, {399, 300, 0x00FF00},
+        {400, 300, 0xFFFFFF}, {599, 449, 0xFFFFFF}, {600, 300, 0},        {400, 450, 0}, {399, 300, 0x00FF00},
         {200, 300, 0x00FF00}, {199, 300, 0},        {300, 449, 0x00FF00}, {300, 299, 0},
     };
     for (const Probe& p : probes)
