@@ -563,7 +563,7 @@ void CImmediateDraw::ShowOverlayText() {
     if (m_pHost) m_pHost->SetDialogStaticText(kOverlayControlId, m_OverlayText);
 }
 
-void CImmediateDraw::SetTextStart(float x, float y) {
+void CImmediateDraw::SetTextPosition(float x, float y) {
     m_fTextStartX = m_fTextX = x;
     m_fTextStartY = m_fTextY = y;
 }

@@ -168,8 +168,9 @@ public:
     void ShowOverlayText();
     const std::string& GetOverlayText() const { return m_OverlayText; }
 
-    // Text cursor in screen fractions; the start is where ResetText puts it.
-    void SetTextStart(float x, float y);
+    // Sets the text cursor (screen fractions) and its line-start position,
+    // where ResetText puts it back.
+    void SetTextPosition(float x, float y);
     float GetTextX() const { return m_fTextX; }
     float GetTextY() const { return m_fTextY; }
     void SetTextColor(gfx::Color color) { m_TextColor = color; }

@@ -199,6 +199,18 @@ TEST_F(SmallBatchTest, TheBatchIsFlushedWhenVertexOrIndexRoomWouldRunOut) {
     EXPECT_EQ(draws[2].args[5], 3);
 }
 
+TEST_F(ImmediateDrawTest, AShapeLargerThanTheWholeBatchIsRefusedWithoutOverrunningIt) {
+    draw_.Init(&host_, 4, 100);  // room for 4 vertices and 8 indices
+    Begin();
+    EXPECT_EQ(draw_.DrawBox({0, 0, 0}, {1, 1, 1}, 0xFFFFFFFFu), gfx::kFail);
+    EXPECT_EQ(draw_.DrawVertex({0, 0, 0}, 1, 0xFFFFFFFFu), gfx::kFail);
+    EXPECT_TRUE(draw_.PendingLineVertices().empty());
+    EXPECT_EQ(draw_.DrawLine({0, 0, 0}, {1, 0, 0}, 0xFFFFFFFFu), gfx::kOk);
+    EXPECT_EQ(draw_.PendingLineVertices().size(), 2u);
+    End();
+    EXPECT_EQ(device_.CountOf("DrawIndexedPrimitive"), 1);
+}
+
 // Every kind of command, with the text lengths that need padding and not.
 void DrawEveryKind(CImmediateDraw& draw, const gfx::TexturePtr& texture) {
     draw.DrawBox({0, 0, 0}, {10, 20, 30}, 0xFF00FF00u);
@@ -368,7 +380,7 @@ TEST_F(ImmediateDrawTest, BlendModePassesTheScriptsRawNumbers) {
 }
 
 TEST_F(ImmediateDrawTest, TextMovesTheCursorDownOneLinePerLineFeed) {
-    draw_.SetTextStart(0.1f, 0.2f);
+    draw_.SetTextPosition(0.1f, 0.2f);
     Begin();
     EXPECT_EQ(draw_.DrawText("one\ntwo\n", 0), gfx::kOk);
     EXPECT_GT(device_.CountOf("DrawPrimitive") + device_.CountOf("DrawPrimitiveUP"), 0);
@@ -398,7 +410,7 @@ TEST_F(ImmediateDrawTest, TextAtAWorldPointIsDrawnOnlyForPointsBetweenTheNearAnd
                           {1.0f, true, false},
                           {1.5f, true, false},  // behind the eye
                           {0.5f, false, false}};
-    draw_.SetTextStart(0.3f, 0.3f);
+    draw_.SetTextPosition(0.3f, 0.3f);
     Begin();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.z << " " << c.hasView);
