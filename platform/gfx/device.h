@@ -513,8 +513,10 @@ public:
 // vertex and pixel processing of draws while it is set on the device. The
 // compatibility profile's built-in inputs and states stay available to it
 // (gl_Vertex, gl_Normal, gl_Color, gl_MultiTexCoord0, gl_ModelViewProjectionMatrix,
-// the lights). Matrices are passed as the row-vector math::Matrix memory, so a
-// shader that writes `M * v` computes the row-vector product v x M.
+// the lights), and shader.h lists the named vertex attributes (blend weights
+// and indices among them) and device uniforms a program may declare.
+// Matrices are passed as the row-vector math::Matrix memory, so a shader
+// that writes `M * v` computes the row-vector product v x M.
 class ShaderProgram : public Resource {
 public:
     // Sets `count` floats (or ints) of a uniform starting at array element

@@ -388,22 +388,34 @@ TEST_F(SkinningTest, ProgramDrawsWhenTheVertexLacksItsInputs) {
     const float c0[4] = {1, 0, 0, 765.01f};
     device_->SetVertexShaderConstantF(0, c0, 1);
     device_->SetTexture(0, nullptr);
-    device_->SetShaderProgram(shader);
     // A square around the origin, 0.3 wide, which entry 0 moves right.
     const std::vector<ColorVertex> square = {
         {-0.15f, -0.15f, 0, 0xFFFFFFFF}, {0.15f, -0.15f, 0, 0xFFFFFFFF}, {0.15f, 0.15f, 0, 0xFFFFFFFF},
         {0.15f, 0.15f, 0, 0xFFFFFFFF},   {-0.15f, 0.15f, 0, 0xFFFFFFFF}, {-0.15f, -0.15f, 0, 0xFFFFFFFF}};
-    device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1, 0);
-    DrawWorld(square, kColorFvf);
-    device_->SetShaderProgram(nullptr);
-
+    auto render = [&] {
+        device_->SetShaderProgram(shader);
+        device_->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1, 0);
+        DrawWorld(square, kColorFvf);
+        device_->SetShaderProgram(nullptr);
+        return BackBuffer();
+    };
     // Where the moved square's centre lands on screen.
     const math::Vec3 centre = math::Vec3TransformCoord({0.5f, 0, 0}, View() * Projection());
     const int cx = static_cast<int>((centre.x + 1) / 2 * kSize),
               cy = static_cast<int>((1 - centre.y) / 2 * kSize);
-    const Image image = BackBuffer();
+
+    const Image image = render();
     EXPECT_TRUE(Near(PixelAt(image, cx, cy), {0, 255, 0, 255}));
     EXPECT_FALSE(Covered(image, kSize / 2, cy)) << "the square was moved off the centre";
+
+    // The device's alpha test applies to what the program outputs (its
+    // alpha is c8's w).
+    const float clearRed[4] = {1, 0, 0, 0};
+    device_->SetVertexShaderConstantF(8, clearRed, 1);
+    device_->SetRenderState(RenderState::AlphaTestEnable, 1u);
+    device_->SetRenderState(RenderState::AlphaRef, 16u);
+    device_->SetRenderState(RenderState::AlphaFunc, Cmp::GreaterEqual);
+    EXPECT_FALSE(Covered(render(), cx, cy));
 }
 
 TEST_F(SkinningTest, ShippedFilesBuildWithTheirPaletteSizes) {
