@@ -533,6 +533,7 @@ constexpr const char* kRegistrationOrder[] = {
 lua_CFunction FindFunction(const char* name) {
     for (const luaL_Reg& entry : kFunctions)
         if (std::string_view(entry.name) == name) return entry.func;
+    if (lua_CFunction function = FindMeshScriptFunction(name)) return function;
     return FindPendingScriptFunction(name);
 }
 
@@ -569,11 +570,15 @@ SMeshFrame* CZandrift::FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int f
 }
 
 CPhysicObject* CZandrift::GetObjectArg(lua_State* L, int meshArg) {
+    return GetObjectArg(L, meshArg, meshArg + 1);
+}
+
+CPhysicObject* CZandrift::GetObjectArg(lua_State* L, int meshArg, int frameArg) {
     const int meshIndex = ArgInt(L, meshArg);
     if (meshIndex >= 0) {
-        SMeshFrame* frame = FindFrame(L, GetMesh(meshIndex), meshIndex, meshArg + 1);
+        SMeshFrame* frame = FindFrame(L, GetMesh(meshIndex), meshIndex, frameArg);
         return frame ? frame->physicObject : nullptr;
     }
-    const int objectIndex = ArgInt(L, meshArg + 1);
+    const int objectIndex = ArgInt(L, frameArg);
     return objectIndex >= 0 ? GetPhysicObject(objectIndex) : nullptr;
 }

@@ -22,6 +22,7 @@
 
 class CZandrift;
 class CBike;
+class CMesh;
 
 // ---- Rendering --------------------------------------------------------------------
 
@@ -142,11 +143,14 @@ public:
     void UpdateHud() {}
 
     int m_nHudBike = 0;
+    CMesh* m_pArrowMesh = nullptr;  // the next-gate arrow
 };
 
 class CDirtBike {
 public:
     bool IsCreated() const { return false; }
+    bool HasTerrain() const { return false; }
+    float GetTerrainHeight(float /*x*/, float /*y*/) const { return 0; }
     bool IsFixedTarget() const { return false; }
     void Create(CZandrift*, int) {}
     void SetDevice(gfx::Device*) {}

@@ -162,6 +162,8 @@ public:
     // The physic object named by a (mesh, frame) argument pair of a script
     // function: see the script API.
     CPhysicObject* GetObjectArg(lua_State* L, int meshArg);
+    // The same with the two arguments anywhere.
+    CPhysicObject* GetObjectArg(lua_State* L, int meshArg, int frameArg);
     SMeshFrame* FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg);
     void PauseBikes();
     int Rand();
