@@ -3,16 +3,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "Neural/diagnostics.h"
 #include "ode-ext/odelibrary.h"
 
 namespace odeext {
 
+namespace {
+
+// Every emulated joint's state alive in the process. A joint's user data is
+// taken for ours only when it is one of these, so data others put there (an
+// index, a pointer of theirs) is never dereferenced.
+std::unordered_set<const EmulatedJoint*>& LiveStates() {
+    static std::unordered_set<const EmulatedJoint*> states;
+    return states;
+}
+
+}  // namespace
+
 // The state of one emulated joint, reached from the joint's user data.
 struct EmulatedJoint {
-    static constexpr std::uint32_t kTag = 0x4a455a44;  // tells our data from foreign data
-    std::uint32_t tag = kTag;
     JointKind kind;
     dJointID joint = nullptr;
     dJointGroupID group = nullptr;
@@ -36,19 +47,36 @@ struct EmulatedJoint {
     dVector3 reference = {};
     dReal position[3] = {};
 
-    EmulatedJoint(JointKind k, dJointID j, dJointGroupID g) : kind(k), joint(j), group(g) {}
+    EmulatedJoint(JointKind k, dJointID j, dJointGroupID g) : kind(k), joint(j), group(g) {
+        LiveStates().insert(this);
+    }
+    ~EmulatedJoint() { LiveStates().erase(this); }
+    EmulatedJoint(const EmulatedJoint&) = delete;
+    EmulatedJoint& operator=(const EmulatedJoint&) = delete;
 };
+
+namespace {
+
+EmulatedJoint* LiveStateOf(dJointID joint) {
+    if (!joint) return nullptr;
+    auto* state = static_cast<EmulatedJoint*>(dJointGetData(joint));
+    if (!state || !LiveStates().contains(state) || state->joint != joint) return nullptr;
+    return state;
+}
+
+}  // namespace
+
+bool IsEmulated(dJointID joint) {
+    return LiveStateOf(joint) != nullptr;
+}
 
 namespace {
 
 constexpr dReal kPi = 3.14159265358979323846;
 
 EmulatedJoint* StateOf(dJointID joint, JointKind kind) {
-    if (!joint) return nullptr;
-    auto* state = static_cast<EmulatedJoint*>(dJointGetData(joint));
-    if (!state || state->tag != EmulatedJoint::kTag || state->joint != joint || state->kind != kind)
-        return nullptr;
-    return state;
+    EmulatedJoint* state = LiveStateOf(joint);
+    return state && state->kind == kind ? state : nullptr;
 }
 
 // The bodies in ODE's own order: a joint attached to (none, B) keeps B as
@@ -600,9 +628,7 @@ namespace odeext {
 namespace {
 
 EmulatedJoint* AnyState(dJointID joint) {
-    auto* state = static_cast<EmulatedJoint*>(dJointGetData(joint));
-    if (!state || state->tag != EmulatedJoint::kTag || state->joint != joint) return nullptr;
-    return state;
+    return LiveStateOf(joint);
 }
 
 bool Contains(std::span<const dBodyID> bodies, dBodyID body) {

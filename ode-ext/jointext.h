@@ -63,6 +63,10 @@ void WrapAnglesToPi(const dReal in[3], dReal out[3]);
 
 struct EmulatedJoint;
 
+// True for a joint made by a JointEmulator and not yet destroyed. Its user
+// data holds the emulation state and must not be overwritten.
+bool IsEmulated(dJointID joint);
+
 // The emulated joints of one world. Destroy it with the world: it forgets
 // its joints without touching them, as their groups may be gone already.
 class JointEmulator {

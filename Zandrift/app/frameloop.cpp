@@ -155,7 +155,7 @@ int CZandrift::FrameMove(float elapsed) {
         CMesh* mesh = m_pMesh[i];
         if (!mesh) continue;
         if (mesh->IsSky()) mesh->SetTranslation(m_Frustum.GetEyePosition());
-        mesh->UpdateFrameMatrices();
+        mesh->UpdateFrameMatrices(1);
     }
     if (m_nRecreateCountdown > 0) {
         m_bShowInfo.fill(0);
@@ -179,7 +179,7 @@ void CZandrift::UpdateFramesPerSecond(float dt) {
     if (dt > 0) m_fSpeedFactor = m_nFastMotionSteps * kStepTime / dt;
 }
 
-void CZandrift::Step(int flag) {
+void CZandrift::Step([[maybe_unused]] int flag) {
     HandleKeys();
     const int bikes = m_pBike.GetSize();
     if (bikes > 0) {
@@ -213,7 +213,7 @@ void CZandrift::Step(int flag) {
         if (m_pPlayerBike) m_pPlayerBike->Update(kStepTime);
         for (int i = 0; i < m_pComputerBike.GetSize(); ++i)
             if (m_pComputerBike[i]) m_pComputerBike[i]->Update(kStepTime);
-        m_Physic.Step(kStepTime, flag);
+        m_Physic.Step(kStepTime);
         m_fAccumulator -= kStepTime;
     }
     if (m_bCameraActive) {

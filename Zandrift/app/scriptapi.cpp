@@ -533,6 +533,7 @@ constexpr const char* kRegistrationOrder[] = {
 lua_CFunction FindFunction(const char* name) {
     for (const luaL_Reg& entry : kFunctions)
         if (std::string_view(entry.name) == name) return entry.func;
+    if (lua_CFunction function = FindMeshScriptFunction(name)) return function;
     return FindPendingScriptFunction(name);
 }
 
@@ -556,12 +557,12 @@ void RegisterScriptApi(lua_State* L) {
 
 // ---- Object and frame arguments -------------------------------------------------------------
 
-CFrame* CZandrift::FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg) {
+SMeshFrame* CZandrift::FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg) {
     if (!mesh) return nullptr;
     if (lua_type(L, frameArg) == LUA_TNUMBER && lua_tonumber(L, frameArg) < 0)
         return mesh->FindFirstPlainFrame();
     const char* name = luaL_checkstring(L, frameArg);
-    CFrame* frame = mesh->FindFrame(name);
+    SMeshFrame* frame = mesh->FindFrame(name);
     if (frame) return frame;
     DebugTrace("pFrame %d %s not found.\n", meshIndex, name);
     NotFoundBox("pFrame", __LINE__);
@@ -569,11 +570,15 @@ CFrame* CZandrift::FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frame
 }
 
 CPhysicObject* CZandrift::GetObjectArg(lua_State* L, int meshArg) {
+    return GetObjectArg(L, meshArg, meshArg + 1);
+}
+
+CPhysicObject* CZandrift::GetObjectArg(lua_State* L, int meshArg, int frameArg) {
     const int meshIndex = ArgInt(L, meshArg);
     if (meshIndex >= 0) {
-        CFrame* frame = FindFrame(L, GetMesh(meshIndex), meshIndex, meshArg + 1);
-        return frame ? frame->m_pPhysicObject : nullptr;
+        SMeshFrame* frame = FindFrame(L, GetMesh(meshIndex), meshIndex, frameArg);
+        return frame ? frame->physicObject : nullptr;
     }
-    const int objectIndex = ArgInt(L, meshArg + 1);
+    const int objectIndex = ArgInt(L, frameArg);
     return objectIndex >= 0 ? GetPhysicObject(objectIndex) : nullptr;
 }

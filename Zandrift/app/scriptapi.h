@@ -5,7 +5,11 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
+
 class CZandrift;
+class CMesh;
+struct SMeshFrame;
 
 // Checks the argument count: accepted when minimum <= count <= maximum, or
 // count == minimum when maximum is -1 (functions with open argument lists
@@ -32,3 +36,23 @@ int PushNumber(lua_State* L, double value);
 // it is not available yet, and returns a neutral value. Looked up by name;
 // null for names it does not hold.
 lua_CFunction FindPendingScriptFunction(const char* name);
+
+// The functions of meshes, frames, physic objects and joints; null for
+// names it does not hold.
+lua_CFunction FindMeshScriptFunction(const char* name);
+
+// Frame callbacks for CMesh::ForAllFrames, shared with the track's gate and
+// scenery meshes.
+struct SFrameObjectContext {
+    CMesh* mesh;
+    int shapeType;
+    std::uint32_t flags;
+    CZandrift* application;
+};
+// Gives the frame a new physic object of the context's shape and flags and
+// lists it in the application's table (context: SFrameObjectContext).
+int FrameCreateObject(SMeshFrame* frame, void* context);
+// Switches the frame's object to not dynamic.
+int FrameDisableDynamic(SMeshFrame* frame, void* unused);
+// Sets the collision switch of the frame's object (data: an int).
+int FrameEnableCollision(SMeshFrame* frame, void* on);

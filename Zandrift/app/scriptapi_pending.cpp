@@ -1,5 +1,5 @@
-// The `zd` functions of the bikes, meshes, physic objects, joints, camera,
-// track and physics world that are not functional yet. Each one already
+// The `zd` functions of the bikes, camera, track and physics world that are
+// not functional yet. Each one already
 // checks its argument count as its final form will, logs once per scene
 // that it is not available yet, and returns a neutral value, so scene
 // scripts written for the whole API run unchanged meanwhile.
@@ -55,48 +55,8 @@ constexpr SPendingFunction kPending[] = {
     {"BikeSaveTrainingSet", 2, kExactly},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
-    // Meshes, frames, physic objects and joints.
-    {"MeshCreate", 1, kExactly, Result::Number, -1},
-    {"MeshPreCreateObject", 3, kExactly},
-    {"MeshDumpHierarchy", 1, kExactly},
-    {"MeshPlayAnimation", 2, kExactly},
-    {"MeshLoadAnimation", 3, kExactly},
-    {"MeshEnableRender", 2, kExactly},
-    {"MeshEnableRenderShadow", 2, 5},
-    {"MeshEnableRenderAsArrow", 2, kExactly},
-    {"MeshEnableRenderAsSky", 2, kExactly},
-    {"MeshSetPriority", 2, kExactly},
-    {"MeshSetTransform", 5, kExactly},
+    // Meshes placed on the track.
     {"MeshSetTransformDB", 3, 4},
-    {"MeshReplaceTexture", 3, kExactly},
-    {"MeshForAllObjects", 2, kOpen},
-    {"FrameRotate", 5, kExactly},
-    {"FrameTranslate", 5, kExactly},
-    {"ObjectPreCreate", 3, 4, Result::Number, -1},
-    {"ObjectsCreate", kUnchecked, kOpen},
-    {"ObjectEnableCollision", 3, kExactly},
-    {"ObjectEnableCollisionAlways", 3, kExactly},
-    {"ObjectEnableCollisionWithTerrain", 3, kExactly},
-    {"ObjectEnableDynamic", 3, kExactly},
-    {"ObjectEnableRender", 3, kExactly},
-    {"ObjectGetAngularVel", 2, kExactly, Result::Number, 0},
-    {"ObjectIsInContactWithTerrain", 3, kExactly, Result::Number, 0},
-    {"ObjectSetDensity", 3, kExactly},
-    {"ObjectSetFriction", 3, kExactly},
-    {"ObjectSetInitialVelocities", 8, kExactly},
-    {"ObjectSetLength", 5, kExactly},
-    {"ObjectSetMassWheel", 5, kExactly},
-    {"ObjectSetPosition", 5, kExactly},
-    {"ObjectSetTransform", 6, kExactly},
-    {"ObjectsMerge", 3, kOpen},
-    {"JointCreate", 6, kExactly, Result::Number, -1},
-    {"JointEnable", 2, kExactly},
-    {"JointGetForce", 1, kExactly, Result::Number, 0},
-    {"JointGetPos", 1, 3, Result::Number, 0},
-    {"JointSetAxis", 7, kExactly},
-    {"JointSetAnchor", 6, kExactly},
-    {"JointSetParam", 3, kExactly},
-    {"JointTranslate", 4, kExactly},
     // Camera, track, terrain and physics world.
     {"CameraSetPhysicObjectAndJoints", 4, kExactly},
     {"CameraSetFollowParameters", 18, kExactly},

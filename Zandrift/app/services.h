@@ -1,6 +1,5 @@
 // Placeholders for the engine services the application object embeds and
-// calls every frame: the physics world, meshes and physic objects, the
-// drawing layer and texture cache, the camera, frustum and picker, the
+// calls every frame: the drawing layer and texture cache, the camera, frustum and picker, the
 // track and waypoint table, bikes, the obstacle list, the banner, the plug-in
 // loader, the menu dialog and the screensaver settings. Each class here
 // offers exactly the operations the application object uses, with the
@@ -23,6 +22,7 @@
 
 class CZandrift;
 class CBike;
+class CMesh;
 
 // ---- Rendering --------------------------------------------------------------------
 
@@ -35,36 +35,6 @@ public:
 
     math::Matrix m_View;
     math::Matrix m_Projection;
-};
-
-// A named frame of a mesh's hierarchy and the physic object bound to it.
-class CPhysicObject;
-struct CFrame {
-    std::string m_Name;
-    CPhysicObject* m_pPhysicObject = nullptr;
-};
-
-class CMesh {
-public:
-    void AdvanceAnimation(float) {}
-    void UpdateFrameMatrices() {}
-    bool IsSky() const { return false; }
-    void SetTranslation(const math::Vec3&) {}
-    void Render() {}
-    void RestoreDeviceObjects() {}
-    void InvalidateDeviceObjects() {}
-    void DeleteDeviceObjects() {}
-    const std::string& GetFileName() const { return m_FileName; }
-    CFrame* FindFrame(const std::string&) { return nullptr; }
-    CFrame* FindFirstPlainFrame() { return nullptr; }
-
-private:
-    std::string m_FileName;
-};
-
-class CPhysicObject {
-public:
-    void Render(int /*renderDebugMode*/) {}
 };
 
 // The drawing layer: screen text, rectangles and screenshots.
@@ -87,6 +57,7 @@ public:
         m_BlendOn = on, m_BlendSource = source, m_BlendDestination = destination;
     }
     void DrawRectangle(const Rectangle& rectangle) { m_Commands.push_back(rectangle); }
+    void DrawLine(const math::Vec3&, const math::Vec3&, gfx::Color) {}
     void BeginScene() {}
     // Draws the recorded commands; they stay readable until the next frame.
     void EndScene() { m_Drawn = std::move(m_Commands), m_Commands.clear(); }
@@ -160,20 +131,6 @@ public:
     void Render() {}
 };
 
-// ---- Physics ------------------------------------------------------------------------
-
-class CPhysic {
-public:
-    void Create(CZandrift*) {}
-    void Destroy() {}
-    void StopRecord() {}
-    // The frame's time step: the frame time (a fixed value while a recording
-    // plays back as video).
-    float GetTimeStep(float elapsed) const { return elapsed; }
-    void Step(float /*dt*/, int /*flag*/) {}
-    int Rand() { return platform::rand(); }
-};
-
 // ---- Track ----------------------------------------------------------------------------
 
 class CWayPoints {
@@ -186,11 +143,14 @@ public:
     void UpdateHud() {}
 
     int m_nHudBike = 0;
+    CMesh* m_pArrowMesh = nullptr;  // the next-gate arrow
 };
 
 class CDirtBike {
 public:
     bool IsCreated() const { return false; }
+    bool HasTerrain() const { return false; }
+    float GetTerrainHeight(float /*x*/, float /*y*/) const { return 0; }
     bool IsFixedTarget() const { return false; }
     void Create(CZandrift*, int) {}
     void SetDevice(gfx::Device*) {}

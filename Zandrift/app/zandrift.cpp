@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/luaglobals.h"
@@ -439,6 +440,16 @@ int CZandrift::MsgProc(std::uint32_t message, std::uintptr_t wParam, std::intptr
 
 // ---- Scene tables ----------------------------------------------------------------------------
 
+int CZandrift::CreateMesh(const char* fileName) {
+    auto mesh = std::make_unique<CMesh>();
+    mesh->SetFileName(this, fileName ? fileName : "");
+    if (gfx::Failed(mesh->Load(m_pd3dDevice, &m_Caps))) return -1;
+    mesh->RestoreDeviceObjects();
+    const int index = AddMesh(mesh.get());
+    if (index >= 0) mesh.release();
+    return index;
+}
+
 int CZandrift::AddMesh(CMesh* mesh) {
     int index = 0;
     while (index < m_pMesh.GetSize() && m_pMesh[index])
@@ -452,6 +463,9 @@ int CZandrift::AddMesh(CMesh* mesh) {
 void CZandrift::DeleteMesh(CMesh* mesh) {
     if (!mesh) return;
     mesh->InvalidateDeviceObjects();
+    // Objects listed for the mesh outlive it; they forget it.
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
+        if (m_pPhysicObject[i] && m_pPhysicObject[i]->m_pMesh == mesh) m_pPhysicObject[i]->m_pMesh = nullptr;
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
         if (m_pMesh[i] != mesh) continue;
         m_pMesh[i] = nullptr;
@@ -479,47 +493,94 @@ void CZandrift::DeletePhysicObject(CPhysicObject* object) {
     delete object;
 }
 
-int CZandrift::AddJoint(dJointID joint) {
+void CZandrift::CreatePhysicObjects() {
+    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
+        if (!m_pMesh[i]) continue;
+        m_pMesh[i]->UpdateFrameMatrices(0);
+        m_pMesh[i]->CreatePhysicObjects();
+    }
+    // Objects made before (by an earlier call) stay as they are.
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
+        CPhysicObject* object = m_pPhysicObject[i];
+        if (object && !object->m_bCreated) object->CreateFromFrame(m_pd3dDevice);
+    }
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) m_pMesh[i]->SetSkinningMethod(m_nSkinningMethod);
+}
+
+int CZandrift::AddJoint(dJointID joint, odeext::JointKind kind) {
     const int index = m_JointId.GetSize();
     if (!m_JointId.InsertAt(index, joint)) return -1;
     SJointRecord record;
     record.m_Body0 = dJointGetBody(joint, 0);
     record.m_Body1 = dJointGetBody(joint, 1);
+    record.m_Kind = kind;
     m_JointRecord.InsertAt(index, record);
-    dJointSetData(joint, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
+    // The joint's user data is its index, except for an emulated joint,
+    // whose user data is its emulation state.
+    if (!odeext::IsEmulated(joint))
+        dJointSetData(joint, reinterpret_cast<void*>(static_cast<std::intptr_t>(index)));
     // Appending may have moved the records: point every joint at its own.
     for (int i = 0; i < m_JointId.GetSize(); ++i)
         dJointSetFeedback(m_JointId[i], &m_JointRecord[i].m_Feedback);
     return index;
 }
 
+gfx::TexturePtr CZandrift::CreateTextureFromFile(const std::string& path) {
+    if (!m_pd3dDevice) return nullptr;
+    gfx::Image image;
+    std::string error;
+    gfx::TexturePtr texture;
+    if (!gfx::LoadImageFromFile(path, image, &error) ||
+        gfx::Failed(m_pd3dDevice->CreateTexture(image.width, image.height, 0, 0, gfx::Format::A8R8G8B8,
+                                                gfx::Pool::Managed, &texture))) {
+        DebugTrace("Texture %s not loaded: %s\n", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    gfx::LockedRect locked;
+    if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0))) {
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
+                        image.Row(y), static_cast<std::size_t>(image.width) * 4);
+        texture->UnlockRect(0);
+        texture->GenerateMipSubLevels();
+    }
+    return texture;
+}
+
+gfx::TexturePtr CZandrift::FindCachedTexture(const std::string& name) {
+    return m_TextureManager.Find(name);
+}
+
+void CZandrift::CacheTexture(const std::string& name, const gfx::TexturePtr& texture) {
+    m_TextureManager.Add(name, texture);
+}
+
+// The cache keeps its textures until the scene ends.
+void CZandrift::ReleaseCachedTexture(const gfx::TexturePtr&) {}
+
 int CZandrift::CreateTexture(const char* fileName) {
     const std::string name = fileName ? fileName : "";
     gfx::TexturePtr texture = m_TextureManager.Find(name);
-    if (!texture && m_pd3dDevice) {
-        gfx::Image image;
-        std::string error;
-        if (gfx::LoadImageFromFile(name, image, &error) &&
-            gfx::Succeeded(m_pd3dDevice->CreateTexture(image.width, image.height, 0, 0, gfx::Format::A8R8G8B8,
-                                                       gfx::Pool::Managed, &texture))) {
-            gfx::LockedRect locked;
-            if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0))) {
-                for (int y = 0; y < image.height; ++y)
-                    std::memcpy(
-                        static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
-                        image.Row(y), static_cast<std::size_t>(image.width) * 4);
-                texture->UnlockRect(0);
-                texture->GenerateMipSubLevels();
-            }
-            m_TextureManager.Add(name, texture);
-        } else {
-            texture.reset();
-            DebugTrace("Texture %s not loaded: %s\n", name.c_str(), error.c_str());
-        }
+    if (!texture) {
+        texture = CreateTextureFromFile(name);
+        if (texture) m_TextureManager.Add(name, texture);
     }
     if (!texture) NotCreatedBox("pTexture", __LINE__);
     m_pTexture.push_back(texture);
     return static_cast<int>(m_pTexture.size()) - 1;
+}
+
+void CZandrift::EnableJoint(int index, int on) {
+    dJointID joint = GetJoint(index);
+    if (!joint) return;
+    SJointRecord& record = m_JointRecord[index];
+    if (on) {
+        dJointAttach(joint, record.m_Body0, record.m_Body1);
+        return;
+    }
+    dJointAttach(joint, nullptr, nullptr);
+    record.m_Feedback = dJointFeedback{};
 }
 
 int CZandrift::CreateBike(int kind) {
@@ -627,6 +688,35 @@ void CZandrift::DumpResources() {
 void CZandrift::UpdateRenderLists() {
     m_SkyList.SetSize(0);
     m_SceneList.SetSize(0);
+    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
+        CMesh* mesh = m_pMesh[i];
+        if (!mesh) continue;
+        CGrowArray<CMesh*>& list = mesh->GetPriority() >= 2 ? m_SkyList : m_SceneList;
+        list.SetAtGrow(list.GetSize(), mesh);
+    }
+}
+
+void CZandrift::RequestScreenshot(const char* prefix, bool, int width, int height) {
+    m_Draw.RequestScreenshot(prefix ? prefix : "", width, height);
+}
+
+void CZandrift::DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) {
+    m_Draw.DrawLine(from, to, color);
+}
+
+void CZandrift::OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) {
+    const auto merged = [&](dBodyID body) {
+        return std::find(oldBodies.begin(), oldBodies.end(), body) != oldBodies.end();
+    };
+    for (int i = 0; i < m_JointRecord.GetSize(); ++i) {
+        SJointRecord& record = m_JointRecord[i];
+        for (dBodyID* body : {&record.m_Body0, &record.m_Body1})
+            if (merged(*body)) *body = shared;
+        // A joint inside the merged group now joins the shared body to
+        // itself: the physics has detached it; the record forgets the bodies
+        // so enabling it never attaches a body to itself.
+        if (record.m_Body0 == record.m_Body1) record.m_Body0 = record.m_Body1 = nullptr;
+    }
 }
 
 // ---- Boxes -------------------------------------------------------------------------------------

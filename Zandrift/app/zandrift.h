@@ -23,6 +23,10 @@
 #include "Zandrift/app/luainclude.h"
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/services.h"
+#include "Zandrift/scene/mesh9.h"
+#include "Zandrift/scene/physic.h"
+#include "Zandrift/scene/physicobject.h"
+#include "ode-ext/jointext.h"
 #include "platform/gfx/device.h"
 #include "system/input.h"
 
@@ -47,12 +51,14 @@ public:
     bool m_bCursorShown = true;
 };
 
-// One record per joint, parallel to the joint table: the joint's two bodies
-// and the force feedback the physics library writes during each step.
+// One record per joint, parallel to the joint table: the joint's two bodies,
+// the force feedback the physics library writes during each step, and the
+// script's joint kind (the library cannot tell the emulated kinds apart).
 struct SJointRecord {
     dBodyID m_Body0 = nullptr;
     dBodyID m_Body1 = nullptr;
     dJointFeedback m_Feedback{};
+    odeext::JointKind m_Kind = odeext::JointKind::Null;
 };
 
 // Placement and look of the map overlay and its bike dots.
@@ -77,14 +83,14 @@ enum EInterfaceKind { kInterfaceNone = 0, kInterfaceRace = 1, kInterfaceEmpty = 
 // Static controls of the menu dialog the frame loop writes.
 enum EStaticControl { kStaticPaused = 3, kStaticLoading = 9, kStaticSpeedFactor = 34, kStaticVersion = 120 };
 
-class CZandrift {
+class CZandrift : public CPhysicHost, public CMeshHost {
 public:
     static constexpr float kStepTime = 0.01f;
     static constexpr float kMaxFrameTime = 0.2f;
     static constexpr std::size_t kMaxScriptPath = 259;
 
     CZandrift();
-    ~CZandrift();
+    ~CZandrift() override;
     CZandrift(const CZandrift&) = delete;
     CZandrift& operator=(const CZandrift&) = delete;
 
@@ -130,11 +136,20 @@ public:
     static int RecreateTrackTask(void* data, char* text, float* progress, int steps);
 
     // ---- Scene tables ---------------------------------------------------------------
+    // Loads a mesh and lists it; -1 (after the loader's box) when it fails.
+    int CreateMesh(const char* fileName);
     int AddMesh(CMesh* mesh);
     void DeleteMesh(CMesh* mesh);
     int AddPhysicObject(CPhysicObject* object);
-    void DeletePhysicObject(CPhysicObject* object);
-    int AddJoint(dJointID joint);
+    void DeletePhysicObject(CPhysicObject* object) override;
+    // The frame objects of every mesh, then the body and geom of every
+    // listed object not created yet.
+    void CreatePhysicObjects();
+    // Lists a joint with its two bodies and kind; its index.
+    int AddJoint(dJointID joint, odeext::JointKind kind = odeext::JointKind::Null);
+    // Attaches a listed joint to the bodies of its record, or (off) to none,
+    // clearing its force feedback.
+    void EnableJoint(int index, int on);
     int CreateTexture(const char* fileName);
     int CreateBike(int kind);
     int AddBike(CBike* bike);
@@ -147,14 +162,28 @@ public:
     // The physic object named by a (mesh, frame) argument pair of a script
     // function: see the script API.
     CPhysicObject* GetObjectArg(lua_State* L, int meshArg);
-    CFrame* FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg);
+    // The same with the two arguments anywhere.
+    CPhysicObject* GetObjectArg(lua_State* L, int meshArg, int frameArg);
+    SMeshFrame* FindFrame(lua_State* L, CMesh* mesh, int meshIndex, int frameArg);
     void PauseBikes();
     int Rand();
     float FRand();
     int GetDebugAI();
     static int GetBikeIdValue(int a, [[maybe_unused]] int b, int c) { return c <= 0 ? a : 4; }
     void DumpResources();
-    void UpdateRenderLists();
+    // Meshes of priority 2 and above go to the sky list, drawn first.
+    void UpdateRenderLists() override;
+
+    // ---- What the physics world and the meshes ask of the application -----------
+    CPhysic& GetPhysic() override { return m_Physic; }
+    void RequestScreenshot(const char* prefix, bool numbered, int width, int height) override;
+    void DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) override;
+    // Joint records that named a merged-away body name the shared body.
+    void OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) override;
+    gfx::TexturePtr FindCachedTexture(const std::string& name) override;
+    gfx::TexturePtr CreateTextureFromFile(const std::string& path) override;
+    void CacheTexture(const std::string& name, const gfx::TexturePtr& texture) override;
+    void ReleaseCachedTexture(const gfx::TexturePtr& texture) override;
 
     // ---- Lights and render states ---------------------------------------------------
     void SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,

@@ -19,7 +19,11 @@ constexpr std::uint32_t kHighlighted = 0x02;  // drawn red
 constexpr std::uint32_t kGreyed = 0x800;      // drawn grey
 }  // namespace PhysicMeshFlags
 
+// Meshes extend the frame with their own fields and own their frames through
+// `CPhysicMesh::frames`, hence the virtual destructor.
 struct SPhysicFrame {
+    virtual ~SPhysicFrame() = default;
+
     std::string name;
     math::Matrix combined;  // the frame's pose in the world
     SPhysicFrame* parent = nullptr;

@@ -2,6 +2,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "ode-ext/jointext.h"
 
@@ -354,6 +355,27 @@ TEST_F(JointsTest, EmptiedGroupsAreForgotten) {
     EXPECT_EQ(emulator_.EmulatedCount(), 0);
     Step();  // must not touch the destroyed joints
     dJointGroupDestroy(group);
+}
+
+// Joints carry user data of their owners (the application stores each
+// joint's index there): the emulation never takes such data for its own,
+// whether it reads a motor's state or moves joints to a merged body.
+TEST_F(JointsTest, ForeignUserDataIsNeverTakenForEmulationState) {
+    dBodyID a = Body(), b = Body(0, 0, 2), shared = Body(0, 0, 1);
+    dJointID hinge = dJointCreateHinge(world_, nullptr);
+    dJointAttach(hinge, a, b);
+    dJointSetData(hinge, reinterpret_cast<void*>(static_cast<std::intptr_t>(3)));
+    dJointID motor = LinearMotor(a, b);
+    EXPECT_FALSE(odeext::IsEmulated(hinge));
+    EXPECT_TRUE(odeext::IsEmulated(motor));
+    EXPECT_EQ(dJointGetLMotorPosition(hinge, 0), 0);
+    const dBodyID from[] = {b};
+    EXPECT_EQ(odeext::MoveJointsToBody(from, shared), 0);
+    EXPECT_EQ(dJointGetBody(hinge, 1), shared);
+    EXPECT_EQ(dJointGetBody(motor, 1), shared);
+    emulator_.Destroy(motor);
+    EXPECT_FALSE(odeext::IsEmulated(motor));
+    dJointDestroy(hinge);
 }
 
 }  // namespace
