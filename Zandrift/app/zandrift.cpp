@@ -135,7 +135,7 @@ void CZandrift::ResetForScene() {
     m_ProjectedShadowColor = {0.45f, 0.45f, 0.45f, 1};
     m_fFov = 0.785398163f, m_fNear = 10, m_fFar = 10000;
 
-    m_TextureManager.Init(this);
+    m_TextureManager.Init();
     m_Physic.Create(this);
     m_Camera.Init(this);
     m_WayPoints.Init(this);
@@ -148,7 +148,6 @@ void CZandrift::ResetForScene() {
     m_nFastMotionSteps = 1;
     m_fSpeedFactor = 1.0f;
     m_fTerrainDetail = 0;
-    m_Draw.SetFrustum(&m_Frustum);
     m_bCameraActive = 1;
     m_nFpsFrames = 0;
     m_fFps = 0;
@@ -292,7 +291,6 @@ void CZandrift::DestroyScene(int closeLua) {
     m_FindData.clear();
     m_BikeAIHelper.Release();
     m_pPlayerBike = nullptr;
-    m_Draw.SetFrustum(nullptr);
     m_LuaInclude.ReleaseBuffer();
     delete m_pGA;
     m_pGA = nullptr;
@@ -340,10 +338,11 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
     m_pd3dDevice = device;
     m_pShadowTexture.reset();
     if (device) m_Caps = device->GetCaps();
-    char mat[2] = "";
+    char mat[kMaxScriptPath + 1] = "";
     if (LuaGetGlobalString(m_pLua, mat, sizeof(mat), "mat") && mat[0] != '\0') {
-        DebugTrace("The texture-matting tool is not available yet.\n");
-        GetFramework().RequestClose();
+        // The matting tool: the drawing layer writes the copy and asks the
+        // program to close.
+        m_Draw.RunMattingTool(mat);
         return 0;
     }
     CreateMenus(kInterfaceEmpty);
@@ -390,7 +389,7 @@ int CZandrift::DeleteDeviceObjects() {
     m_Draw.ClearCommands();
     DumpResources();
     for (gfx::TexturePtr& texture : m_pTexture) {
-        if (texture) m_TextureManager.Remove(texture.get());
+        m_TextureManager.ReleaseTexture(texture.get());
         texture.reset();
     }
     m_pTexture.clear();
@@ -403,25 +402,32 @@ int CZandrift::DeleteDeviceObjects() {
 
 // ---- Framework callbacks -------------------------------------------------------------------
 
+// The drawing layer's device objects are made before the scene's and
+// released after them, so the scene may draw through it at any time.
 int CZandrift::OnCreateDevice(gfx::Device* device) {
     if (!m_bInitialised) return 0;
+    m_Draw.CreateDeviceObjects(device);
     return InitDeviceObjects(device);
 }
 
 int CZandrift::OnResetDevice() {
     if (!m_bInitialised) return 0;
     OnLostDevice();
+    m_Draw.RestoreDeviceObjects();
     return RestoreDeviceObjects();
 }
 
 int CZandrift::OnLostDevice() {
     if (!m_bInitialised) return 0;
+    m_Draw.InvalidateDeviceObjects();
     return InvalidateDeviceObjects();
 }
 
 int CZandrift::OnDestroyDevice() {
     if (!m_bInitialised) return 0;
+    m_Draw.DeleteDeviceObjects();
     DeleteDeviceObjects();
+    m_Draw.ReleaseBuffers();
     DestroyScene(1);
     return 0;
 }
@@ -495,8 +501,10 @@ int CZandrift::AddJoint(dJointID joint) {
 
 int CZandrift::CreateTexture(const char* fileName) {
     const std::string name = fileName ? fileName : "";
-    gfx::TexturePtr texture = m_TextureManager.Find(name);
-    if (!texture && m_pd3dDevice) {
+    gfx::TexturePtr texture = m_TextureManager.GetTexture(name);
+    if (texture) {
+        m_TextureManager.AddRef(texture.get());
+    } else if (m_pd3dDevice) {
         gfx::Image image;
         std::string error;
         if (gfx::LoadImageFromFile(name, image, &error) &&
@@ -511,7 +519,7 @@ int CZandrift::CreateTexture(const char* fileName) {
                 texture->UnlockRect(0);
                 texture->GenerateMipSubLevels();
             }
-            m_TextureManager.Add(name, texture);
+            m_TextureManager.AddTexture(name, texture);
         } else {
             texture.reset();
             DebugTrace("Texture %s not loaded: %s\n", name.c_str(), error.c_str());
@@ -558,14 +566,14 @@ CMesh* CZandrift::GetMesh(int index) {
     return ok && index >= 0 ? m_pMesh[index] : nullptr;
 }
 
-gfx::Texture* CZandrift::GetTexture(int index) {
+gfx::TexturePtr CZandrift::GetTexture(int index) {
     if (index < 0) return nullptr;
     bool ok;
     ClampLookup(index < static_cast<int>(m_pTexture.size()), "nTexture < m_pTexture.GetSize()", __LINE__,
                 &ok);
     if (!ok) return nullptr;
     if (!m_pTexture[index]) NotFoundBox("m_pTexture[nTexture]", __LINE__);
-    return m_pTexture[index].get();
+    return m_pTexture[index];
 }
 
 CPhysicObject* CZandrift::GetPhysicObject(int index) {
@@ -620,8 +628,7 @@ void CZandrift::DumpResources() {
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) DebugTrace("%s\n", m_pMesh[i]->GetFileName().c_str());
     DebugTrace("\nTextures:\n");
-    for (const std::string& name : m_TextureManager.Names())
-        DebugTrace("%s\n", name.c_str());
+    m_TextureManager.DumpNames();
 }
 
 void CZandrift::UpdateRenderLists() {
@@ -744,7 +751,7 @@ void CZandrift::SetDefaultRenderStates() {
 }
 
 void CZandrift::SetDepthShading() {
-    m_Draw.SetDepthShading(m_bDepthShading != 0);
+    m_Draw.EnableSIRDS(m_bDepthShading != 0);
     if (!m_pd3dDevice) return;
     m_pd3dDevice->SetRenderState(gfx::RenderState::FogEnable, m_bDepthShading ? 1u : 0u);
     if (!m_bDepthShading) {
@@ -779,6 +786,32 @@ void CZandrift::CreateMenus(int interfaceKind) {
     m_Dialog.RemoveAllControls();
     m_nInterfaceKind = interfaceKind;
     if (interfaceKind == kInterfaceNone) return;
-    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticVersion})
+    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticOverlay, kStaticVersion})
         m_Dialog.AddStatic(id);
+}
+
+// The overlay text goes into its static control. The dialog does not draw
+// its controls yet, so the overlay control's text is drawn here through the
+// drawing layer, from the text start position, on top of the frame.
+void CZandrift::RenderMenuOverlay() {
+    m_Draw.ShowOverlayText();
+    m_Dialog.Render();
+    const std::string overlay = m_Dialog.GetText(kStaticOverlay);
+    if (overlay.empty() || !m_pd3dDevice) return;
+    m_Draw.BeginScene();
+    m_Draw.DrawText(overlay, 0);
+    m_Draw.EndScene();
+}
+
+// ---- The drawing layer's host --------------------------------------------------------------
+
+bool CZandrift::ProjectPoint(const math::Vec3& point, math::Vec3* projected) const {
+    if (!m_bInitialised) return false;
+    const math::Matrix viewProjection = math::MatrixMultiply(m_Frustum.m_View, m_Frustum.m_Projection);
+    *projected = math::Vec3TransformCoord(point, viewProjection);
+    return true;
+}
+
+void CZandrift::SetTexture(int stage, const gfx::TexturePtr& texture) {
+    if (m_pd3dDevice) m_pd3dDevice->SetTexture(stage, m_bDepthShading ? nullptr : texture);
 }
