@@ -91,23 +91,25 @@ void CZandrift::DrawLoadingScreen() {
     if (!m_pSplashTexture && !m_bSplashTried) {
         // Tried once per scene: a missing image is reported once, not every frame.
         m_bSplashTried = true;
-        m_pSplashTexture = m_pTexture[CreateTexture("textures/zandrift1.jpg")].get();
+        m_pSplashTexture = m_pTexture[CreateTexture("textures/zandrift1.jpg")];
     }
     device->SetRenderState(gfx::RenderState::ZFunc, gfx::Cmp::LessEqual);
     device->SetRenderState(gfx::RenderState::ZWriteEnable, 1u);
     m_Draw.ClearCommands();
-    m_Draw.DrawRectangle({0, 0, 1, 1, 0.999f, 0xFF7F7F7F, m_pSplashTexture, true});
+    // Recorded now (outside the scene), drawn when the drawing layer's scene ends.
+    m_Draw.DrawRectangle(0, 0, 1, 1, 0.999f, 0xFF7F7F7F, m_pSplashTexture, false, true);
     const int shown = static_cast<int>(std::count_if(g_ProgressBars.begin(), g_ProgressBars.end(),
                                                      [](const SProgressBar& job) { return job.show; }));
     for (int k = shown - 1; k >= 0; --k) {
         const float d = 1.0f + 0.1f * static_cast<float>(k);
         const float width = 0.8f / d, height = 0.1f / d;
         const int alpha = static_cast<int>(191 / d), grey = static_cast<int>(255 / d);
-        m_Draw.DrawRectangle({0.5f - width / 2, 0.25f - height / 2 + 0.25f / d, width, height,
-                              0.2f + 0.01f * static_cast<float>(k), gfx::ColorArgb(alpha, grey, grey, grey),
-                              nullptr, true});
+        m_Draw.DrawRectangle(0.5f - width / 2, 0.25f - height / 2 + 0.25f / d, width, height,
+                             0.2f + 0.01f * static_cast<float>(k), gfx::ColorArgb(alpha, grey, grey, grey),
+                             nullptr, false, true);
     }
-    m_Draw.DrawRectangle({0.11f, 0.46f, 0.78f * g_fLoadingProgress, 0.08f, 0.1f, 0xFFFF0000, nullptr, true});
+    m_Draw.DrawRectangle(0.11f, 0.46f, 0.78f * g_fLoadingProgress, 0.08f, 0.1f, 0xFFFF0000, nullptr, false,
+                         true);
     RenderGAStatus();
     if (gfx::Failed(device->BeginScene())) return;
     m_Draw.BeginScene();
@@ -245,7 +247,7 @@ void ToggleFlag(int& flag) {
 
 void TakeScreenshots(CZandrift& app) {
     if (app.m_fCaptureTimer <= 0) {
-        app.m_Draw.RequestScreenshot("Captures\\Capture", -1, -1);
+        app.m_Draw.RequestScreenshot("Captures\\Capture", true, -1, -1);
         app.m_fCaptureTimer += 0.1f;
     }
     app.m_fCaptureTimer -= 0.01f;

@@ -206,13 +206,13 @@ int TextSetPosition(lua_State* L) {
 
 int SpriteDraw(lua_State* L) {
     CZandrift* app = CheckArgs(L, 10);
-    gfx::Texture* texture = app->GetTexture(ArgInt(L, 1));
+    const gfx::TexturePtr texture = app->GetTexture(ArgInt(L, 1));
     float v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = ArgFloat(L, i + 2);
     const gfx::Color color = gfx::ColorArgb(RoundedChannel(v[8]), RoundedChannel(v[5]), RoundedChannel(v[6]),
                                             RoundedChannel(v[7]));
-    app->m_Draw.DrawRectangle({v[0], v[1], v[2], v[3], v[4], color, texture, true});
+    app->m_Draw.DrawRectangle(v[0], v[1], v[2], v[3], v[4], color, texture, false, true);
     return NoResult(L);
 }
 
@@ -223,7 +223,9 @@ int TextureCreate(lua_State* L) {
 
 int BlendModeSet(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
-    app->m_Draw.SetBlendMode(ArgInt(L, 1), ArgInt(L, 2), ArgInt(L, 3));
+    app->m_Draw.SetBlendMode(static_cast<std::uint32_t>(ArgInt(L, 1)),
+                             static_cast<std::uint32_t>(ArgInt(L, 2)),
+                             static_cast<std::uint32_t>(ArgInt(L, 3)));
     return NoResult(L);
 }
 

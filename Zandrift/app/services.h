@@ -6,10 +6,9 @@
 // behaviour of an empty scene (nothing created, nothing drawn); the issues
 // that build each service replace its class with the real one.
 //
-// Two of them keep what they are given, because the frame loop's own
-// behaviour is observed through them: the drawing layer records its text,
-// rectangles and screenshot requests, and the menu dialog keeps the texts
-// and visibility of its static controls.
+// The menu dialog keeps what it is given, because the frame loop's own
+// behaviour is observed through it: the texts and visibility of its static
+// controls.
 #pragma once
 
 #include <map>
@@ -35,77 +34,6 @@ public:
 
     math::Matrix m_View;
     math::Matrix m_Projection;
-};
-
-// The drawing layer: screen text, rectangles and screenshots.
-class CImmediateDraw {
-public:
-    struct Rectangle {
-        float x, y, width, height, z;
-        gfx::Color color;
-        gfx::Texture* texture;
-        bool scaled;  // position and size are fractions of the back buffer
-    };
-
-    void SetFrustum(CFrustum* frustum) { m_pFrustum = frustum; }
-    void ResetText() { m_Text.clear(); }
-    void AddText(const std::string& text) { m_Text += text; }
-    const std::string& GetText() const { return m_Text; }
-    void SetTextColor(gfx::Color color) { m_TextColor = color; }
-    void SetTextPosition(float x, float y) { m_TextX = m_LineStartX = x, m_TextY = y; }
-    void SetBlendMode(int on, int source, int destination) {
-        m_BlendOn = on, m_BlendSource = source, m_BlendDestination = destination;
-    }
-    void DrawRectangle(const Rectangle& rectangle) { m_Commands.push_back(rectangle); }
-    void DrawLine(const math::Vec3&, const math::Vec3&, gfx::Color) {}
-    void BeginScene() {}
-    // Draws the recorded commands; they stay readable until the next frame.
-    void EndScene() { m_Drawn = std::move(m_Commands), m_Commands.clear(); }
-    void ClearCommands() { m_Commands.clear(); }
-    void RequestScreenshot(const std::string& prefix, int, int) { m_ScreenshotRequests.push_back(prefix); }
-    void TakeScreenshot() {}
-    void SetDepthShading(bool on) { m_bDepthShading = on; }
-
-    CFrustum* m_pFrustum = nullptr;
-    std::string m_Text;
-    gfx::Color m_TextColor = 0xFFFFFFFF;
-    float m_TextX = 0, m_TextY = 0, m_LineStartX = 0;
-    int m_BlendOn = 0, m_BlendSource = 0, m_BlendDestination = 0;
-    std::vector<Rectangle> m_Commands;
-    std::vector<Rectangle> m_Drawn;
-    std::vector<std::string> m_ScreenshotRequests;
-    bool m_bDepthShading = false;
-};
-
-// The texture cache: one texture per file name, shared by every user.
-class CTextureManager {
-public:
-    void Init(CZandrift*) {}
-    void Release() { m_Entries.clear(); }
-    gfx::TexturePtr Find(const std::string& name) const {
-        for (const Entry& entry : m_Entries)
-            if (entry.name == name) return entry.texture;
-        return nullptr;
-    }
-    void Add(const std::string& name, gfx::TexturePtr texture) {
-        m_Entries.push_back({name, std::move(texture)});
-    }
-    void Remove(const gfx::Texture* texture) {
-        std::erase_if(m_Entries, [texture](const Entry& entry) { return entry.texture.get() == texture; });
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const Entry& entry : m_Entries)
-            names.push_back(entry.name);
-        return names;
-    }
-
-private:
-    struct Entry {
-        std::string name;
-        gfx::TexturePtr texture;
-    };
-    std::vector<Entry> m_Entries;
 };
 
 class CCamera {

@@ -173,6 +173,7 @@ void ReleaseSoundManager() {
 void AppInit(CZandrift& app, const SAppStart& start) {
     ProfilerInit(0);
     CreateSoundManager();
+    app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
     const bool keyboard = start.mode != CScreenSaverSettings::kPreview;
     if (keyboard && app.GetInput().Create() != kInputOk) DebugTrace("The keyboard could not be opened.\n");
     switch (start.mode) {

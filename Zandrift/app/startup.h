@@ -85,8 +85,9 @@ struct SAppStart {
 // The start script of the game mode.
 inline constexpr char kStartScript[] = "scripts/zandrift.lua";
 
-// Profiler, sound manager and keyboard, then the application object's
-// InitApp with the start script and command line of the mode.
+// Profiler, sound manager, the drawing layer's buffers and the keyboard,
+// then the application object's InitApp with the start script and command
+// line of the mode.
 void AppInit(CZandrift& app, const SAppStart& start);
 // False when the start script left nothing to run: none of the scene
 // functions is defined (the script is missing or did not compile), so every
@@ -109,6 +110,7 @@ public:
     std::string GetDeviceStats() const override { return m_Framework.GetDeviceStats(); }
     std::string GetFrameStats() const override { return m_Framework.GetFrameStats(); }
     void Sleep(int milliseconds) override;
+    void Pause(bool pauseTime, bool pauseRendering) override { m_Framework.Pause(pauseTime, pauseRendering); }
 
 private:
     framework::Framework& m_Framework;

@@ -12,6 +12,7 @@
 #include "Zandrift/app/luaglobals.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/imagefile.h"
+#include "platform/gfx/texturefile.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
 
@@ -136,7 +137,7 @@ void CZandrift::ResetForScene() {
     m_ProjectedShadowColor = {0.45f, 0.45f, 0.45f, 1};
     m_fFov = 0.785398163f, m_fNear = 10, m_fFar = 10000;
 
-    m_TextureManager.Init(this);
+    m_TextureManager.Init();
     m_Physic.Create(this);
     m_Camera.Init(this);
     m_WayPoints.Init(this);
@@ -149,7 +150,6 @@ void CZandrift::ResetForScene() {
     m_nFastMotionSteps = 1;
     m_fSpeedFactor = 1.0f;
     m_fTerrainDetail = 0;
-    m_Draw.SetFrustum(&m_Frustum);
     m_bCameraActive = 1;
     m_nFpsFrames = 0;
     m_fFps = 0;
@@ -293,7 +293,6 @@ void CZandrift::DestroyScene(int closeLua) {
     m_FindData.clear();
     m_BikeAIHelper.Release();
     m_pPlayerBike = nullptr;
-    m_Draw.SetFrustum(nullptr);
     m_LuaInclude.ReleaseBuffer();
     delete m_pGA;
     m_pGA = nullptr;
@@ -341,10 +340,11 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
     m_pd3dDevice = device;
     m_pShadowTexture.reset();
     if (device) m_Caps = device->GetCaps();
-    char mat[2] = "";
+    char mat[kMaxScriptPath + 1] = "";
     if (LuaGetGlobalString(m_pLua, mat, sizeof(mat), "mat") && mat[0] != '\0') {
-        DebugTrace("The texture-matting tool is not available yet.\n");
-        GetFramework().RequestClose();
+        // The matting tool: the drawing layer writes the copy and asks the
+        // program to close.
+        m_Draw.RunMattingTool(mat);
         return 0;
     }
     CreateMenus(kInterfaceEmpty);
@@ -391,7 +391,7 @@ int CZandrift::DeleteDeviceObjects() {
     m_Draw.ClearCommands();
     DumpResources();
     for (gfx::TexturePtr& texture : m_pTexture) {
-        if (texture) m_TextureManager.Remove(texture.get());
+        m_TextureManager.ReleaseTexture(texture.get());
         texture.reset();
     }
     m_pTexture.clear();
@@ -404,25 +404,32 @@ int CZandrift::DeleteDeviceObjects() {
 
 // ---- Framework callbacks -------------------------------------------------------------------
 
+// The drawing layer's device objects are made before the scene's and
+// released after them, so the scene may draw through it at any time.
 int CZandrift::OnCreateDevice(gfx::Device* device) {
     if (!m_bInitialised) return 0;
+    m_Draw.CreateDeviceObjects(device);
     return InitDeviceObjects(device);
 }
 
 int CZandrift::OnResetDevice() {
     if (!m_bInitialised) return 0;
     OnLostDevice();
+    m_Draw.RestoreDeviceObjects();
     return RestoreDeviceObjects();
 }
 
 int CZandrift::OnLostDevice() {
     if (!m_bInitialised) return 0;
+    m_Draw.InvalidateDeviceObjects();
     return InvalidateDeviceObjects();
 }
 
 int CZandrift::OnDestroyDevice() {
     if (!m_bInitialised) return 0;
+    m_Draw.DeleteDeviceObjects();
     DeleteDeviceObjects();
+    m_Draw.ReleaseBuffers();
     DestroyScene(1);
     return 0;
 }
@@ -528,43 +535,36 @@ int CZandrift::AddJoint(dJointID joint, odeext::JointKind kind) {
 
 gfx::TexturePtr CZandrift::CreateTextureFromFile(const std::string& path) {
     if (!m_pd3dDevice) return nullptr;
-    gfx::Image image;
-    std::string error;
     gfx::TexturePtr texture;
-    if (!gfx::LoadImageFromFile(path, image, &error) ||
-        gfx::Failed(m_pd3dDevice->CreateTexture(image.width, image.height, 0, 0, gfx::Format::A8R8G8B8,
-                                                gfx::Pool::Managed, &texture))) {
+    std::string error;
+    if (gfx::Failed(gfx::CreateTextureFromFile(*m_pd3dDevice, path, &texture, &error))) {
         DebugTrace("Texture %s not loaded: %s\n", path.c_str(), error.c_str());
         return nullptr;
-    }
-    gfx::LockedRect locked;
-    if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0))) {
-        for (int y = 0; y < image.height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + static_cast<std::size_t>(y) * locked.pitch,
-                        image.Row(y), static_cast<std::size_t>(image.width) * 4);
-        texture->UnlockRect(0);
-        texture->GenerateMipSubLevels();
     }
     return texture;
 }
 
+// A texture found in the cache is one more use of it.
 gfx::TexturePtr CZandrift::FindCachedTexture(const std::string& name) {
-    return m_TextureManager.Find(name);
+    gfx::TexturePtr texture = m_TextureManager.GetTexture(name);
+    if (texture) m_TextureManager.AddRef(texture.get());
+    return texture;
 }
 
 void CZandrift::CacheTexture(const std::string& name, const gfx::TexturePtr& texture) {
-    m_TextureManager.Add(name, texture);
+    m_TextureManager.AddTexture(name, texture);
 }
 
-// The cache keeps its textures until the scene ends.
-void CZandrift::ReleaseCachedTexture(const gfx::TexturePtr&) {}
+void CZandrift::ReleaseCachedTexture(const gfx::TexturePtr& texture) {
+    m_TextureManager.ReleaseTexture(texture.get());
+}
 
 int CZandrift::CreateTexture(const char* fileName) {
     const std::string name = fileName ? fileName : "";
-    gfx::TexturePtr texture = m_TextureManager.Find(name);
+    gfx::TexturePtr texture = FindCachedTexture(name);
     if (!texture) {
         texture = CreateTextureFromFile(name);
-        if (texture) m_TextureManager.Add(name, texture);
+        if (texture) CacheTexture(name, texture);
     }
     if (!texture) NotCreatedBox("pTexture", __LINE__);
     m_pTexture.push_back(texture);
@@ -619,14 +619,14 @@ CMesh* CZandrift::GetMesh(int index) {
     return ok && index >= 0 ? m_pMesh[index] : nullptr;
 }
 
-gfx::Texture* CZandrift::GetTexture(int index) {
+gfx::TexturePtr CZandrift::GetTexture(int index) {
     if (index < 0) return nullptr;
     bool ok;
     ClampLookup(index < static_cast<int>(m_pTexture.size()), "nTexture < m_pTexture.GetSize()", __LINE__,
                 &ok);
     if (!ok) return nullptr;
     if (!m_pTexture[index]) NotFoundBox("m_pTexture[nTexture]", __LINE__);
-    return m_pTexture[index].get();
+    return m_pTexture[index];
 }
 
 CPhysicObject* CZandrift::GetPhysicObject(int index) {
@@ -681,8 +681,7 @@ void CZandrift::DumpResources() {
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) DebugTrace("%s\n", m_pMesh[i]->GetFileName().c_str());
     DebugTrace("\nTextures:\n");
-    for (const std::string& name : m_TextureManager.Names())
-        DebugTrace("%s\n", name.c_str());
+    m_TextureManager.DumpNames();
 }
 
 void CZandrift::UpdateRenderLists() {
@@ -696,8 +695,8 @@ void CZandrift::UpdateRenderLists() {
     }
 }
 
-void CZandrift::RequestScreenshot(const char* prefix, bool, int width, int height) {
-    m_Draw.RequestScreenshot(prefix ? prefix : "", width, height);
+void CZandrift::RequestScreenshot(const char* prefix, bool numbered, int width, int height) {
+    m_Draw.RequestScreenshot(prefix ? prefix : "", numbered, width, height);
 }
 
 void CZandrift::DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) {
@@ -834,7 +833,7 @@ void CZandrift::SetDefaultRenderStates() {
 }
 
 void CZandrift::SetDepthShading() {
-    m_Draw.SetDepthShading(m_bDepthShading != 0);
+    m_Draw.EnableSIRDS(m_bDepthShading != 0);
     if (!m_pd3dDevice) return;
     m_pd3dDevice->SetRenderState(gfx::RenderState::FogEnable, m_bDepthShading ? 1u : 0u);
     if (!m_bDepthShading) {
@@ -869,6 +868,32 @@ void CZandrift::CreateMenus(int interfaceKind) {
     m_Dialog.RemoveAllControls();
     m_nInterfaceKind = interfaceKind;
     if (interfaceKind == kInterfaceNone) return;
-    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticVersion})
+    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticOverlay, kStaticVersion})
         m_Dialog.AddStatic(id);
+}
+
+// The overlay text goes into its static control. The dialog does not draw
+// its controls yet, so the overlay control's text is drawn here through the
+// drawing layer, from the text start position, on top of the frame.
+void CZandrift::RenderMenuOverlay() {
+    m_Draw.ShowOverlayText();
+    m_Dialog.Render();
+    const std::string overlay = m_Dialog.GetText(kStaticOverlay);
+    if (overlay.empty() || !m_pd3dDevice) return;
+    m_Draw.BeginScene();
+    m_Draw.DrawText(overlay, 0);
+    m_Draw.EndScene();
+}
+
+// ---- The drawing layer's host --------------------------------------------------------------
+
+bool CZandrift::ProjectPoint(const math::Vec3& point, math::Vec3* projected) const {
+    if (!m_bInitialised) return false;
+    const math::Matrix viewProjection = math::MatrixMultiply(m_Frustum.m_View, m_Frustum.m_Projection);
+    *projected = math::Vec3TransformCoord(point, viewProjection);
+    return true;
+}
+
+void CZandrift::SetTexture(int stage, const gfx::TexturePtr& texture) {
+    if (m_pd3dDevice) m_pd3dDevice->SetTexture(stage, m_bDepthShading ? nullptr : texture);
 }

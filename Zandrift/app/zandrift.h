@@ -23,9 +23,11 @@
 #include "Zandrift/app/luainclude.h"
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/services.h"
+#include "Zandrift/scene/immediatedraw.h"
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/scene/physic.h"
 #include "Zandrift/scene/physicobject.h"
+#include "Zandrift/scene/texturemanager.h"
 #include "ode-ext/jointext.h"
 #include "platform/gfx/device.h"
 #include "system/input.h"
@@ -45,7 +47,13 @@ public:
     virtual std::string GetDeviceStats() const { return {}; }
     virtual std::string GetFrameStats() const { return {}; }
     virtual void Sleep(int /*milliseconds*/) {}
+    // Stops (true) or restarts the frame timer and the rendering; the
+    // default one counts the stops still in force.
+    virtual void Pause(bool pauseTime, bool pauseRendering) {
+        m_nPauses += (pauseTime || pauseRendering) ? 1 : -1;
+    }
 
+    int m_nPauses = 0;
     int m_nCloseRequests = 0;
     int m_nFullScreenToggles = 0;
     bool m_bCursorShown = true;
@@ -80,14 +88,23 @@ struct SMapDisplay {
 // Interface kinds of the menu dialog.
 enum EInterfaceKind { kInterfaceNone = 0, kInterfaceRace = 1, kInterfaceEmpty = 2, kInterfaceAdvancedAI = 7 };
 
-// Static controls of the menu dialog the frame loop writes.
-enum EStaticControl { kStaticPaused = 3, kStaticLoading = 9, kStaticSpeedFactor = 34, kStaticVersion = 120 };
+// Static controls of the menu dialog the frame loop and the drawing layer write.
+enum EStaticControl {
+    kStaticPaused = 3,
+    kStaticLoading = 9,
+    kStaticSpeedFactor = 34,
+    kStaticOverlay = CImmediateDraw::kOverlayControlId,
+    kStaticVersion = 120
+};
 
-class CZandrift : public CPhysicHost, public CMeshHost {
+class CZandrift final : public CPhysicHost, public CMeshHost, public CImmediateDrawHost {
 public:
     static constexpr float kStepTime = 0.01f;
     static constexpr float kMaxFrameTime = 0.2f;
     static constexpr std::size_t kMaxScriptPath = 259;
+    // The drawing layer's room: line vertices and bytes of recorded commands.
+    static constexpr int kDrawLineVertices = 20000;
+    static constexpr int kDrawCommandBytes = 20000;
 
     CZandrift();
     ~CZandrift() override;
@@ -154,7 +171,7 @@ public:
     int CreateBike(int kind);
     int AddBike(CBike* bike);
     CMesh* GetMesh(int index);
-    gfx::Texture* GetTexture(int index);
+    gfx::TexturePtr GetTexture(int index);
     CPhysicObject* GetPhysicObject(int index);
     CBike* GetBike(int index);
     dJointID GetJoint(int index);
@@ -194,9 +211,24 @@ public:
     void SetDepthShading();
     static const char* GetSkinningMethodName(int method);
 
+    // ---- The drawing layer's host ---------------------------------------------------
+    // Projects through the frustum's view and projection (the camera's, once
+    // the camera sets them); false while no scene is initialised.
+    bool ProjectPoint(const math::Vec3& point, math::Vec3* projected) const override;
+    bool IsDepthShading() const override { return m_bDepthShading != 0; }
+    // Sets a stage's texture; none while depth shading is on.
+    void SetTexture(int stage, const gfx::TexturePtr& texture) override;
+    void PauseFramework(bool pauseTime, bool pauseRendering) override {
+        GetFramework().Pause(pauseTime, pauseRendering);
+    }
+    void SetDialogStaticText(int controlId, std::string_view text) override {
+        m_Dialog.SetText(controlId, std::string(text));
+    }
+    void RequestClose() override { GetFramework().RequestClose(); }
+
     // ---- Menus ------------------------------------------------------------------------
     void CreateMenus(int interfaceKind);
-    void RenderMenuOverlay() { m_Dialog.Render(); }
+    void RenderMenuOverlay();
     void RenderGAStatus() {}
 
     // ---- Scripts ----------------------------------------------------------------------
@@ -298,7 +330,7 @@ public:
     CDialog m_Dialog;
     int m_nInterfaceKind = kInterfaceNone;
     std::array<int, 4> m_MenuState{};
-    gfx::Texture* m_pSplashTexture = nullptr;
+    gfx::TexturePtr m_pSplashTexture;
     bool m_bSplashTried = false;  // the splash is loaded once per scene, even when it fails
     gfx::TexturePtr m_pPreviewTexture;
     int m_nPreviewWidth = 400, m_nPreviewHeight = 300;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ protected:
         g_fLoadingProgress = 0;
         g_ScreenSaver = CScreenSaverSettings();
         app.GetInput().Create(input::Keyboard::Source::Manual);
+        app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
     }
     void TearDown() override { g_ProgressBars.clear(); }
 
@@ -88,6 +90,34 @@ protected:
             app.GetInput().GetKeyboard().SetKey(key, true);
         app.HandleKeys();
         app.GetInput().GetKeyboard().ReleaseAll();
+    }
+
+    // A screen rectangle the drawing layer drew, in fractions of the back
+    // buffer (y down).
+    struct DrawnRectangle {
+        float x, y, width, height, z;
+        gfx::Color color;
+    };
+    // The rectangles drawn on the device since its calls were last cleared.
+    std::vector<DrawnRectangle> DrawnRectangles() const {
+        std::vector<DrawnRectangle> drawn;
+        const float w = static_cast<float>(device.BackBufferWidth());
+        const float h = static_cast<float>(device.BackBufferHeight());
+        for (const gfx::DeviceCall& call : device.CallsNamed("DrawPrimitive")) {
+            if (call.data.size() != 6 * sizeof(SScreenVertex)) continue;
+            SScreenVertex v[6];
+            std::memcpy(v, call.data.data(), sizeof(v));
+            drawn.push_back(
+                {v[0].x / w, v[0].y / h, (v[1].x - v[0].x) / w, (v[2].y - v[0].y) / h, v[0].z, v[0].color});
+        }
+        return drawn;
+    }
+    // Replays what the drawing layer recorded, as a frame's scene does.
+    void ReplayRecorded() {
+        device.BeginScene();
+        app.m_Draw.BeginScene();
+        app.m_Draw.EndScene();
+        device.EndScene();
     }
 
     platform::MessageRecorder boxes;

@@ -142,10 +142,15 @@ TEST_F(AppTest, KeyBindingsActByTheirKeysAndInterface) {
 TEST_F(AppTest, HoldingPTakesAScreenshotEveryTenSteps) {
     StartCounting();
     app.GetInput().GetKeyboard().SetKey(dik::kP, true);
-    for (int step = 0; step < 100; ++step)
+    for (int step = 0; step < 100; ++step) {
         app.Step(1);
-    EXPECT_EQ(app.m_Draw.m_ScreenshotRequests.size(), 10u);
-    EXPECT_EQ(app.m_Draw.m_ScreenshotRequests[0], "Captures\\Capture");
+        app.m_Draw.TakeScreenshot();  // as each frame's render ends
+    }
+    EXPECT_EQ(app.m_Draw.Screenshots().GetCounter(), 10);
+    EXPECT_TRUE(platform::FileExists("Captures/Capture00000.bmp"));
+    EXPECT_TRUE(platform::FileExists("Captures/Capture00009.bmp"));
+    EXPECT_FALSE(platform::FileExists("Captures/Capture00010.bmp"));
+    EXPECT_EQ(app.GetFramework().m_nPauses, 0);  // each save paused and resumed the framework
 }
 
 TEST_F(AppTest, TheFullScreenSaverClosesOnAnUnclaimedKey) {
@@ -194,23 +199,25 @@ TEST_F(AppTest, AQueuedJobSuspendsTheSceneAndShowsTheLoadingScreen) {
     first.finishAfter = 3;
     AddProgressBar(RecordJob, &first, 4, 1);
     AddProgressBar(RecordJob, &second, 1, 1);
+    device.ClearCalls();
     Frame(0.01f);
     EXPECT_EQ(Count("UpdateScene"), 0);
     EXPECT_EQ(Count("RenderScene"), 0);
     EXPECT_EQ(app.m_Dialog.GetText(kStaticLoading), "Working 1");
     // Loading screen: the splash, one panel per shown job (the last drawn
     // first), the progress bar.
-    const auto& drawn = app.m_Draw.m_Drawn;
+    const auto drawn = DrawnRectangles();
     ASSERT_EQ(drawn.size(), 4u);
     EXPECT_EQ(drawn[0].color, 0xFF7F7F7Fu);
     EXPECT_FLOAT_EQ(drawn[0].z, 0.999f);
-    EXPECT_FLOAT_EQ(drawn[1].width, 0.8f / 1.1f);
-    EXPECT_FLOAT_EQ(drawn[1].y, 0.25f - 0.05f / 1.1f + 0.25f / 1.1f);
+    EXPECT_NEAR(drawn[0].width, 1.0f, 1e-5);
+    EXPECT_NEAR(drawn[1].width, 0.8f / 1.1f, 1e-5);
+    EXPECT_NEAR(drawn[1].y, 0.25f - 0.05f / 1.1f + 0.25f / 1.1f, 1e-5);
     EXPECT_FLOAT_EQ(drawn[1].z, 0.21f);
     EXPECT_EQ(drawn[1].color, gfx::ColorArgb(173, 231, 231, 231));
-    EXPECT_FLOAT_EQ(drawn[2].width, 0.8f);
+    EXPECT_NEAR(drawn[2].width, 0.8f, 1e-5);
     EXPECT_EQ(drawn[2].color, gfx::ColorArgb(191, 255, 255, 255));
-    EXPECT_FLOAT_EQ(drawn[3].width, 0.78f * 0.5f);
+    EXPECT_NEAR(drawn[3].width, 0.78f * 0.5f, 1e-5);
     EXPECT_EQ(drawn[3].color, 0xFFFF0000u);
     ASSERT_EQ(boxes.Messages().size(), 1u);  // the splash image is missing: reported once
     Frame(0.01f);

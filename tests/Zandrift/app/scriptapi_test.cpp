@@ -100,16 +100,21 @@ TEST_F(AppTest, RandomNumbersFollowTheRuntimeGenerator) {
 TEST_F(AppTest, ColoursOfTextsSpritesAndTheMapUseTheirOwnConversions) {
     StartCounting();
     Lua("zd.TextSetColor(1, 0.5, 0, 1)");
-    EXPECT_EQ(app.m_Draw.m_TextColor, 0xFFFF7F00u);
+    EXPECT_EQ(app.m_Draw.GetTextColor(), 0xFFFF7F00u);
     Lua("zd.TextSetColor(1.5, -0.5, 0, 1)");  // wraps per channel: 1.5 gives 126
-    EXPECT_EQ(app.m_Draw.m_TextColor, gfx::ColorArgb(255, 126, (-127) & 0xFF, 0));
+    EXPECT_EQ(app.m_Draw.GetTextColor(), gfx::ColorArgb(255, 126, (-127) & 0xFF, 0));
+    // Outside the scene the sprite is recorded, then drawn when the scene ends.
     Lua("zd.SpriteDraw(-1, 0.1, 0.2, 0.3, 0.4, 0.5, 2, 0.5, -1, 1)");  // clamped and rounded
-    ASSERT_EQ(app.m_Draw.m_Commands.size(), 1u);
-    const CImmediateDraw::Rectangle& sprite = app.m_Draw.m_Commands[0];
+    EXPECT_GT(app.m_Draw.GetCommandBytes(), 0);
+    device.ClearCalls();
+    ReplayRecorded();
+    const auto drawn = DrawnRectangles();
+    ASSERT_EQ(drawn.size(), 1u);
+    const DrawnRectangle& sprite = drawn[0];
     EXPECT_EQ(sprite.color, 0xFFFF8000u);
-    EXPECT_FLOAT_EQ(sprite.x, 0.1f);
+    EXPECT_NEAR(sprite.x, 0.1f, 1e-5);
+    EXPECT_NEAR(sprite.width, 0.3f, 1e-5);  // fractions of the back buffer, not pixels
     EXPECT_FLOAT_EQ(sprite.z, 0.5f);
-    EXPECT_TRUE(sprite.scaled);
     Lua("zd.MapSetDispParameters(-1, 0.1, 0.2, 0.3, 0.4, 5, 0, 0.5, 2, 1)");
     EXPECT_EQ(app.m_MapDisplay[0].color, 0x80FFFFFFu);
     EXPECT_EQ(app.m_MapDisplay[0].colorKind2, 0xFFFFFFFFu);

@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/image.h"
+#include "platform/gfx/imagefile.h"
 
 extern char** environ;
 
@@ -165,6 +169,56 @@ TEST(StartupRunTest, AnInstallFolderThatCannotBeEnteredLeavesTheCurrentFolder) {
     const RunResult run = RunProgram({"-quitafterframe:2"}, environment, ".");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.InOrder({"cannot enter the install folder", "scene: RenderScene 2"})) << run.log;
+}
+
+// A scene that draws the overlay text, a plain and a textured sprite, and
+// presses P through a key recording: the capture shows all three.
+TEST(StartupRunTest, TheScreenshotKeyCapturesWhatTheSceneDrew) {
+    fs::create_directories("install/textures");
+    gfx::Image blue(2, 2);
+    for (std::size_t i = 0; i < blue.pixels.size(); i += 4)
+        blue.pixels[i] = blue.pixels[i + 3] = 0xFF;  // B, G, R, A in memory
+    ASSERT_TRUE(gfx::SaveImageToFile("install/textures/blue.bmp", blue, gfx::ImageFileType::Bmp));
+    // P (record slot 0) is down in the third step only; 255 ends the recording.
+    std::ofstream("install/keys.rec", std::ios::binary) << std::string("\0\0\1\xFF", 4);
+
+    const std::string script = std::string(ZD_TEST_DIR) + "/scripts/drawing.lua";
+    const RunResult run = RunProgram({"-quitafterframe:6", "script=\"" + script + "\""});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.Has("LUA_ERR")) << run.log;
+    EXPECT_FALSE(run.Has("not created")) << run.log;
+    EXPECT_FALSE(fs::exists("install/Captures/Capture00001.bmp"));  // one step with P: one capture
+    gfx::Image shot;
+    std::string error;
+    ASSERT_TRUE(gfx::LoadImageFromFile("install/Captures/Capture00000.bmp", shot, &error))
+        << error << run.log;
+    const int w = shot.width, h = shot.height;
+    ASSERT_GT(w, 100);
+    auto at = [&](float fx, float fy) {
+        const std::size_t offset = static_cast<std::size_t>(static_cast<int>(fy * h)) * shot.pitch +
+                                   static_cast<std::size_t>(static_cast<int>(fx * w)) * 4;
+        return std::array<int, 3>{shot.pixels[offset + 2], shot.pixels[offset + 1], shot.pixels[offset]};
+    };
+    struct Probe {
+        const char* what;
+        float x, y;
+        std::array<int, 3> rgb;
+    };
+    for (const Probe& p : {Probe{"red sprite", 0.2f, 0.6f, {255, 0, 0}},
+                           Probe{"blue textured sprite", 0.62f, 0.62f, {0, 0, 255}},
+                           Probe{"background", 0.9f, 0.9f, {0, 0, 0}}}) {
+        const auto rgb = at(p.x, p.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgb[c], p.rgb[c], 40) << p.what << " channel " << c;
+    }
+    // The overlay text ("OpenGL, headless") in yellow from the text position.
+    int yellow = 0;
+    for (int y = h / 20; y < h / 20 + 20; ++y)
+        for (int x = w / 20; x < w / 20 + 200 && x < w; ++x) {
+            const auto rgb = at(static_cast<float>(x) / w, static_cast<float>(y) / h);
+            if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] < 100) ++yellow;
+        }
+    EXPECT_GT(yellow, 50) << "overlay text pixels";
 }
 
 }  // namespace
