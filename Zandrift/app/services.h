@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/scene/renderable.h"
 #include "platform/core/rand.h"
 #include "platform/gfx/device.h"
 #include "platform/math/types.h"
@@ -44,22 +45,32 @@ struct CFrame {
     CPhysicObject* m_pPhysicObject = nullptr;
 };
 
-class CMesh {
+class CMesh : public CRenderable {
 public:
     void AdvanceAnimation(float) {}
     void UpdateFrameMatrices() {}
     bool IsSky() const { return false; }
     void SetTranslation(const math::Vec3&) {}
-    void Render() {}
+    void Render() override {}
     void RestoreDeviceObjects() {}
     void InvalidateDeviceObjects() {}
     void DeleteDeviceObjects() {}
-    const std::string& GetFileName() const { return m_FileName; }
+    const std::string& GetFileName() const override { return m_FileName; }
     CFrame* FindFrame(const std::string&) { return nullptr; }
     CFrame* FindFirstPlainFrame() { return nullptr; }
+    std::uint32_t GetFlags() const override { return m_nFlags; }
+    void SetFlags(std::uint32_t flags) override { m_nFlags = flags; }
+    float GetPriority() const override { return 1.0f; }
+    math::Vec3 GetWorldPosition() const override { return {}; }
+    float GetRadius() const override { return 0; }
+    void UpdateCenter() override {}
+    math::Vec3 GetWorldCenter() const override { return {}; }
+    SShadowSettings GetShadowSettings() const override { return {}; }
+    void SetSkinningMethod(int) override {}
 
 private:
     std::string m_FileName;
+    std::uint32_t m_nFlags = RenderFlags::kRender;
 };
 
 class CPhysicObject {
