@@ -4,6 +4,7 @@
 #include "Zandrift/app/lights.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "Zandrift/app/zandrift.h"

@@ -4,6 +4,7 @@
 #include "Zandrift/app/lights.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "../scene/fakerenderable.h"
 #include "appfixture.h"
