@@ -358,6 +358,7 @@ void CZandrift::Render(float) {
             SetDefaultRenderStates();
         }
         if (m_nRenderDebugMode == 0) {
+            RenderScene(1);
             SetDefaultRenderStates();
             for (int i = 0; i < m_SceneList.GetSize(); ++i)
                 m_SceneList[i]->Render();

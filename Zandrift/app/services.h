@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/scene/renderable.h"
 #include "platform/core/rand.h"
 #include "platform/gfx/device.h"
 #include "platform/math/types.h"

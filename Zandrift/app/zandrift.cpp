@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/lights.h"
 #include "Zandrift/app/luaglobals.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/imagefile.h"
@@ -38,12 +39,6 @@ const char* LuaStatusCaption(int status) {
 std::string CurrentFolder() {
     std::error_code error;
     return std::filesystem::current_path(error).string();
-}
-
-// A colour set as a 32-bit colour: each channel saturated, then x 255 + 0.5.
-gfx::Color ColorFromValue(const gfx::ColorValue& c) {
-    auto channel = [](float v) { return v >= 1 ? 255 : v <= 0 ? 0 : static_cast<int>(v * 255 + 0.5f); };
-    return gfx::ColorArgb(channel(c.a), channel(c.r), channel(c.g), channel(c.b));
 }
 
 void ScriptHook(lua_State* L, lua_Debug* ar) {
@@ -159,8 +154,7 @@ void CZandrift::ResetForScene() {
     m_nGACounter = m_nGAEvaluations = m_nGAGenerations = 0;
 
     m_pComputerBike.m_nGrowBy = kComputerBikeGrowStep;
-    for (auto* table : {&m_pMesh, &m_SkyList, &m_SceneList})
-        table->m_nGrowBy = kGrowStep;
+    m_pMesh.m_nGrowBy = m_SkyList.m_nGrowBy = m_SceneList.m_nGrowBy = kGrowStep;
     m_JointId.m_nGrowBy = m_JointRecord.m_nGrowBy = m_pPhysicObject.m_nGrowBy = m_pBike.m_nGrowBy = kGrowStep;
     m_pTexture.reserve(kGrowStep);
     m_GAAverageFitness.reserve(kGrowStep);
@@ -266,8 +260,9 @@ void CZandrift::DestroyScene(int closeLua) {
         delete m_pPhysicObject[i];
         m_pPhysicObject[i] = nullptr;
     }
-    for (auto* table : {&m_pMesh, &m_SkyList, &m_SceneList})
-        table->SetSize(0);
+    m_pMesh.SetSize(0);
+    m_SkyList.SetSize(0);
+    m_SceneList.SetSize(0);
     m_pPhysicObject.SetSize(0);
     m_JointId.SetSize(0);
     m_JointRecord.SetSize(0);
@@ -684,17 +679,6 @@ void CZandrift::DumpResources() {
     m_TextureManager.DumpNames();
 }
 
-void CZandrift::UpdateRenderLists() {
-    m_SkyList.SetSize(0);
-    m_SceneList.SetSize(0);
-    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
-        CMesh* mesh = m_pMesh[i];
-        if (!mesh) continue;
-        CGrowArray<CMesh*>& list = mesh->GetPriority() >= 2 ? m_SkyList : m_SceneList;
-        list.SetAtGrow(list.GetSize(), mesh);
-    }
-}
-
 void CZandrift::RequestScreenshot(const char* prefix, bool numbered, int width, int height) {
     m_Draw.RequestScreenshot(prefix ? prefix : "", numbered, width, height);
 }
@@ -776,89 +760,6 @@ int CZandrift::ReportLuaError(int status, const char* chunkText) {
     return gfx::kFail;
 }
 
-// ---- Lights and render states ---------------------------------------------------------------
-
-void CZandrift::SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3,
-                                float g3, float b3) {
-    m_AmbientColor = {r1, g1, b1, 1};
-    m_ShadowColor = {r2, g2, b2, 1};
-    m_ProjectedShadowColor = {r3, g3, b3, 1};
-    if (m_pd3dDevice) m_pd3dDevice->SetRenderState(gfx::RenderState::Ambient, ColorFromValue(m_AmbientColor));
-}
-
-void CZandrift::SetDirectionalLightColor(float r, float g, float b) {
-    m_Light.diffuse = {r, g, b, 1};
-    if (m_pd3dDevice) m_pd3dDevice->SetLight(0, m_Light);
-}
-
-void CZandrift::SetDirectionalLightDirection(float x, float y, float z) {
-    m_Light.direction = math::Vec3Normalize({x, y, z});
-    if (m_pd3dDevice) m_pd3dDevice->SetLight(0, m_Light);
-}
-
-void CZandrift::SetDefaultRenderStates() {
-    gfx::Device* d = m_pd3dDevice;
-    if (!d) return;
-    using gfx::RenderState;
-    d->SetRenderState(RenderState::Ambient, ColorFromValue(m_AmbientColor));
-    d->SetRenderState(RenderState::DitherEnable, 1u);
-    d->SetRenderState(RenderState::ZEnable, 1u);
-    d->SetRenderState(RenderState::SpecularEnable, 0u);
-    d->SetRenderState(RenderState::NormalizeNormals, 1u);
-    d->SetRenderState(RenderState::CullMode, gfx::Cull::CW);
-    d->SetRenderState(RenderState::Lighting, 1u);
-    for (gfx::SamplerState s :
-         {gfx::SamplerState::MinFilter, gfx::SamplerState::MagFilter, gfx::SamplerState::MipFilter})
-        d->SetSamplerState(0, s, gfx::TextureFilter::Linear);
-    d->SetTextureStageState(0, gfx::TextureStageState::ColorOp, gfx::TextureOp::Modulate);
-    d->SetTextureStageState(0, gfx::TextureStageState::ColorArg1, gfx::TA::Texture);
-    d->SetTextureStageState(0, gfx::TextureStageState::ColorArg2, gfx::TA::Diffuse);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1u);
-    d->SetRenderState(RenderState::SrcBlend, gfx::Blend::SrcAlpha);
-    d->SetRenderState(RenderState::DestBlend, gfx::Blend::InvSrcAlpha);
-    d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, gfx::TextureStageState::AlphaOp, gfx::TextureOp::Modulate);
-    d->SetTextureStageState(0, gfx::TextureStageState::AlphaArg1, gfx::TA::Texture);
-    d->SetTextureStageState(0, gfx::TextureStageState::AlphaArg2, gfx::TA::Diffuse);
-    d->SetRenderState(RenderState::ZFunc, gfx::Cmp::LessEqual);
-    d->SetRenderState(RenderState::ZWriteEnable, 1u);
-    if (m_Caps.alphaCmpCaps & gfx::CmpCapBit(gfx::Cmp::GreaterEqual)) {
-        d->SetRenderState(RenderState::AlphaRef, 16u);
-        d->SetRenderState(RenderState::AlphaTestEnable, 1u);
-        d->SetRenderState(RenderState::AlphaFunc, gfx::Cmp::GreaterEqual);
-    }
-    d->SetRenderState(RenderState::ColorVertex, 0u);
-    d->SetSamplerState(0, gfx::SamplerState::AddressU, gfx::TextureAddress::Wrap);
-    d->SetSamplerState(0, gfx::SamplerState::AddressV, gfx::TextureAddress::Wrap);
-}
-
-void CZandrift::SetDepthShading() {
-    m_Draw.EnableSIRDS(m_bDepthShading != 0);
-    if (!m_pd3dDevice) return;
-    m_pd3dDevice->SetRenderState(gfx::RenderState::FogEnable, m_bDepthShading ? 1u : 0u);
-    if (!m_bDepthShading) {
-        m_pd3dDevice->SetLight(0, m_Light);
-        return;
-    }
-    // No mesh draws yet, so the fog spans its default range.
-    m_pd3dDevice->SetRenderState(gfx::RenderState::FogColor, 0xFF000000u);
-    m_pd3dDevice->SetRenderState(gfx::RenderState::FogVertexMode, gfx::FogMode::Linear);
-    m_pd3dDevice->SetRenderStateF(gfx::RenderState::FogStart, 400.0f);
-    m_pd3dDevice->SetRenderStateF(gfx::RenderState::FogEnd, 1400.0f);
-    m_DepthLight = gfx::Light();
-    m_DepthLight.type = gfx::LightType::Directional;
-    m_pd3dDevice->SetLight(0, m_DepthLight);
-    m_DepthMaterial = gfx::Material();
-    m_DepthMaterial.diffuse = m_DepthMaterial.ambient = {1, 1, 1, 1};
-}
-
-const char* CZandrift::GetSkinningMethodName(int method) {
-    static constexpr const char* kNames[] = {"Software skinning", "Fixed-function non-indexed skinning",
-                                             "Assembly vertex shader indexed skinning",
-                                             "HLSL vertex shader indexed skinning"};
-    return method >= 0 && method <= 3 ? kNames[method] : "No skinning";
-}
-
 // ---- Menus ---------------------------------------------------------------------------------------
 
 // Builds the page of an interface kind. Every page has the static texts the
@@ -892,8 +793,4 @@ bool CZandrift::ProjectPoint(const math::Vec3& point, math::Vec3* projected) con
     const math::Matrix viewProjection = math::MatrixMultiply(m_Frustum.m_View, m_Frustum.m_Projection);
     *projected = math::Vec3TransformCoord(point, viewProjection);
     return true;
-}
-
-void CZandrift::SetTexture(int stage, const gfx::TexturePtr& texture) {
-    if (m_pd3dDevice) m_pd3dDevice->SetTexture(stage, m_bDepthShading ? nullptr : texture);
 }

@@ -27,6 +27,8 @@
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/scene/physic.h"
 #include "Zandrift/scene/physicobject.h"
+#include "Zandrift/scene/renderable.h"
+#include "Zandrift/scene/shadow.h"
 #include "Zandrift/scene/texturemanager.h"
 #include "ode-ext/jointext.h"
 #include "platform/gfx/device.h"
@@ -97,7 +99,10 @@ enum EStaticControl {
     kStaticVersion = 120
 };
 
-class CZandrift final : public CPhysicHost, public CMeshHost, public CImmediateDrawHost {
+class CZandrift final : public CPhysicHost,
+                        public CMeshHost,
+                        public CImmediateDrawHost,
+                        public CRenderContext {
 public:
     static constexpr float kStepTime = 0.01f;
     static constexpr float kMaxFrameTime = 0.2f;
@@ -188,7 +193,8 @@ public:
     int GetDebugAI();
     static int GetBikeIdValue(int a, [[maybe_unused]] int b, int c) { return c <= 0 ? a : 4; }
     void DumpResources();
-    // Meshes of priority 2 and above go to the sky list, drawn first.
+    // The drawn meshes (render flag set) in drawing order: priority 2 and
+    // above into the sky list, the others into the scene list.
     void UpdateRenderLists() override;
 
     // ---- What the physics world and the meshes ask of the application -----------
@@ -206,18 +212,34 @@ public:
     void SetAmbientLight(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
                          float b3);
     void SetDirectionalLightColor(float r, float g, float b);
+    // Zero-length directions are ignored.
     void SetDirectionalLightDirection(float x, float y, float z);
-    void SetDefaultRenderStates();
+    void SetDefaultRenderStates() override;
+    // Applies m_bDepthShading: white shapes in black linear fog (fitted to
+    // the one drawn mesh, else 400 to 1400), or the normal light again.
     void SetDepthShading();
+    // The drawing wrappers: while depth shading is on, no texture is set and
+    // every material is the white depth material.
+    void SetTexture(int stage, const gfx::TexturePtr& texture) override;
+    void SetMaterial(const gfx::Material& material) override;
+    void SetTransform(gfx::TransformType kind, const math::Matrix& matrix) override;
+    const math::Matrix* GetTransform(gfx::TransformType kind) const override;
+    int GetMaxSkinningMethod() const;
+    // Stores the method clamped to 0 .. GetMaxSkinningMethod() and gives it
+    // to every mesh.
+    void SetSkinningMethod(int method);
     static const char* GetSkinningMethodName(int method);
+    // The projected-shadow pass: the shadow casters of the scene list whose
+    // shadow pass is `shadowPass`, cluster by cluster, into m_pShadowTexture,
+    // each cluster's shadow then drawn by m_pShadowReceiver. Nothing while
+    // depth shading is on.
+    void RenderScene(int shadowPass);
 
     // ---- The drawing layer's host ---------------------------------------------------
     // Projects through the frustum's view and projection (the camera's, once
     // the camera sets them); false while no scene is initialised.
     bool ProjectPoint(const math::Vec3& point, math::Vec3* projected) const override;
     bool IsDepthShading() const override { return m_bDepthShading != 0; }
-    // Sets a stage's texture; none while depth shading is on.
-    void SetTexture(int stage, const gfx::TexturePtr& texture) override;
     void PauseFramework(bool pauseTime, bool pauseRendering) override {
         GetFramework().Pause(pauseTime, pauseRendering);
     }
@@ -262,8 +284,8 @@ public:
     CGrowArray<SJointRecord> m_JointRecord;
     CGrowArray<CPhysicObject*> m_pPhysicObject;
     std::vector<gfx::TexturePtr> m_pTexture;  // append only; null entries for failed loads
-    CGrowArray<CMesh*> m_SkyList;
-    CGrowArray<CMesh*> m_SceneList;
+    CGrowArray<CRenderable*> m_SkyList;
+    CGrowArray<CRenderable*> m_SceneList;
     CGrowArray<CBike*> m_pBike;
     int m_bInitialised = 0;
     std::string m_szScript;
@@ -323,6 +345,9 @@ public:
     std::array<int, 3> m_GAParametersInt{};
     std::array<float, 4> m_GAParametersFloat{};
     gfx::TexturePtr m_pShadowTexture;
+    // What receives the projected shadows (the track's terrain); null while
+    // there is none.
+    CShadowReceiver* m_pShadowReceiver = nullptr;
     std::array<SMapDisplay, 2> m_MapDisplay;
     int m_bDepthShading = 0;
     int m_nWidth = 1024, m_nHeight = 768;
@@ -358,6 +383,8 @@ private:
     void ResetForScene();
     int RunChunk(const std::string& chunk);
     void ApplyLight();
+    void RenderShadowCluster(const SShadowCluster& cluster, int shadowPass,
+                             const gfx::SurfacePtr& frameTarget, const gfx::SurfacePtr& frameDepth);
     void ClampLookup(bool inRange, const char* condition, int line, bool* ok);
     void RunProgressJob(float elapsed);
     void ApplyKeyBindings();

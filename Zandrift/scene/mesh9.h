@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Zandrift/scene/physicmesh.h"
+#include "Zandrift/scene/renderable.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/xanimation.h"
 #include "platform/gfx/xfile.h"
@@ -113,7 +114,7 @@ public:
 // found" box naming the last path tried) when nothing was found.
 gfx::TexturePtr LoadMeshTexture(CMeshHost* host, const std::string& name, const std::string& meshFileName);
 
-class CMesh : public CPhysicMesh {
+class CMesh : public CPhysicMesh, public CRenderable {
 public:
     static constexpr int kAnimationSlots = 10;
     static constexpr std::size_t kMaxFileName = 259;
@@ -147,7 +148,7 @@ public:
     // frames' physic objects to their frames; otherwise frames with objects
     // keep the combined matrix the physics wrote.
     gfx::Result UpdateFrameMatrices(int keepPhysics);
-    void UpdateCenter();
+    void UpdateCenter() override;
 
     void AdvanceAnimation(float dt);
     void PlayAnimation(int slot);
@@ -156,8 +157,8 @@ public:
     gfx::Result LoadAnimation(int slot, std::string_view fileName);
 
     void SetPriority(float priority);
-    float GetPriority() const { return m_fPriority; }
-    void SetSkinningMethod(int method);
+    float GetPriority() const override { return m_fPriority; }
+    void SetSkinningMethod(int method) override;
 
     SMeshFrame* GetRoot() const { return m_pRoot; }
     SMeshFrame* FindFrame(std::string_view name) const;
@@ -174,11 +175,19 @@ public:
     void FreePhysicObjects();
     void ReplaceTexture(const std::string& oldName, const std::string& newFile);
     void DumpHierarchy();
-    void Render();
+    void Render() override;
+
+    // What the render lists and the shadow pass read.
+    std::uint32_t GetFlags() const override { return flags; }
+    void SetFlags(std::uint32_t newFlags) override { flags = newFlags; }
+    math::Vec3 GetWorldPosition() const override { return {m_World[3][0], m_World[3][1], m_World[3][2]}; }
+    float GetRadius() const override { return m_fRadius; }
+    math::Vec3 GetWorldCenter() const override { return m_vWorldCenter; }
+    SShadowSettings GetShadowSettings() const override { return {m_fShadowSize, m_nShadowGroup, dynamic}; }
 
     bool IsSky() const { return (flags & MeshFlags::kSky) != 0; }
     int& ShadowPass() { return dynamic; }
-    const std::string& GetFileName() const { return m_szFileName; }
+    const std::string& GetFileName() const override { return m_szFileName; }
     bool IsLoaded() const { return m_bLoaded != 0; }
 
     gfx::Device* m_pd3dDevice = nullptr;

@@ -132,10 +132,13 @@ TEST_F(MeshScriptTest, RenderAndShadowSettings) {
 
     Lua("zd.MeshEnableRenderShadow(m, 1) zd.MeshEnableRender(m, 0) zd.MeshEnableRenderAsSky(m, 1)");
     EXPECT_EQ(mesh.flags, MeshFlags::kSkyBits);
+    EXPECT_EQ(app.m_SkyList.GetSize(), 0);  // the render flag is off: not drawn
+    Lua("zd.MeshEnableRender(m, 1) zd.MeshEnableRenderAsSky(m, 1)");
     EXPECT_EQ(app.m_SkyList.GetSize(), 1);
     Lua("zd.MeshEnableRenderAsSky(m, 0)");
-    EXPECT_EQ(mesh.flags, 0u);
+    EXPECT_EQ(mesh.flags, MeshFlags::kRender);
     EXPECT_FLOAT_EQ(mesh.GetPriority(), 1.0f);
+    EXPECT_EQ(app.m_SkyList.GetSize(), 0);
     EXPECT_EQ(app.m_SceneList.GetSize(), 1);
 
     Lua("zd.MeshEnableRenderShadow(m, 1) zd.MeshEnableRenderAsArrow(m, 1)");
