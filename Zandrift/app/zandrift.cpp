@@ -123,6 +123,7 @@ CZandrift* CZandrift::FromLua(lua_State* L) {
 // ---- Life cycle ----------------------------------------------------------------------------
 
 void CZandrift::ResetForScene() {
+    m_MissingScriptFunctions.clear();
     m_Light = gfx::Light();
     m_Light.type = gfx::LightType::Directional;
     m_Light.diffuse = {1, 1, 1, 1};
@@ -730,17 +731,29 @@ void CZandrift::NotCreatedBox(const char* what, int line) {
 
 // ---- Scripts -------------------------------------------------------------------------------------
 
+bool CZandrift::PushScriptFunction(const char* name) {
+    lua_getglobal(m_pLua, name);
+    if (lua_isfunction(m_pLua, -1)) return true;
+    lua_pop(m_pLua, 1);
+    if (!m_MissingScriptFunctions.insert(name).second) return false;
+    char text[512];
+    FormatString(text, sizeof(text), "The script defines no function %s.\n", name);
+    DebugTrace("%s", text);
+    platform::ShowMessage(LuaStatusCaption(LUA_ERRRUN), text);
+    return false;
+}
+
 int CZandrift::CallScript(const char* name) {
     if (!m_pLua) return 0;
     StackGuard guard(m_pLua);
-    lua_getglobal(m_pLua, name);
+    if (!PushScriptFunction(name)) return gfx::kFail;
     return ReportLuaError(lua_pcall(m_pLua, 0, 0, 0));
 }
 
 int CZandrift::CallScriptWithNumber(const char* name, double number) {
     if (!m_pLua) return 0;
     StackGuard guard(m_pLua);
-    lua_getglobal(m_pLua, name);
+    if (!PushScriptFunction(name)) return gfx::kFail;
     lua_pushnumber(m_pLua, number);
     return ReportLuaError(lua_pcall(m_pLua, 1, 0, 0));
 }

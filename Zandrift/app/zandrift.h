@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,10 @@ public:
     // given); errors are reported. The Lua stack is as it was afterwards.
     int CallScript(const char* name);
     int CallScriptWithNumber(const char* name, double number);
+    // Pushes the script's global function of that name. A name that is not a
+    // function is reported once per scene (not once per frame) and nothing
+    // is pushed.
+    bool PushScriptFunction(const char* name);
     int ReportLuaError(int status, const char* chunkText = nullptr);
     // The text of the script line being executed (its file-and-line marker
     // at the end), for error boxes.
@@ -393,6 +398,7 @@ private:
     void LoadTrackForRebuild(const std::string& name);
 
     CFrameworkLink m_DefaultFramework;
+    std::set<std::string> m_MissingScriptFunctions;  // reported in this scene
     CFrameworkLink* m_pFramework = &m_DefaultFramework;
 };
 

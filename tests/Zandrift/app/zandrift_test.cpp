@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <lua.hpp>
 
 #include <string>
@@ -245,3 +246,24 @@ TEST_F(AppTest, TheGamesStartScriptRunsWithoutErrors) {
 }
 
 }  // namespace
+
+// A scene script that leaves out some scene functions gets one box per
+// missing function for the whole scene, not one every frame, and the
+// functions it does define keep running.
+TEST_F(AppTest, AMissingSceneFunctionIsReportedOncePerScene) {
+    WriteFile("scripts/partial.lua", "u = 0\nfunction UpdateScene(dt) u = u + 1 end\n");
+    Start("scripts/partial.lua");
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(Global("u"), 10);
+    std::vector<std::string> reported;
+    for (const auto& box : boxes.Messages())
+        if (box.text.find("defines no function") != std::string::npos) reported.push_back(box.text);
+    ASSERT_EQ(reported.size(), 4u);  // InitApp, InitScene, PreRenderScene, RenderScene
+    for (const char* name : {"InitApp", "InitScene", "PreRenderScene", "RenderScene"})
+        EXPECT_NE(std::find_if(reported.begin(), reported.end(),
+                               [&](const std::string& t) { return t.find(name) != std::string::npos; }),
+                  reported.end())
+            << name;
+    EXPECT_EQ(lua_gettop(app.GetLua()), 0);
+}
