@@ -2,7 +2,7 @@
 // rendered headless: a lit, fogged ground of 2,000 triangles, 20 lit textured
 // meshes and 200 lines of text, drawn with the game's default states.
 //
-//     gfx_bench [frames]      (default 300, after 10 warm-up frames)
+//     gfx_bench [frames] [last-frame.png]   (default 300, after 10 warm-up frames)
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "platform/gfx/devicefont.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/imagefile.h"
 #include "platform/gfx/sprite.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
@@ -274,5 +275,7 @@ int main(int argc, char** argv) {
         "lines\n",
         kWidth, kHeight, scene.sphere.triangleCount);
     std::printf("%d frames in %.3f s: %.1f frames per second\n", frames, seconds, frames / seconds);
+    if (argc > 2 && !SaveImageToFile(argv[2], image, ImageFileType::Png, &error))
+        std::fprintf(stderr, "gfx_bench: %s not written: %s\n", argv[2], error.c_str());
     return 0;
 }
