@@ -11,34 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "pixels.h"
 #include "platform/gfx/gl_device.h"
 
 namespace draw2d_test {
 
 using namespace gfx;
-
-struct Rgba {
-    int r, g, b, a;
-};
-
-inline Rgba PixelAt(const Image& image, int x, int y) {
-    const std::uint8_t* p = image.Row(y) + x * 4;
-    return {p[2], p[1], p[0], p[3]};
-}
-
-inline Rgba FromColor(Color c) {
-    return {static_cast<int>((c >> 16) & 255), static_cast<int>((c >> 8) & 255), static_cast<int>(c & 255),
-            static_cast<int>(c >> 24)};
-}
-
-inline ::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance = 3) {
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-        std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want (" << want.r
-           << ", " << want.g << ", " << want.b << ", " << want.a << ")";
-}
+using gfxtest::FromColor;
+using gfxtest::Near;
+using gfxtest::PixelAt;
+using gfxtest::Rgba;
 
 // Texture of the given texels, rows top first.
 inline TexturePtr MakeTexture(Device& device, int width, int height, const std::vector<Color>& texels,

@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "pixels.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/matrix.h"
 
 namespace gltest {
 
 using namespace gfx;
+using gfxtest::FromColor;
+using gfxtest::Near;
+using gfxtest::PixelAt;
+using gfxtest::Rgba;
 
 constexpr int kSize = 64;
 
@@ -40,24 +45,6 @@ struct NormalVertex {
     float x, y, z, nx, ny, nz;
 };
 constexpr std::uint32_t kNormalFvf = FVF::XYZ | FVF::Normal;
-
-struct Rgba {
-    int r, g, b, a;
-};
-
-inline Rgba PixelAt(const Image& image, int x, int y) {
-    const std::uint8_t* p = image.Row(y) + x * 4;
-    return {p[2], p[1], p[0], p[3]};
-}
-
-inline ::testing::AssertionResult Near(Rgba got, Rgba want, int tolerance = 3) {
-    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-        std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want (" << want.r
-           << ", " << want.g << ", " << want.b << ", " << want.a << ")";
-}
 
 class GlDeviceTest : public ::testing::Test {
 protected:
