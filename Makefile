@@ -16,8 +16,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Without a display the game runs headless with a fixed frame time and ends
+# by itself after RUN_FRAMES frames.
+RUN_FRAMES ?= 300
+HEADLESS_OPTIONS = -headless -constantframetime:0.01 -quitafterframe:$(RUN_FRAMES)
+
 run: build
-	$(BUILD_DIR)/stage/zandrift
+	$(BUILD_DIR)/stage/zandrift $(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(HEADLESS_OPTIONS)) $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -40,6 +40,27 @@ int GeomClassOf(GeomKind kind);
 // Whether `geomClass` is one of the two terrain classes.
 bool IsTerrainClass(int geomClass);
 
+// The two terrain classes are registered when the library starts
+// (InitLibrary), after the cone, so that every class number and collider
+// pair is fixed before any scene exists. Each has a collider slot for the
+// sphere, box, capsule, ray and cone, holding a placeholder that produces no
+// contacts until the terrain installs its own collider; terrain against
+// plane, triangle mesh or terrain has no slot. A terrain geom's class data
+// is one pointer (zero when created) for the terrain's own object, and its
+// bounds and clean-up come from the behaviour the terrain installs.
+constexpr int kTerrainClassBytes = static_cast<int>(sizeof(void*));
+void RegisterTerrainClasses();
+
+// Installs the collider of a terrain class against `otherClass` (null puts
+// the placeholder back). Refused (false) for a kind that is not a terrain
+// or a pair without a slot.
+bool SetTerrainCollider(GeomKind kind, int otherClass, dColliderFn* fn);
+
+// The bounds and clean-up of a terrain class's geoms. A null bounds
+// function makes the geom unbounded on every axis; a null clean-up does
+// nothing. Ignored for a kind that is not a terrain.
+void SetTerrainBehaviour(GeomKind kind, dGetAABBFn* bounds, dGeomDtorFn* cleanup);
+
 // Sets the collider of (a, b) and, reversed, of (b, a) unless that pair has
 // one already. Returns whether it was set.
 bool SetPairCollider(int a, int b, dColliderFn* fn);

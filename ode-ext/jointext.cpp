@@ -592,3 +592,269 @@ dReal dJointGetLMotorPosition(dJointID joint, int axis) {
     const EmulatedJoint* s = odeext::StateOf(joint, JointKind::LinearMotor);
     return s ? s->position[odeext::ClampAxis(axis)] : 0;
 }
+
+namespace odeext {
+
+// --- Moving joints to a merged body ----------------------------------------
+
+namespace {
+
+EmulatedJoint* AnyState(dJointID joint) {
+    auto* state = static_cast<EmulatedJoint*>(dJointGetData(joint));
+    if (!state || state->tag != EmulatedJoint::kTag || state->joint != joint) return nullptr;
+    return state;
+}
+
+bool Contains(std::span<const dBodyID> bodies, dBodyID body) {
+    return body && std::find(bodies.begin(), bodies.end(), body) != bodies.end();
+}
+
+// Every joint attached to one of the bodies, each once.
+std::vector<dJointID> JointsOf(std::span<const dBodyID> bodies) {
+    std::vector<dJointID> joints;
+    for (dBodyID body : bodies) {
+        const int n = dBodyGetNumJoints(body);
+        for (int i = 0; i < n; ++i) {
+            dJointID joint = dBodyGetJoint(body, i);
+            if (std::find(joints.begin(), joints.end(), joint) == joints.end()) joints.push_back(joint);
+        }
+    }
+    return joints;
+}
+
+bool IsMovable(dJointID joint) {
+    switch (dJointGetType(joint)) {
+        case dJointTypeBall:
+        case dJointTypeHinge:
+        case dJointTypeSlider:
+        case dJointTypeUniversal:
+        case dJointTypeHinge2:
+        case dJointTypeFixed:
+        case dJointTypeNull:
+            return true;
+        case dJointTypeAMotor:
+        case dJointTypeLMotor:
+            return AnyState(joint) != nullptr;
+        default:
+            return false;
+    }
+}
+
+// What a stock joint holds in the world, read before it moves.
+struct WorldGeometry {
+    dVector3 anchor = {};
+    dVector3 axis1 = {};
+    dVector3 axis2 = {};
+    dReal angle1 = 0;
+    dReal angle2 = 0;
+};
+
+WorldGeometry ReadGeometry(dJointID joint) {
+    WorldGeometry g;
+    switch (dJointGetType(joint)) {
+        case dJointTypeBall:
+            dJointGetBallAnchor(joint, g.anchor);
+            break;
+        case dJointTypeHinge:
+            dJointGetHingeAnchor(joint, g.anchor);
+            dJointGetHingeAxis(joint, g.axis1);
+            g.angle1 = dJointGetHingeAngle(joint);
+            break;
+        case dJointTypeSlider:
+            dJointGetSliderAxis(joint, g.axis1);
+            break;
+        case dJointTypeUniversal:
+            dJointGetUniversalAnchor(joint, g.anchor);
+            dJointGetUniversalAxis1(joint, g.axis1);
+            dJointGetUniversalAxis2(joint, g.axis2);
+            dJointGetUniversalAngles(joint, &g.angle1, &g.angle2);
+            break;
+        case dJointTypeHinge2:
+            dJointGetHinge2Anchor(joint, g.anchor);
+            dJointGetHinge2Axis1(joint, g.axis1);
+            dJointGetHinge2Axis2(joint, g.axis2);
+            break;
+        default:
+            break;
+    }
+    return g;
+}
+
+void WriteGeometry(dJointID joint, const WorldGeometry& g) {
+    switch (dJointGetType(joint)) {
+        case dJointTypeBall:
+            dJointSetBallAnchor(joint, g.anchor[0], g.anchor[1], g.anchor[2]);
+            break;
+        case dJointTypeHinge:
+            dJointSetHingeAnchor(joint, g.anchor[0], g.anchor[1], g.anchor[2]);
+            dJointSetHingeAxisOffset(joint, g.axis1[0], g.axis1[1], g.axis1[2], g.angle1);
+            break;
+        case dJointTypeSlider:
+            dJointSetSliderAxis(joint, g.axis1[0], g.axis1[1], g.axis1[2]);
+            break;
+        case dJointTypeUniversal:
+            dJointSetUniversalAnchor(joint, g.anchor[0], g.anchor[1], g.anchor[2]);
+            dJointSetUniversalAxis1Offset(joint, g.axis1[0], g.axis1[1], g.axis1[2], g.angle1, g.angle2);
+            dJointSetUniversalAxis2Offset(joint, g.axis2[0], g.axis2[1], g.axis2[2], g.angle1, g.angle2);
+            break;
+        case dJointTypeHinge2:
+            dJointSetHinge2Anchor(joint, g.anchor[0], g.anchor[1], g.anchor[2]);
+            dJointSetHinge2Axes(joint, g.axis1, g.axis2);
+            break;
+        case dJointTypeFixed:
+            // The bodies' world poses did not change: record them again.
+            dJointSetFixed(joint);
+            break;
+        default:
+            break;
+    }
+}
+
+// A vector stored in `before`'s frame, re-expressed in `after`'s frame so
+// that its world direction stays (unchanged when the body stays or is none).
+void Reexpress(dReal* v, dBodyID before, dBodyID after) {
+    if (!before || !after || before == after) return;
+    dVector3 world;
+    Rotate(dBodyGetRotation(before), v, world);
+    RotateBack(dBodyGetRotation(after), world, v);
+    v[3] = 0;
+}
+
+// The emulated state before and after the move of its joint's bodies:
+// `old` and `now` are the bodies in the user's order.
+struct BodyPair {
+    dBodyID b[2];
+};
+
+BodyPair InternalOrder(BodyPair user) {
+    if (!user.b[0]) return {{user.b[1], nullptr}};
+    return user;
+}
+
+void MoveAngularMotor(EmulatedJoint& s, BodyPair old, BodyPair now, const int rel[3]) {
+    if (s.euler) {
+        const BodyPair oldInner = InternalOrder(old), nowInner = InternalOrder(now);
+        Reexpress(s.axis[0], oldInner.b[0], nowInner.b[0]);
+        Reexpress(s.reference1, oldInner.b[0], nowInner.b[0]);
+        Reexpress(s.axis[2], oldInner.b[1], nowInner.b[1]);
+        Reexpress(s.reference2, oldInner.b[1], nowInner.b[1]);
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (rel[i] == 1 || rel[i] == 2) Reexpress(s.axis[i], old.b[rel[i] - 1], now.b[rel[i] - 1]);
+    }
+}
+
+// Position of body 1 against the reference, in the world: what the linear
+// motor measures along its axes.
+void LinearOffset(const EmulatedJoint& s, BodyPair bodies, dVector3 out) {
+    const dReal* p1 = dBodyGetPosition(bodies.b[0]);
+    dVector3 ref;
+    if (bodies.b[1]) {
+        Rotate(dBodyGetRotation(bodies.b[1]), s.reference, ref);
+        const dReal* p2 = dBodyGetPosition(bodies.b[1]);
+        for (int k = 0; k < 3; ++k)
+            ref[k] += p2[k];
+    } else {
+        dCopyVector3(ref, s.reference);
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = p1[k] - ref[k];
+}
+
+void MoveLinearMotor(EmulatedJoint& s, BodyPair old, BodyPair now) {
+    for (int i = 0; i < s.axisCount; ++i) {
+        if (s.rel[i] == 1 || s.rel[i] == 2)
+            Reexpress(s.linearAxis[i], old.b[s.rel[i] - 1], now.b[s.rel[i] - 1]);
+    }
+    if (!old.b[0]) return;
+    // Keep the measured offset: reference = body 1's new position minus it,
+    // in body 2's new frame.
+    dVector3 offset, point;
+    LinearOffset(s, old, offset);
+    const dReal* p1 = dBodyGetPosition(now.b[0]);
+    for (int k = 0; k < 3; ++k)
+        point[k] = p1[k] - offset[k];
+    point[3] = 0;
+    if (now.b[1]) {
+        const dReal* p2 = dBodyGetPosition(now.b[1]);
+        dVector3 d;
+        Set3(d, point[0] - p2[0], point[1] - p2[1], point[2] - p2[2]);
+        RotateBack(dBodyGetRotation(now.b[1]), d, s.reference);
+    } else {
+        dCopyVector3(s.reference, point);
+    }
+}
+
+// The stock angular motor axes of an emulated motor outside Euler mode, in
+// the world, with the frames they are relative to.
+struct MotorAxes {
+    int count = 0;
+    int rel[3] = {};
+    dVector3 axis[3] = {};
+};
+
+MotorAxes ReadMotorAxes(dJointID joint) {
+    MotorAxes m;
+    m.count = dJointGetAMotorNumAxes(joint);
+    for (int i = 0; i < m.count; ++i) {
+        m.rel[i] = dJointGetAMotorAxisRel(joint, i);
+        dJointGetAMotorAxis(joint, i, m.axis[i]);
+    }
+    return m;
+}
+
+void MoveJoint(dJointID joint, std::span<const dBodyID> from, dBodyID to) {
+    const BodyPair old = {{dJointGetBody(joint, 0), dJointGetBody(joint, 1)}};
+    BodyPair now = old;
+    for (dBodyID& b : now.b) {
+        if (Contains(from, b)) b = to;
+    }
+    EmulatedJoint* s = AnyState(joint);
+    const WorldGeometry geometry = ReadGeometry(joint);
+    const MotorAxes motorAxes =
+        s && s->kind == JointKind::AngularMotor && !s->euler ? ReadMotorAxes(joint) : MotorAxes{};
+    // The linear motor's offset is read with the old bodies, so the new
+    // reference is computed before they are replaced.
+    if (s && s->kind == JointKind::LinearMotor) MoveLinearMotor(*s, old, now);
+    if (s && s->kind == JointKind::AngularMotor) MoveAngularMotor(*s, old, now, motorAxes.rel);
+    dJointAttach(joint, now.b[0], now.b[1]);
+    if (!s) {
+        WriteGeometry(joint, geometry);
+        return;
+    }
+    if (s->kind == JointKind::FixedOrientation) dJointSetFixedOrientation(joint);
+    for (int i = 0; i < motorAxes.count; ++i) {
+        const dReal* a = motorAxes.axis[i];
+        dJointSetAMotorAxis(joint, i, motorAxes.rel[i], a[0], a[1], a[2]);
+    }
+}
+
+}  // namespace
+
+bool CanMoveJoints(std::span<const dBodyID> from, dJointType* refused) {
+    for (dJointID joint : JointsOf(from)) {
+        if (IsMovable(joint)) continue;
+        if (refused) *refused = dJointGetType(joint);
+        return false;
+    }
+    return true;
+}
+
+int MoveJointsToBody(std::span<const dBodyID> from, dBodyID to) {
+    int detached = 0;
+    for (dJointID joint : JointsOf(from)) {
+        const dBodyID b1 = dJointGetBody(joint, 0), b2 = dJointGetBody(joint, 1);
+        const bool same = (Contains(from, b1) || b1 == to) && (Contains(from, b2) || b2 == to);
+        if (same) {
+            dJointAttach(joint, nullptr, nullptr);
+            dJointDisable(joint);
+            ++detached;
+            continue;
+        }
+        MoveJoint(joint, from, to);
+    }
+    return detached;
+}
+
+}  // namespace odeext

@@ -24,6 +24,7 @@
 #include <ode/ode.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace odeext {
@@ -131,3 +132,25 @@ void dJointSetLMotorReference(dJointID joint);
 // The position of the linear motor along an axis as of the last update
 // (axes below 0 read axis 0, above 2 read axis 2).
 dReal dJointGetLMotorPosition(dJointID joint, int axis);
+
+namespace odeext {
+
+// Moving joints off bodies that are being merged into one. Call both while
+// the old bodies still exist and the new body already has its pose.
+//
+// Whether every joint attached to one of `from` can be moved: ball, hinge,
+// slider, universal, hinge-2, fixed and null joints, and the angular motors,
+// linear motors and fixed-orientation joints made by a JointEmulator. For
+// the first joint that cannot, `refused` gets its ODE type.
+bool CanMoveJoints(std::span<const dBodyID> from, dJointType* refused);
+
+// Re-attaches every joint attached to one of `from` with `to` in that
+// body's place, keeping what the joint holds in the world as it is now:
+// anchors, axes, hinge and universal angles, the fixed joint's relative
+// pose, the motors' measured angles and positions. A slider's and a
+// hinge-2's angle and position references restart at the present pose. A
+// joint whose two bodies would both become `to` is detached and disabled
+// (ODE cannot join a body to itself). Returns the number of those.
+int MoveJointsToBody(std::span<const dBodyID> from, dBodyID to);
+
+}  // namespace odeext

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "Neural/diagnostics.h"
+#include "ode-ext/cone.h"
+#include "ode-ext/geomclasses.h"
 
 namespace odeext {
 namespace {
@@ -51,6 +53,9 @@ void InitLibrary() {
     dSetMessageHandler(&OnOdeMessage);
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
+    // The program's geom classes take their slots in a fixed order, once.
+    ConeClass();
+    RegisterTerrainClasses();
 }
 
 }  // namespace odeext

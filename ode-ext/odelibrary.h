@@ -7,8 +7,10 @@ namespace odeext {
 // the process ends, so a scene's own dInitODE2/dCloseODE pair never brings
 // the library's count to zero (which would forget the registered geom
 // classes and colliders). Also allocates the calling thread's collision
-// data and routes ODE's error, debug and message handlers to the
-// diagnostics module. Safe to call any number of times (main thread only).
+// data, routes ODE's error, debug and message handlers to the diagnostics
+// module and registers the program's geom classes in a fixed order: the
+// cone, the height-field terrain, the track-and-perimeter terrain. Safe to
+// call any number of times (main thread only).
 void InitLibrary();
 
 }  // namespace odeext

@@ -1,35 +1,113 @@
-// The game's entry point. The install folder (the executable's folder, or
-// ZANDRIFT_DIR) becomes the current folder, the log "zandrift.log" is opened
-// there, and the version is reported.
-#include <unistd.h>
-
+// The game's entry point: the install folder becomes the current folder, the
+// log "zandrift.log" opens there, the command line is split into the
+// screensaver switch, the framework's options and the key=value pairs the
+// application runs as Lua; then the window "Zandrift", the application
+// object with its start script, the device, the main loop and the shutdown.
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Neural/diagnostics.h"
-#include "platform/core/paths.h"
+#include "Zandrift/app/startup.h"
+#include "platform/core/messages.h"
+#include "platform/framework/window.h"
 
 namespace {
 
-std::string InstallFolder() {
-    const char* overridden = std::getenv("ZANDRIFT_DIR");
-    if (overridden && *overridden) return overridden;
-    return platform::ExecutableDirectory();
+// A run without a display ends by itself: this many frames of 0.01 s unless
+// the command line says otherwise.
+constexpr int kHeadlessFrames = 3000;
+constexpr float kHeadlessFrameTime = 0.01f;
+
+void ApplyHeadlessDefaults(framework::Options& options) {
+    if (!options.headless && framework::DisplayMayBePresent()) return;
+    if (!options.quitAfterFrame) options.quitAfterFrame = kHeadlessFrames;
+    if (!options.constantFrameTime) options.constantFrameTime = kHeadlessFrameTime;
+    DebugTrace("No display: running headless for %d frames of %g s.\n", *options.quitAfterFrame,
+               static_cast<double>(*options.constantFrameTime));
+}
+
+void ReportUnknownOptions(const std::vector<std::string>& unknown) {
+    if (unknown.empty()) return;
+    std::string text = "These command-line options are unknown and are ignored:";
+    for (const std::string& word : unknown)
+        text += "\n" + word;
+    platform::ShowMessage("Command line", text);
+}
+
+// The screensaver's own modes are not available yet: every switch is taken
+// note of and the game starts.
+int ChooseMode(const SScreenSaverSwitch& saver) {
+    if (saver.mode != CScreenSaverSettings::kGame) {
+        DebugTrace("Screensaver mode %d (window %llu) is not available yet; starting the game.\n", saver.mode,
+                   static_cast<unsigned long long>(saver.window));
+    }
+    return CScreenSaverSettings::kGame;
+}
+
+// The device and the main loop; the framework's exit code.
+int RunGame(framework::Framework& framework) {
+    if (!HasScene(g_Zandrift)) {
+        platform::ShowMessage("Zandrift", "The start script \"" + g_Zandrift.m_szScript +
+                                              "\" defines no scene function; there is nothing to run.");
+        return gfx::kFail;
+    }
+    const bool created = gfx::Succeeded(
+        framework.CreateDevice(true, g_Zandrift.m_nWidth, g_Zandrift.m_nHeight, IsDeviceAcceptable,
+                               [](framework::DeviceSettings&) { return true; }));
+    if (created) framework.MainLoop();
+    const int exitCode = framework.GetExitCode();
+    return !created && exitCode == 0 ? gfx::kFail : exitCode;
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
 }
 
 }  // namespace
 
-int main() {
-    const std::string folder = InstallFolder();
-    if (chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "zandrift: cannot enter the install folder %s\n", folder.c_str());
-        return 1;
-    }
+int main(int argc, char** argv) {
+    const std::string arguments = framework::JoinArguments(argc, argv);
+    const std::string folder = SelectInstallFolder(HasDevDir(arguments));
+    std::string folderError;
+    const bool entered = EnterInstallFolder(folder, &folderError);
+
     OpenLogFile("zandrift.log");
-    const char* version = GetResourceQuotedString(nullptr, 10);
-    DebugTrace("Zandrift Version 0.%s\n", version);
-    std::printf("Zandrift Version 0.%s (log: %s/zandrift.log)\n", version, folder.c_str());
-    CloseLogFile();
-    return 0;
+    DebugTrace("Zandrift Version 0.%s\n", GetResourceQuotedString(nullptr, 10));
+    if (!entered) {
+        std::fprintf(stderr, "zandrift: %s; staying in the current folder\n", folderError.c_str());
+        DebugTrace("%s; staying in the current folder.\n", folderError.c_str());
+    }
+
+    framework::Options options = framework::ParseOptions(arguments);
+    const SScreenSaverSwitch saver = ParseScreenSaverCommandLine(options.remaining);
+    g_ScreenSaver.m_nMode = ChooseMode(saver);
+    std::vector<std::string> unknown;
+    SAppStart start;
+    start.mode = g_ScreenSaver.m_nMode;
+    start.commandLine = RemoveUnknownOptions(saver.rest, &unknown);
+    ApplyHeadlessDefaults(options);
+
+    framework::Framework framework;
+    CAppFrameworkLink link(framework);
+    g_Zandrift.SetFramework(&link);
+    RegisterCallbacks(framework, g_Zandrift);
+    framework.SetCursorSettings(true, true);
+    // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
+    framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
+    ReportUnknownOptions(unknown);
+    framework.CreateWindow("Zandrift");
+
+    AppInit(g_Zandrift, start);
+    const int exitCode = RunGame(framework);
+    DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
+    std::printf("zandrift: %s; log in %s/zandrift.log\n", exitCode == 0 ? "done" : "failed",
+                CurrentFolder().c_str());
+
+    AppShutdown(g_Zandrift);
+    g_Zandrift.SetFramework(nullptr);
+    // A failure code of the framework must not wrap to 0 in the 8-bit exit status.
+    return exitCode == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "Zandrift/scene/physic.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,21 @@ float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
 dReal ToOdeFriction(float mu) {
     return mu == kNoFriction ? dInfinity : mu;
 }
+
+// The library marks geometry transforms deprecated, but they are the one way
+// to give a body several geoms at their own offsets.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+dGeomID WrapInTransform(dSpaceID space, dGeomID geom) {
+    dGeomID transform = dCreateGeomTransform(space);
+    dGeomTransformSetCleanup(transform, 1);
+    dGeomTransformSetGeom(transform, geom);
+    return transform;
+}
+dGeomID InnerGeom(dGeomID geom) {
+    return dGeomGetClass(geom) == dGeomTransformClass ? dGeomTransformGetGeom(geom) : geom;
+}
+#pragma GCC diagnostic pop
 
 bool IsTerrain(dGeomID geom) {
     return odeext::IsTerrainClass(dGeomGetClass(geom));
@@ -240,7 +256,8 @@ int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
     // Terrain contacts are marked whether or not they get joints.
     if (terrain1 && o2) o2->m_bTerrainContact = 1;
     if (terrain2 && o1) o1->m_bTerrainContact = 1;
-    const bool mesh = dGeomGetClass(geom1) == dTriMeshClass || dGeomGetClass(geom2) == dTriMeshClass;
+    const bool mesh =
+        dGeomGetClass(InnerGeom(geom1)) == dTriMeshClass || dGeomGetClass(InnerGeom(geom2)) == dTriMeshClass;
     if (!m_bObjectCollisions && !terrain1 && !terrain2 && !mesh) return 0;
     MarkContact(o1, o2);
     MarkContact(o2, o1);
@@ -615,4 +632,129 @@ int CompareContactsByDepth(const void* a, const void* b) {
     if (da > db) return -1;
     if (db > da) return 1;
     return 0;
+}
+
+// ---- Merging objects into one body ---------------------------------------------------
+
+namespace {
+
+void ReportMergeProblem(const char* problem, int index) {
+    char text[512];
+    FormatString(text, sizeof text, "Objects cannot be merged: object %d %s. Nothing was changed.", index + 1,
+                 problem);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("ObjectsMerge", text);
+}
+
+}  // namespace
+
+bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
+    if (!m_bCreated) {
+        ReportMergeProblem("has no physics world", 0);
+        return false;
+    }
+    if (objects.empty()) {
+        ReportMergeProblem("is missing (no objects were given)", 0);
+        return false;
+    }
+    std::vector<dBodyID> bodies;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        const CPhysicObject* o = objects[k];
+        const int index = static_cast<int>(k);
+        const char* problem = nullptr;
+        if (!o)
+            problem = "does not exist";
+        else if (!o->m_bCreated || !o->m_pApplication || &o->m_pApplication->GetPhysic() != this)
+            problem = "is not created in this physics world";
+        else if (o->m_bMerged)
+            problem = "is merged already";
+        else if (!o->m_Body)
+            problem = "has no body";
+        else if (!o->m_Geom)
+            problem = "has no geom";
+        else if (std::find(objects.begin(), objects.begin() + index, o) != objects.begin() + index)
+            problem = "is listed twice";
+        else if (std::find(bodies.begin(), bodies.end(), o->m_Body) != bodies.end())
+            problem = "shares its body with an object listed before it";
+        if (problem) {
+            ReportMergeProblem(problem, index);
+            return false;
+        }
+        bodies.push_back(o->m_Body);
+    }
+    dJointType refused = dJointTypeNone;
+    if (!odeext::CanMoveJoints(bodies, &refused)) {
+        char problem[160];
+        FormatString(problem, sizeof problem,
+                     "has a joint (physics type %d) that cannot move to a shared body",
+                     static_cast<int>(refused));
+        ReportMergeProblem(problem, 0);
+        return false;
+    }
+    return true;
+}
+
+bool CPhysic::MergeObjects(std::span<CPhysicObject* const> objects) {
+    if (!CheckMergeable(objects)) return false;
+    dBodyID shared = dBodyCreate(m_World);
+    dMass total;
+    dMassSetZero(&total);
+    std::vector<dBodyID> oldBodies;
+    std::vector<dGeomID> transforms;
+    for (CPhysicObject* o : objects) {
+        dMass mass;
+        dBodyGetMass(o->m_Body, &mass);
+        oldBodies.push_back(o->m_Body);
+        math::Matrix pose;
+        o->GetBodyMatrix(&pose);
+        dMatrix3 R;
+        dVector3 p;
+        MatrixToOde(pose, R, p);
+
+        dGeomID geom = o->m_Geom;
+        const bool enabled = dGeomIsEnabled(geom) != 0;
+        dGeomSetBody(geom, nullptr);
+        if (dSpaceID space = dGeomGetSpace(geom)) dSpaceRemove(space, geom);
+        dGeomID transform = WrapInTransform(m_Space, geom);
+        dGeomSetData(transform, o);
+        dGeomSetBody(transform, shared);
+        if (!enabled) dGeomDisable(transform);
+        dGeomSetPosition(geom, p[0], p[1], p[2]);
+        dGeomSetRotation(geom, R);
+        transforms.push_back(transform);
+
+        dMassRotate(&mass, R);
+        dMassTranslate(&mass, p[0], p[1], p[2]);
+        dMassAdd(&total, &mass);
+    }
+    // The body sits at the centre of mass, so its mass is centred on it.
+    const dReal c[3] = {total.c[0], total.c[1], total.c[2]};
+    dBodySetPosition(shared, c[0], c[1], c[2]);
+    for (dGeomID transform : transforms) {
+        dGeomID geom = InnerGeom(transform);
+        const dReal* p = dGeomGetPosition(geom);
+        dGeomSetPosition(geom, p[0] - c[0], p[1] - c[1], p[2] - c[2]);
+    }
+    dMassTranslate(&total, -c[0], -c[1], -c[2]);
+    dBodySetMass(shared, &total);
+    dBodySetData(shared, objects[0]);
+
+    math::Matrix bodyPose;
+    OdeToMatrix(&bodyPose, dBodyGetRotation(shared), dBodyGetPosition(shared));
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        CPhysicObject* o = objects[k];
+        const math::Matrix frameToBody =
+            bodyPose * math::MatrixInverse(o->m_World).value_or(math::MatrixIdentity());
+        o->SetMerged(shared, transforms[k], frameToBody, k == 0 ? 1 : 0);
+    }
+
+    // Nothing may name the old bodies once they are gone.
+    const int detached = odeext::MoveJointsToBody(oldBodies, shared);
+    if (detached > 0)
+        DebugTrace("ObjectsMerge: %d joint(s) between merged objects were detached and disabled.\n",
+                   detached);
+    if (m_pApplication) m_pApplication->OnBodiesMerged(oldBodies, shared);
+    for (dBodyID body : oldBodies)
+        dBodyDestroy(body);
+    return true;
 }

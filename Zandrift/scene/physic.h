@@ -37,6 +37,13 @@ public:
     virtual void RequestScreenshot(const char* prefix, bool numbered, int width, int height) = 0;
     // A debug line in the world.
     virtual void DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) = 0;
+    // Bodies were merged into `shared` and destroyed: every record that
+    // names one of them (the joint table's bodies) must name `shared` now,
+    // and must not attach a joint to `shared` twice.
+    virtual void OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) {
+        (void)oldBodies;
+        (void)shared;
+    }
 };
 
 // One pose record of the physics record file: the body's quaternion as
@@ -88,6 +95,19 @@ public:
     void EmptyJointGroup(int index);
     // Creates and tracks the emulated joint kinds; null while not created.
     odeext::JointEmulator* GetJointEmulator() const { return m_JointEmulator.get(); }
+
+    // Gives the objects one new body: each object's geom goes into a
+    // geometry transform on the shared body at its present pose, the masses
+    // add up, the body sits at their centre of mass, and the objects keep
+    // their world matrices through the merged matrices. The first object
+    // owns (and records) the body. Joints on the old bodies move to the
+    // shared body (one joining two merged objects is detached and
+    // disabled), then the host remaps its records and the old bodies are
+    // destroyed. Every object is checked first: present, created in this
+    // world, with a body and a geom, listed once and not merged already,
+    // and every joint on their bodies movable. Otherwise nothing changes, a
+    // message names the reason, and false is returned.
+    bool MergeObjects(std::span<CPhysicObject* const> objects);
 
     // Properties the script sets.
     void SetGravity(float z);
@@ -143,6 +163,7 @@ public:
     int m_bObjectCollisions = 1;
 
 private:
+    bool CheckMergeable(std::span<CPhysicObject* const> objects) const;
     void RecordBlock();
     void PlayBlock();
     void UpdateObjectsFromBodies();

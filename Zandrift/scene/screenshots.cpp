@@ -1,5 +1,7 @@
 #include "Zandrift/scene/screenshots.h"
 
+#include <cstdio>
+
 #include "Neural/diagnostics.h"
 #include "platform/core/paths.h"
 #include "platform/gfx/imagefile.h"
@@ -7,12 +9,21 @@
 
 namespace {
 
-constexpr int kCounterWrap = 100000;
-
 void MakeFolderOf(const std::string& path) {
     const std::string resolved = platform::ResolvePath(path);
     const std::size_t slash = resolved.find_last_of('/');
     if (slash != std::string::npos && slash > 0) platform::MakeDirectories(resolved.substr(0, slash));
+}
+
+// printf into a std::string of any length (the prefix is not bounded).
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 }  // namespace
@@ -26,7 +37,7 @@ bool SaveBackBuffer(gfx::Device& device, const std::string& path, int width, int
         return false;
     }
     if (width >= 1 && height >= 1 && (width != image.width || height != image.height))
-        image = gfx::ResampleImage(image, width, height, gfx::Filter::Box);
+        image = gfx::ResampleImage(image, width, height, gfx::Filter::Triangle);
     MakeFolderOf(path);
     std::string error;
     if (!gfx::SaveImageToFile(path, image, gfx::ImageFileType::Bmp, &error)) {
@@ -37,22 +48,27 @@ bool SaveBackBuffer(gfx::Device& device, const std::string& path, int width, int
 }
 
 void CScreenshotRequests::Request(const char* prefix, bool numbered, int width, int height) {
-    m_FileName = prefix ? prefix : "";
-    m_bNumbered = numbered;
+    const char* p = prefix ? prefix : "";
+    if (numbered) {
+        m_BitmapName = Format("%s%05d.bmp", p, m_nCounter);
+        m_StereogramName = Format("%sSIRDS%04d.bmp", p, m_nCounter);
+    } else {
+        m_BitmapName = Format("%s.bmp", p);
+        m_StereogramName = Format("%sSIRDS.bmp", p);
+    }
     m_nWidth = width;
     m_nHeight = height;
     m_bPending = true;
 }
 
+void CScreenshotRequests::SetCounter(int counter) {
+    m_nCounter = ((counter % kCounterWrap) + kCounterWrap) % kCounterWrap;
+}
+
 bool CScreenshotRequests::Take(gfx::Device& device) {
     if (!m_bPending) return false;
     m_bPending = false;
-    char name[512];
-    if (m_bNumbered)
-        FormatString(name, sizeof name, "%s%05d.bmp", m_FileName.c_str(), m_nCounter);
-    else
-        FormatString(name, sizeof name, "%s.bmp", m_FileName.c_str());
-    const bool saved = SaveBackBuffer(device, name, m_nWidth, m_nHeight);
-    if (m_bNumbered) m_nCounter = (m_nCounter + 1) % kCounterWrap;
+    const bool saved = SaveBackBuffer(device, m_BitmapName, m_nWidth, m_nHeight);
+    m_nCounter = (m_nCounter + 1) % kCounterWrap;
     return saved;
 }

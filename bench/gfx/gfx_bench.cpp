@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/devicefont.h"
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/sprite.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
 
@@ -32,13 +35,6 @@ struct MeshVertex {
     float x, y, z, nx, ny, nz, u, v;
 };
 constexpr std::uint32_t kMeshFvf = FVF::XYZ | FVF::Normal | FVF::Tex1;
-
-struct GlyphVertex {
-    float x, y, z, rhw;
-    Color color;
-    float u, v;
-};
-constexpr std::uint32_t kGlyphFvf = FVF::XYZRHW | FVF::Diffuse | FVF::Tex1;
 
 // Geometry in managed buffers, drawn as one indexed triangle list.
 struct Mesh {
@@ -183,43 +179,30 @@ void SetDefaultStates(Device& device) {
 }
 
 // ---- Text ---------------------------------------------------------------------
-// STAND-IN: 200 lines of 40 characters, each character a textured quad from
-// an atlas-sized texture, one draw per line, as a text helper through a
-// sprite would submit them. Replace the body with the real font drawing once
-// it is merged, keeping the line count and length.
-void DrawTextLines(Device& device, const TexturePtr& atlas, int frame) {
-    constexpr int kLines = 200, kCharacters = 40, kGlyph = 8, kLineHeight = 15;
-    static std::vector<GlyphVertex> quads;
-    device.SetTexture(0, atlas);
-    device.SetFVF(kGlyphFvf);
-    device.SetRenderState(RenderState::ZEnable, 0u);
-    device.SetRenderState(RenderState::CullMode, Cull::None);
+// 200 lines of 40 characters through the device font, batched in one sprite
+// pass as the game's overlay text is; the texts change every frame so the
+// layout runs each time.
+void DrawTextLines(DeviceFont& font, Sprite& sprite, int frame) {
+    constexpr int kLines = 200, kColumns = 4, kLineHeight = 15, kColumnWidth = 256;
+    char text[64];
+    sprite.Begin(SpriteFlag::AlphaBlend);
     for (int line = 0; line < kLines; ++line) {
-        quads.clear();
-        const float top = static_cast<float>((line % 50) * kLineHeight);
-        const float left = static_cast<float>((line / 50) * 256);
-        for (int c = 0; c < kCharacters; ++c) {
-            const int glyph = (line * 7 + c * 13 + frame) & 255;
-            const float u = (glyph & 15) / 16.0f, v = (glyph >> 4) / 16.0f, s = 1 / 16.0f;
-            const float l = left + c * 6.0f, r = l + kGlyph, t = top, b = top + kGlyph + 4;
-            const Color white = 0xFFFFFFFF;
-            const GlyphVertex corners[4] = {{l, t, 0, 1, white, u, v},
-                                            {r, t, 0, 1, white, u + s, v},
-                                            {r, b, 0, 1, white, u + s, v + s},
-                                            {l, b, 0, 1, white, u, v + s}};
-            for (int i : {0, 1, 2, 2, 3, 0})
-                quads.push_back(corners[i]);
-        }
-        device.DrawPrimitiveUP(PrimitiveType::TriangleList, kCharacters * 2, quads.data(),
-                               sizeof(GlyphVertex));
+        std::snprintf(text, sizeof text, "Line %03d frame %06d: speed %7.2f km/h", line, frame,
+                      (line * 7 + frame) * 0.37);
+        Rect rect{(line / (kLines / kColumns)) * kColumnWidth, (line % (kLines / kColumns)) * kLineHeight, 0,
+                  0};
+        rect.right = rect.left + kColumnWidth;
+        rect.bottom = rect.top + kLineHeight;
+        font.DrawText(&sprite, text, -1, &rect, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP, 0xFFFFFFFF);
     }
-    device.SetRenderState(RenderState::ZEnable, 1u);
-    device.SetRenderState(RenderState::CullMode, Cull::CW);
+    sprite.End();
 }
 
 struct Scene {
     Mesh ground, sphere;
     TexturePtr texture;
+    std::unique_ptr<DeviceFont> font;
+    std::unique_ptr<Sprite> sprite;
 };
 
 void RenderFrame(Device& device, const Scene& scene, int frame) {
@@ -243,7 +226,7 @@ void RenderFrame(Device& device, const Scene& scene, int frame) {
         Draw(device, scene.sphere);
     }
 
-    DrawTextLines(device, scene.texture, frame);
+    DrawTextLines(*scene.font, *scene.sprite, frame);
     device.EndScene();
     device.Present();
 }
@@ -262,6 +245,12 @@ int main(int argc, char** argv) {
     scene.texture = MakeTexture(*device);
     if (!scene.texture || !MakeGround(*device, &scene.ground) || !MakeSphere(*device, &scene.sphere)) {
         std::fprintf(stderr, "gfx_bench: could not create the scene's resources\n");
+        return 1;
+    }
+    scene.font = std::make_unique<DeviceFont>(*device);
+    scene.sprite = std::make_unique<Sprite>(*device);
+    if (Failed(scene.font->Create(FontDesc{"Arial", 15, 700, false}, &error))) {
+        std::fprintf(stderr, "gfx_bench: no font: %s\n", error.c_str());
         return 1;
     }
     SetDefaultStates(*device);

@@ -241,6 +241,10 @@ enum class TransformType : int {
 constexpr TransformType TextureTransform(int stage) {
     return static_cast<TransformType>(16 + stage);
 }
+// World matrix n of vertex blending (0 is World).
+constexpr TransformType WorldMatrix(int n) {
+    return static_cast<TransformType>(256 + n);
+}
 
 enum class PrimitiveType : int {
     PointList = 1,
@@ -310,6 +314,14 @@ struct FvfLayout {
     int texCoord[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int texCoordFloats[8] = {};
     int size = 0;  // bytes per vertex
+    // Vertex blending (XYZB1..XYZB5): the weights follow the position; with
+    // a last-beta flag the last of the betas holds four matrix-index bytes
+    // instead of a weight (read as a colour with LastBetaD3DColor, as four
+    // small integers with LastBetaUByte4).
+    int blendWeights = 0;  // weight floats per vertex
+    int blendWeight = -1;  // offset of the first weight
+    int blendIndices = -1;
+    bool blendIndicesAsColor = false;
 };
 
 constexpr FvfLayout ComputeFvfLayout(std::uint32_t fvf) {
@@ -326,9 +338,16 @@ constexpr FvfLayout ComputeFvfLayout(std::uint32_t fvf) {
     } else if ((pos & 0x4000) == 0 && pos <= FVF::XYZB5 && (pos & 1) == 0) {
         l.positionFloats = 3;
         l.position = 0;
-        const int weights =
+        const int betas =
             pos == FVF::XYZ ? 0 : static_cast<int>((pos - FVF::XYZRHW) / 2);  // XYZB1 = 6 .. XYZB5 = 14
-        offset = 12 + 4 * weights;
+        const bool indexed = betas > 0 && (fvf & (FVF::LastBetaUByte4 | FVF::LastBetaD3DColor)) != 0;
+        l.blendWeights = indexed ? betas - 1 : betas;
+        if (l.blendWeights > 0) l.blendWeight = 12;
+        if (indexed) {
+            l.blendIndices = 12 + 4 * l.blendWeights;
+            l.blendIndicesAsColor = (fvf & FVF::LastBetaD3DColor) != 0;
+        }
+        offset = 12 + 4 * betas;
     } else {
         return l;
     }
@@ -494,8 +513,10 @@ public:
 // vertex and pixel processing of draws while it is set on the device. The
 // compatibility profile's built-in inputs and states stay available to it
 // (gl_Vertex, gl_Normal, gl_Color, gl_MultiTexCoord0, gl_ModelViewProjectionMatrix,
-// the lights). Matrices are passed as the row-vector math::Matrix memory, so a
-// shader that writes `M * v` computes the row-vector product v x M.
+// the lights), and shader.h lists the named vertex attributes (blend weights
+// and indices among them) and device uniforms a program may declare.
+// Matrices are passed as the row-vector math::Matrix memory, so a shader
+// that writes `M * v` computes the row-vector product v x M.
 class ShaderProgram : public Resource {
 public:
     // Sets `count` floats (or ints) of a uniform starting at array element
@@ -511,6 +532,14 @@ using TexturePtr = std::shared_ptr<Texture>;
 using ShaderProgramPtr = std::shared_ptr<ShaderProgram>;
 
 // ---- The device ---------------------------------------------------------------
+
+constexpr int kMaxVertexShaderConstants = 256;
+
+// Vertex processing the device was created with.
+namespace CreateFlags {
+constexpr std::uint32_t SoftwareVertexProcessing = 0x20, HardwareVertexProcessing = 0x40,
+                        MixedVertexProcessing = 0x80;
+}
 
 class Device {
 public:
@@ -620,6 +649,19 @@ public:
     // Null returns to fixed-function drawing.
     virtual Result SetShaderProgram(ShaderProgramPtr) { return kInvalidCall; }
     virtual ShaderProgramPtr GetShaderProgram() const { return nullptr; }
+
+    // Vertex-shader constant registers: kMaxVertexShaderConstants float4
+    // registers kept by the device across program changes. At each draw the
+    // registers set so far reach the bound program's `uniform vec4 c[]`
+    // (those within its size).
+    virtual Result SetVertexShaderConstantF(int, const float*, int) { return kInvalidCall; }
+    virtual Result GetVertexShaderConstantF(int, float*, int) const { return kInvalidCall; }
+
+    // How the device processes vertices (CreateFlags), and the switch to
+    // software processing a mixed device offers.
+    virtual std::uint32_t BehaviorFlags() const { return CreateFlags::HardwareVertexProcessing; }
+    virtual Result SetSoftwareVertexProcessing(bool) { return kInvalidCall; }
+    virtual bool GetSoftwareVertexProcessing() const { return false; }
 };
 
 }  // namespace gfx

@@ -7,13 +7,35 @@ namespace gfx {
 
 namespace {
 
-// Texture stage 0 modulated by the colour: the pixel stage of vertex
-// shaders. A stage without a texture samples white on the device.
+// Texture stage 0 modulated by the colour, then fogged: the pixel stage of
+// vertex shaders. A stage without a texture samples white on the device.
 constexpr std::string_view kModulateFragment =
     "#version 120\n"
     "uniform sampler2D texture0;\n"
     "void main() {\n"
-    "    gl_FragColor = gl_Color * texture2D(texture0, gl_TexCoord[0].xy);\n"
+    "    gl_FragColor = zd_ApplyFog(gl_Color * texture2D(texture0, gl_TexCoord[0].xy));\n"
+    "}\n";
+
+// Helpers every vertex stage built from a file can call: the device's
+// clip-space correction (see shader.h).
+constexpr std::string_view kVertexPrelude =
+    "uniform mat4 zd_ClipFix;\n"
+    "vec4 zd_DeviceClip(vec4 clip) { return zd_ClipFix * clip; }\n";
+
+// Helpers every fragment stage built from a file can call: the device's fog
+// applied to a colour, by the view distance 1 / w of the fragment.
+constexpr std::string_view kFragmentPrelude =
+    "uniform vec4 zd_Fog;\n"
+    "uniform vec4 zd_FogColor;\n"
+    "vec4 zd_ApplyFog(vec4 color) {\n"
+    "    if (zd_Fog.x < 0.5) return color;\n"
+    "    float d = 1.0 / gl_FragCoord.w;\n"
+    "    float f;\n"
+    "    if (zd_Fog.x < 1.5) f = exp(-zd_Fog.w * d);\n"
+    "    else if (zd_Fog.x < 2.5) f = exp(-(zd_Fog.w * d) * (zd_Fog.w * d));\n"
+    "    else if (zd_Fog.z == zd_Fog.y) f = d < zd_Fog.z ? 1.0 : 0.0;\n"
+    "    else f = (zd_Fog.z - d) / (zd_Fog.z - zd_Fog.y);\n"
+    "    return vec4(mix(zd_FogColor.rgb, color.rgb, clamp(f, 0.0, 1.0)), color.a);\n"
     "}\n";
 
 void SetError(std::string* error, std::string text) {
@@ -37,14 +59,19 @@ Result ReadSource(std::string_view path, std::string* source, std::string* error
     return kOk;
 }
 
-// The source with a definition added after its #version line (or first).
-std::string WithDefine(const std::string& source, std::string_view define) {
-    const std::string line = "#define " + std::string(define) + " 1\n";
-    const std::size_t start = source.find_first_not_of(" \t\r\n");
-    if (source.compare(start, 8, "#version") != 0) return line + source;
-    const std::size_t end = source.find('\n', start);
-    if (end == std::string::npos) return source + "\n" + line;
-    return source.substr(0, end + 1) + line + source.substr(end + 1);
+// The source with a header (definitions, helpers) put after its #version
+// line, or first when it has none.
+std::string WithHeader(std::string_view source, const std::string& header) {
+    std::size_t version = source.rfind("#version", 0) == 0 ? 0 : source.find("\n#version");
+    if (version == std::string_view::npos) return header + std::string(source);
+    if (source[version] == '\n') ++version;
+    const std::size_t end = source.find('\n', version);
+    if (end == std::string_view::npos) return std::string(source) + "\n" + header;
+    return std::string(source.substr(0, end + 1)) + header + std::string(source.substr(end + 1));
+}
+
+std::string Define(std::string_view name) {
+    return "#define " + std::string(name) + " 1\n";
 }
 
 Result Build(Device& device, std::string_view path, std::string_view vertex, std::string_view fragment,
@@ -64,8 +91,8 @@ Result Effect::CreateFromFile(Device& device, std::string_view path, std::unique
     Result r = ReadSource(path, &source, error);
     if (Failed(r)) return r;
     ShaderProgramPtr program;
-    r = Build(device, path, WithDefine(source, "VERTEX_SHADER"), WithDefine(source, "FRAGMENT_SHADER"),
-              &program, error);
+    r = Build(device, path, WithHeader(source, Define("VERTEX_SHADER") + std::string(kVertexPrelude)),
+              WithHeader(source, Define("FRAGMENT_SHADER") + std::string(kFragmentPrelude)), &program, error);
     if (Failed(r)) return r;
     out->reset(new Effect(device, std::string(path), std::move(program)));
     return kOk;
@@ -133,7 +160,8 @@ Result CreateVertexShaderFromFile(Device& device, std::string_view path, ShaderP
     const Result r = ReadSource(path, &source, error);
     if (Failed(r)) return r;
     ShaderProgramPtr program;
-    const Result built = Build(device, path, source, kModulateFragment, &program, error);
+    const Result built = Build(device, path, WithHeader(source, std::string(kVertexPrelude)),
+                               WithHeader(kModulateFragment, std::string(kFragmentPrelude)), &program, error);
     if (Failed(built)) return built;
     *out = std::move(program);
     return kOk;

@@ -8,8 +8,17 @@
 //
 // A vertex-shader file is a GLSL vertex shader. It is linked with a fragment
 // shader that modulates texture stage 0 by the interpolated colour
-// (gl_FrontColor and gl_TexCoord[0] from the vertex shader). Its constant
-// registers are the uniform array `c` of vec4.
+// (gl_FrontColor and gl_TexCoord[0] from the vertex shader) and applies the
+// device's fog. Its constant registers are the uniform array `c` of vec4:
+// the device's registers (Device::SetVertexShaderConstantF) reach it at each
+// draw, and SetVertexShaderConstantF below sets one program's own.
+//
+// Vertex inputs and device uniforms are those of shader.h. Every vertex
+// stage built from a file may call
+//     vec4 zd_DeviceClip(vec4 clip)   the game's clip space to the device's
+// and every fragment stage
+//     vec4 zd_ApplyFog(vec4 color)    the device's fog by the view distance
+// (their declarations are added after the #version line).
 //
 // A missing file gives kNotFound, an empty one or one that does not compile
 // kFail; the error text names the file and, for compile failures, carries the

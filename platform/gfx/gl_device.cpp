@@ -13,6 +13,7 @@
 #include "platform/gfx/device_state.h"
 #include "platform/gfx/gl_context.h"
 #include "platform/gfx/gl_shader.h"
+#include "platform/gfx/shader.h"
 #include "platform/math/matrix.h"
 
 namespace gfx {
@@ -309,16 +310,6 @@ struct VertexStage {
     bool tableFog = false;         // per-pixel fog by view depth
 };
 
-// Number of blend weights an FVF's vertices carry (the last one may be the
-// matrix indices, which are not a weight).
-int FvfBlendWeights(std::uint32_t fvf) {
-    const std::uint32_t pos = fvf & FVF::PositionMask;
-    if (pos < FVF::XYZB1 || pos > FVF::XYZB5) return 0;
-    int weights = static_cast<int>((pos - FVF::XYZ) / 2);
-    if (fvf & (FVF::LastBetaUByte4 | FVF::LastBetaD3DColor)) --weights;
-    return std::max(weights, 0);
-}
-
 ColorValue Unpack(Color c) {
     return {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f,
             ((c >> 24) & 255) / 255.0f};
@@ -572,6 +563,24 @@ public:
         if (!Current()) return kFail;
         return CreateGlShaderProgram(this, context_, vertexSource, fragmentSource, out, log);
     }
+    Result SetShaderProgram(ShaderProgramPtr program) override {
+        if (program && !IsGlShaderProgramOf(this, program.get())) return kInvalidCall;
+        return StateDevice::SetShaderProgram(std::move(program));
+    }
+    Result SetVertexShaderConstantF(int start, const float* data, int count) override {
+        return registers_.Set(start, data, count);
+    }
+    Result GetVertexShaderConstantF(int start, float* data, int count) const override {
+        return registers_.Get(start, data, count);
+    }
+    // Every vertex is processed on the CPU or by a program alike, so the
+    // software switch changes nothing but is offered as on a mixed device.
+    std::uint32_t BehaviorFlags() const override { return CreateFlags::MixedVertexProcessing; }
+    Result SetSoftwareVertexProcessing(bool software) override {
+        softwareVertexProcessing_ = software;
+        return kOk;
+    }
+    bool GetSoftwareVertexProcessing() const override { return softwareVertexProcessing_; }
 
 private:
     bool Current() { return context_->MakeCurrent(); }
@@ -586,6 +595,9 @@ private:
     Result Draw(const DrawSource& source);
     void ApplyRasterState(bool pretransformed);
     void ApplyTransforms(bool pretransformed, bool blended);
+    math::Matrix DepthFix() const;
+    math::Matrix GameClipToGl() const;
+    std::pair<FogMode, FogMode> FogModes() const;
     VertexStage ChooseVertexStage(const FvfLayout& layout) const;
     void RunVertexStage(const DrawSource& source, const VertexStage& stage);
     VertexMaterial MaterialFor(const std::uint8_t* vertex, const FvfLayout& layout) const;
@@ -593,6 +605,8 @@ private:
     int ApplyStages(const FvfLayout& layout);
     void ApplyStage(int unit, const FvfLayout& layout);
     void ApplyArrays(const DrawSource& source, int units, const VertexStage& stage);
+    void ApplyProgramInputs(const DrawSource& source);
+    void ApplyProgramUniforms(ShaderProgram& program);
 
     std::shared_ptr<GlContext> context_;
     bool zeroToOneDepth_ = false;
@@ -607,6 +621,8 @@ private:
     SurfacePtr renderTarget_;
     SurfacePtr depthStencil_;
     std::vector<float> scratch_;  // pre-transformed positions as homogeneous coordinates
+    VertexShaderRegisters registers_;
+    bool softwareVertexProcessing_ = false;
     // Scratch of the CPU vertex stage for the current draw: per-vertex results
     // (one entry per vertex) and the enabled lights in camera space.
     struct VertexWork {
@@ -646,6 +662,8 @@ bool GlDevice::Init(int width, int height, std::string* error) {
     // Lighting and vertex blending run in the device's own vertex stage.
     caps_.maxActiveLights = kMaxLights;
     caps_.maxVertexBlendMatrices = 4;
+    // GLSL programs stand in for vertex shaders of model 2.0.
+    caps_.vertexShaderVersion = 0xFFFE0200u;
     caps_.maxSimultaneousTextures = caps_.maxTextureBlendStages = textureUnits_;
     caps_.maxPointSize = pointRange[1];
 
@@ -839,14 +857,20 @@ Result GlDevice::Draw(const DrawSource& source) {
     if (!Current()) return kFail;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_->Get());
     const bool pretransformed = source.layout.pretransformed;
-    const VertexStage stage = ChooseVertexStage(source.layout);
+    // A program does its own vertex processing: the fixed-function stage
+    // stays idle and the program gets the vertices as stored.
+    const VertexStage stage = program_ ? VertexStage{} : ChooseVertexStage(source.layout);
     ApplyRasterState(pretransformed);
     ApplyTransforms(pretransformed, stage.blendWeights > 0);
     if (stage.cpu) RunVertexStage(source, stage);
     ApplyFog(stage);
     const int units = ApplyStages(source.layout);
     ApplyArrays(source, units, stage);
-    if (program_) UseGlShaderProgram(this, program_.get());
+    if (program_) {
+        ApplyProgramInputs(source);
+        ApplyProgramUniforms(*program_);
+        UseGlShaderProgram(this, program_.get());
+    }
     const GLenum mode = ToGl(source.type);
     if (source.indices) {
         const GLenum type = source.indexFormat == Format::Index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -854,7 +878,11 @@ Result GlDevice::Draw(const DrawSource& source) {
     } else {
         glDrawArrays(mode, 0, source.vertexCount);
     }
-    if (program_) UseGlShaderProgram(this, nullptr);
+    if (program_) {
+        UseGlShaderProgram(this, nullptr);
+        for (const VertexAttributeName& a : kVertexAttributes)
+            glDisableVertexAttribArray(static_cast<GLuint>(a.location));
+    }
     return kOk;
 }
 
@@ -955,6 +983,23 @@ void GlDevice::ApplyRasterState(bool pretransformed) {
 // clip-space y is negated. Pixel centres: the game addresses pixel (c, r) at
 // integer coordinates, GL samples at (c + 0.5, r + 0.5), so everything moves
 // by half a pixel.
+// Without clip control, z' = 2 z - w maps depth 0..1 onto GL's -1..1.
+math::Matrix GlDevice::DepthFix() const {
+    math::Matrix fix;
+    if (zeroToOneDepth_) return fix;
+    fix[2][2] = 2;
+    fix[3][2] = -1;
+    return fix;
+}
+
+math::Matrix GlDevice::GameClipToGl() const {
+    math::Matrix fix;
+    fix[1][1] = -1;
+    fix[3][0] = 1 / static_cast<float>(viewport_.width);
+    fix[3][1] = 1 / static_cast<float>(viewport_.height);
+    return fix * DepthFix();
+}
+
 void GlDevice::ApplyTransforms(bool pretransformed, bool blended) {
     const float vw = static_cast<float>(viewport_.width), vh = static_cast<float>(viewport_.height);
     math::Matrix projection;
@@ -964,17 +1009,9 @@ void GlDevice::ApplyTransforms(bool pretransformed, bool blended) {
         projection[1][1] = 2 / vh;
         projection[3][0] = (0.5f - viewport_.x) * 2 / vw - 1;
         projection[3][1] = (0.5f - viewport_.y) * 2 / vh - 1;
+        projection = projection * DepthFix();
     } else {
-        math::Matrix fix;
-        fix[1][1] = -1;
-        fix[3][0] = 1 / vw;
-        fix[3][1] = 1 / vh;
-        projection = projection_ * fix;
-    }
-    if (!zeroToOneDepth_) {
-        // z' = 2 z - w maps depth 0..1 onto GL's -1..1.
-        for (int r = 0; r < 4; ++r)
-            projection[r][2] = 2 * projection[r][2] - projection[r][3];
+        projection = projection_ * GameClipToGl();
     }
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(&projection.m[0][0]);
@@ -988,7 +1025,9 @@ void GlDevice::ApplyTransforms(bool pretransformed, bool blended) {
     glLoadMatrixf(&modelView.m[0][0]);
 }
 
-VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
+// The table and vertex fog modes in force (vertex fog only without table
+// fog; both None while fog is off).
+std::pair<FogMode, FogMode> GlDevice::FogModes() const {
     auto fogMode = [this](RenderState s) {
         const auto mode = static_cast<FogMode>(RS(s));
         return mode == FogMode::Exp || mode == FogMode::Exp2 || mode == FogMode::Linear ? mode
@@ -998,6 +1037,11 @@ VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
     const FogMode table = fog ? fogMode(RenderState::FogTableMode) : FogMode::None;
     const FogMode vertex =
         fog && table == FogMode::None ? fogMode(RenderState::FogVertexMode) : FogMode::None;
+    return {table, vertex};
+}
+
+VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
+    const auto [table, vertex] = FogModes();
     VertexStage s;
     if (layout.pretransformed) {
         // Screen-space vertices are neither lit nor blended; with vertex fog
@@ -1008,7 +1052,7 @@ VertexStage GlDevice::ChooseVertexStage(const FvfLayout& layout) const {
     }
     s.lit = RS(RenderState::Lighting) != 0;
     const std::uint32_t blend = RS(RenderState::VertexBlend);
-    if (blend >= 1 && blend <= 3) s.blendWeights = std::min(static_cast<int>(blend), FvfBlendWeights(fvf_));
+    if (blend >= 1 && blend <= 3) s.blendWeights = std::min(static_cast<int>(blend), layout.blendWeights);
     s.tableFog = table != FogMode::None;
     s.vertexFog = vertex;
     s.cpu = s.lit || s.blendWeights > 0 || s.vertexFog != FogMode::None;
@@ -1080,7 +1124,7 @@ void GlDevice::RunVertexStage(const DrawSource& source, const VertexStage& stage
             math::Vec3 world;
             float rest = 1;
             for (int k = 0; k < matrices; ++k) {
-                const float w = k < stage.blendWeights ? ReadAt<float>(v + 12 + 4 * k) : rest;
+                const float w = k < stage.blendWeights ? ReadAt<float>(v + l.blendWeight + 4 * k) : rest;
                 rest -= w;
                 world += math::Vec3TransformCoord(p, world_[k]) * w;
                 normal += math::Vec3TransformNormal(n, normalToEye[k]) * w;
@@ -1373,6 +1417,88 @@ void GlDevice::ApplyArrays(const DrawSource& source, int units, const VertexStag
         }
     }
     glClientActiveTexture(GL_TEXTURE0);
+}
+
+// One generic attribute of a program draw: where it lies in the vertex and
+// how GL reads it, or (size 0) the constant it takes when the vertex lacks it.
+struct AttributeFeed {
+    int location = 0;
+    const void* pointer = nullptr;
+    GLint size = 0;  // components, or GL_BGRA for colours
+    GLenum type = GL_FLOAT;
+    bool normalized = false;
+    std::array<float, 4> fallback{0, 0, 0, 1};
+};
+
+void Feed(const AttributeFeed& a, int stride) {
+    const auto location = static_cast<GLuint>(a.location);
+    if (a.size == 0) {
+        glDisableVertexAttribArray(location);
+        glVertexAttrib4fv(location, a.fallback.data());
+        return;
+    }
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, a.size, a.type, a.normalized ? GL_TRUE : GL_FALSE, stride, a.pointer);
+}
+
+void GlDevice::ApplyProgramInputs(const DrawSource& source) {
+    const FvfLayout& l = source.layout;
+    const std::uint8_t* base = source.vertices;
+    const int stride = source.stride;
+    auto floats = [&](int location, int offset, int count) {
+        AttributeFeed a;
+        a.location = location;
+        if (offset < 0 || count <= 0) return a;
+        a.pointer = base + offset;
+        a.size = std::min(count, 4);
+        return a;
+    };
+    auto bytes = [&](int location, int offset, bool asColor) {
+        AttributeFeed a;
+        a.location = location;
+        if (offset < 0) return a;
+        a.pointer = base + offset;
+        a.size = asColor ? GL_BGRA : 4;
+        a.type = GL_UNSIGNED_BYTE;
+        a.normalized = asColor;
+        return a;
+    };
+
+    // The position as gl_Vertex gets it: pre-transformed vertices come from
+    // the homogeneous scratch copy.
+    if (l.pretransformed) {
+        AttributeFeed position{VertexAttribute::Position, scratch_.data(), 4};
+        Feed(position, 0);
+    } else {
+        Feed(floats(VertexAttribute::Position, l.position, l.positionFloats), stride);
+    }
+    Feed(floats(VertexAttribute::BlendWeight, l.blendWeight, l.blendWeights), stride);
+    Feed(bytes(VertexAttribute::BlendIndices, l.blendIndices, l.blendIndicesAsColor), stride);
+    Feed(floats(VertexAttribute::Normal, l.normal, 3), stride);
+    AttributeFeed color = bytes(VertexAttribute::Color, l.diffuse, true);
+    color.fallback = {1, 1, 1, 1};
+    Feed(color, stride);
+    Feed(bytes(VertexAttribute::Specular, l.specular, true), stride);
+    for (int set = 0; set < 2; ++set)
+        Feed(floats(VertexAttribute::TexCoord0 + set, l.texCoord[set], l.texCoordFloats[set]), stride);
+
+    if (l.normal >= 0) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, stride, base + l.normal);
+    }
+}
+
+void GlDevice::ApplyProgramUniforms(ShaderProgram& program) {
+    const math::Matrix clipFix = GameClipToGl();
+    program.SetFloats("zd_ClipFix", 0, &clipFix.m[0][0], 16);
+    const auto [table, vertex] = FogModes();
+    const FogMode mode = table != FogMode::None ? table : vertex;
+    const float fog[4] = {static_cast<float>(mode), RSFloat(RenderState::FogStart),
+                          RSFloat(RenderState::FogEnd), RSFloat(RenderState::FogDensity)};
+    program.SetFloats("zd_Fog", 0, fog, 4);
+    program.SetFloats("zd_FogColor", 0, ColorFloats(RS(RenderState::FogColor)).data(), 4);
+    if (auto* cpu = dynamic_cast<CpuShaderProgram*>(&program))
+        registers_.ApplyTo(program, cpu->Elements("c"));
 }
 
 std::unique_ptr<Device> MakeDevice(std::unique_ptr<GlContext> context, int width, int height,

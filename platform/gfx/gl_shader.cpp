@@ -90,6 +90,9 @@ public:
         }
         glAttachShader(name_, vertex.Name());
         glAttachShader(name_, fragment.Name());
+        // Names the program does not declare are ignored by the linker.
+        for (const VertexAttributeName& a : kVertexAttributes)
+            glBindAttribLocation(name_, static_cast<GLuint>(a.location), a.name);
         glLinkProgram(name_);
         GLint linked = 0;
         glGetProgramiv(name_, GL_LINK_STATUS, &linked);
@@ -170,10 +173,14 @@ Result CreateGlShaderProgram(const void* owner, std::shared_ptr<GlContext> conte
     return kOk;
 }
 
+bool IsGlShaderProgramOf(const void* owner, const ShaderProgram* program) {
+    auto* gl = dynamic_cast<const GlShaderProgram*>(program);
+    return gl && gl->Owner() == owner;
+}
+
 void UseGlShaderProgram(const void* owner, ShaderProgram* program) {
-    auto* gl = dynamic_cast<GlShaderProgram*>(program);
-    if (gl && gl->Owner() == owner) {
-        gl->Use();
+    if (IsGlShaderProgramOf(owner, program)) {
+        static_cast<GlShaderProgram*>(program)->Use();
         return;
     }
     glUseProgram(0);

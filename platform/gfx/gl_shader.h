@@ -19,5 +19,7 @@ Result CreateGlShaderProgram(const void* owner, std::shared_ptr<GlContext> conte
 // Makes the program current and uploads its changed uniforms; null (or a
 // program of another device) selects the fixed-function pipeline.
 void UseGlShaderProgram(const void* owner, ShaderProgram* program);
+// Whether the program is an OpenGL program created for that owner.
+bool IsGlShaderProgramOf(const void* owner, const ShaderProgram* program);
 
 }  // namespace gfx

@@ -346,6 +346,26 @@ Result RecordingDevice::SetShaderProgram(ShaderProgramPtr program) {
     return Record({"SetShaderProgram", {}, {}, object}, StateDevice::SetShaderProgram(std::move(program)));
 }
 
+// Records the first register and the count, with the values when the call
+// is valid.
+Result RecordingDevice::SetVertexShaderConstantF(int startRegister, const float* data, int vector4Count) {
+    DeviceCall call{"SetVertexShaderConstantF", {startRegister, vector4Count}};
+    const Result result = registers_.Set(startRegister, data, vector4Count);
+    if (Succeeded(result)) call.floats.assign(data, data + 4 * static_cast<std::size_t>(vector4Count));
+    return Record(std::move(call), result);
+}
+
+Result RecordingDevice::GetVertexShaderConstantF(int startRegister, float* data, int vector4Count) const {
+    return registers_.Get(startRegister, data, vector4Count);
+}
+
+// Only a mixed device can switch.
+Result RecordingDevice::SetSoftwareVertexProcessing(bool software) {
+    const bool mixed = (behaviorFlags_ & CreateFlags::MixedVertexProcessing) != 0;
+    if (mixed) softwareVertexProcessing_ = software;
+    return Record({"SetSoftwareVertexProcessing", {software ? 1 : 0}}, mixed ? kOk : kInvalidCall);
+}
+
 int RecordingDevice::BackBufferWidth() const {
     return backBuffer_->Desc().width;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/device_state.h"
+#include "platform/gfx/shader.h"
 
 namespace gfx {
 
@@ -42,6 +43,8 @@ public:
     int CountOf(const std::string& name) const;
     // Caps the code under test will see.
     Caps& MutableCaps() { return caps_; }
+    // The vertex processing the device reports (mixed unless changed).
+    void SetBehaviorFlags(std::uint32_t flags) { behaviorFlags_ = flags; }
 
     Result SetRenderState(RenderState state, std::uint32_t value) override;
     Result SetTextureStageState(int stage, TextureStageState type, std::uint32_t value) override;
@@ -88,6 +91,11 @@ public:
     Result CreateShaderProgram(std::string_view vertexSource, std::string_view fragmentSource,
                                ShaderProgramPtr* out, std::string* log) override;
     Result SetShaderProgram(ShaderProgramPtr program) override;
+    Result SetVertexShaderConstantF(int startRegister, const float* data, int vector4Count) override;
+    Result GetVertexShaderConstantF(int startRegister, float* data, int vector4Count) const override;
+    std::uint32_t BehaviorFlags() const override { return behaviorFlags_; }
+    Result SetSoftwareVertexProcessing(bool software) override;
+    bool GetSoftwareVertexProcessing() const override { return softwareVertexProcessing_; }
 
     int BackBufferWidth() const override;
     int BackBufferHeight() const override;
@@ -103,6 +111,9 @@ private:
     std::shared_ptr<PlainSurface> autoDepth_;
     SurfacePtr renderTarget_;
     SurfacePtr depthStencil_;
+    VertexShaderRegisters registers_;
+    std::uint32_t behaviorFlags_ = CreateFlags::MixedVertexProcessing;
+    bool softwareVertexProcessing_ = false;
 };
 
 }  // namespace gfx

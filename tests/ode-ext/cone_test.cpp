@@ -94,33 +94,43 @@ TEST(ConeClass, RegistryKeepsTheFirstColliderOfAPair) {
     EXPECT_EQ(Collide(ray.get(), c.get()).count, 1);
 }
 
-TEST(ConeClass, TerrainKindsGetTheirSlotOnceWithTheirPairs) {
+TEST(ConeClass, TerrainCollidersReplaceThePlaceholdersOfTheirSlots) {
     static int calls = 0;
     auto collider = [](dGeomID, dGeomID, int, dContactGeom* c, int) {
         ++calls;
         c->depth = 1;
         return 1;
     };
-    auto aabb = [](dGeomID, dReal b[6]) {
-        for (int i = 0; i < 6; ++i)
-            b[i] = i % 2 ? 1 : -1;
-    };
-    const dGeomClass description = {8, &odeext::NoColliderFor, aabb, nullptr, nullptr};
-    const int terrain =
-        odeext::RegisterGeomClass(odeext::GeomKind::Terrain, description,
-                                  {{dSphereClass, collider, true}, {odeext::ConeClass(), collider, true}});
+    odeext::InitLibrary();
+    const auto kind = odeext::GeomKind::Terrain;
+    const int terrain = odeext::GeomClassOf(kind);
     ASSERT_GE(terrain, static_cast<int>(dFirstUserClass));
-    EXPECT_NE(terrain, odeext::ConeClass());
-    EXPECT_TRUE(odeext::IsTerrainClass(terrain));
-    EXPECT_EQ(odeext::RegisterGeomClass(odeext::GeomKind::Terrain, description, {}), terrain);
-
     Geom ground(dCreateGeom(terrain));
     Geom sphere(dCreateSphere(nullptr, 1));
     Geom capsule(dCreateCapsule(nullptr, 1, 1));
     Geom cone = StandardCone();
+    // Placeholders: the pairs exist but give nothing.
+    EXPECT_EQ(Collide(ground.get(), sphere.get()).count, 0);
+    EXPECT_EQ(Collide(cone.get(), ground.get()).count, 0);
+
+    EXPECT_TRUE(odeext::SetTerrainCollider(kind, dSphereClass, collider));
+    EXPECT_TRUE(odeext::SetTerrainCollider(kind, odeext::ConeClass(), collider));
     EXPECT_EQ(Collide(ground.get(), sphere.get()).count, 1);
     EXPECT_EQ(Collide(cone.get(), ground.get()).count, 1);  // reversed pair
     EXPECT_EQ(Collide(ground.get(), capsule.get()).count, 0);
+    EXPECT_EQ(calls, 2);
+
+    // Pairs without a slot, and kinds that are no terrain, are refused.
+    const int track = odeext::GeomClassOf(odeext::GeomKind::TerrainTrackAndPerimeter);
+    EXPECT_FALSE(odeext::SetTerrainCollider(kind, dPlaneClass, collider));
+    EXPECT_FALSE(odeext::SetTerrainCollider(kind, dTriMeshClass, collider));
+    EXPECT_FALSE(odeext::SetTerrainCollider(kind, track, collider));
+    EXPECT_FALSE(odeext::SetTerrainCollider(odeext::GeomKind::Cone, dSphereClass, collider));
+
+    // Null puts the placeholder back.
+    EXPECT_TRUE(odeext::SetTerrainCollider(kind, dSphereClass, nullptr));
+    EXPECT_TRUE(odeext::SetTerrainCollider(kind, odeext::ConeClass(), nullptr));
+    EXPECT_EQ(Collide(ground.get(), sphere.get()).count, 0);
     EXPECT_EQ(calls, 2);
 }
 

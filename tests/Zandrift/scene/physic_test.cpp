@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ode-ext/geomclasses.h"
+#include "ode-ext/odelibrary.h"
 #include "physics_fixture.h"
 #include "platform/core/messages.h"
 
@@ -37,13 +38,9 @@ int FakeTerrainCollider(dGeomID terrain, dGeomID other, int flags, dContactGeom*
 
 int TerrainClass() {
     static const int terrain = [] {
-        auto aabb = [](dGeomID, dReal b[6]) {
-            for (int i = 0; i < 6; ++i)
-                b[i] = i % 2 ? dInfinity : -dInfinity;
-        };
-        const dGeomClass description = {8, &odeext::NoColliderFor, aabb, nullptr, nullptr};
-        return odeext::RegisterGeomClass(odeext::GeomKind::Terrain, description,
-                                         {{dBoxClass, &FakeTerrainCollider, true}});
+        odeext::InitLibrary();
+        odeext::SetTerrainCollider(odeext::GeomKind::Terrain, dBoxClass, &FakeTerrainCollider);
+        return odeext::GeomClassOf(odeext::GeomKind::Terrain);
     }();
     return terrain;
 }

@@ -1,0 +1,258 @@
+// The population file (all genomes with their statistics and the network's
+// input ranges, per track) and the two statistics files.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "Evolution/Evolution.h"
+#include "Neural/bytestream.h"
+#include "Neural/diagnostics.h"
+#include "platform/core/messages.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+constexpr std::int32_t kPopulationFileVersion = 3;
+constexpr std::int32_t kMaxTrackNameBytes = 255;
+
+std::string TrackShortName() {
+    const char* name = g_Host.TrackGetShortName != nullptr ? g_Host.TrackGetShortName() : nullptr;
+    return name != nullptr ? name : "";
+}
+
+int Refuse(const char* caption, const char* text) {
+    platform::ShowMessage(caption, text);
+    return 0;
+}
+
+// A float truncated towards zero; non-finite values print as 0.
+int Truncate(float value) {
+    return std::isfinite(value) && std::fabs(value) < 2e9f ? static_cast<int>(value) : 0;
+}
+
+void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Appendf(std::string& out, const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    out += buffer;
+}
+
+// What a population file holds, read completely before anything is used.
+struct SPopulationFile {
+    std::int32_t m_nVersion = 0;
+    std::int32_t m_nGeneration = 0;
+    std::vector<Normalizer> m_Normalizer;
+    std::vector<SGenome> m_Genomes;
+};
+
+// Parses the bytes of a population file for a network of numWeights weights
+// and numInputs inputs; shows the failure box and answers 0 when they do
+// not fit.
+int ParsePopulation(std::string_view bytes, int numWeights, int numInputs, SPopulationFile& file) {
+    neural::ByteReader in(bytes);
+    SAIFileHeader header{};
+    if (!ReadAIFileHeader(in, header) || AIFileHeaderName(header) != kEvolutionAIName)
+        return Refuse("Error Dll", "This is not a valid Evolution file (wrong file header)");
+    const char* damaged = "This Evolution file is damaged or was cut short; it is not used.";
+    if (!in.Int32(file.m_nVersion)) return Refuse("Error Dll", damaged);
+    if (file.m_nVersion < 0 || file.m_nVersion > kPopulationFileVersion)
+        return Refuse("Error Dll", "This Evolution file has an unknown format version; it is not used.");
+    if (file.m_nVersion >= 2) {
+        std::int32_t nameLength = 0;
+        std::string name;
+        if (!in.Int32(file.m_nGeneration) || !in.Int32(nameLength)) return Refuse("Error Dll", damaged);
+        if (nameLength < 0 || nameLength > kMaxTrackNameBytes) return Refuse("Error Dll", damaged);
+        name.resize(static_cast<std::size_t>(nameLength));
+        if (!in.Bytes(name.data(), name.size())) return Refuse("Error Dll", damaged);
+    }
+    std::int32_t savedCount = 0, weights = 0, entries = 0;
+    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries))
+        return Refuse("Error Dll", damaged);
+    if (weights != numWeights) {
+        DebugTrace("%d %d.\n", weights, numWeights);
+        return Refuse("Error", "Wrong number of weights");
+    }
+    if (entries != numInputs) {
+        DebugTrace("%d %d.\n", entries, numInputs);
+        return Refuse("Error", "Wrong number of normalizer entries");
+    }
+    const std::size_t genomeBytes =
+        4 * static_cast<std::size_t>(weights) + 12 + (file.m_nVersion >= 3 ? 8 : 0);
+    const std::size_t expected = 8 * static_cast<std::size_t>(entries) +
+                                 static_cast<std::size_t>(std::max(savedCount, 0)) * genomeBytes;
+    if (savedCount < 0 || in.Remaining() != expected) return Refuse("Error Dll", damaged);
+
+    file.m_Normalizer.resize(static_cast<std::size_t>(entries));
+    for (Normalizer& entry : file.m_Normalizer)
+        in.Float(entry.m_fMin), in.Float(entry.m_fMax);
+    file.m_Genomes.resize(static_cast<std::size_t>(savedCount));
+    for (SGenome& genome : file.m_Genomes) {
+        genome.m_Weights.resize(static_cast<std::size_t>(weights));
+        for (float& w : genome.m_Weights)
+            in.Float(w);
+        in.Float(genome.m_fMeanFitness);
+        in.Int32(genome.m_nIdentifier);
+        in.Int32(genome.m_nEvaluations);
+        if (file.m_nVersion >= 3) {
+            in.Float(genome.m_fMeanLapTime);
+            in.Int32(genome.m_nLaps);
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::string PerTrackFileName(const std::string& fileName, const std::string& shortName) {
+    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) dot = fileName.size();
+    const std::string folder = fileName.substr(0, nameStart);
+    const std::string base = fileName.substr(nameStart, dot - nameStart);
+    const std::string extension = fileName.substr(dot);
+    char name[1024];
+    FormatString(name, sizeof name, "%s_%s", base.c_str(), shortName.c_str());
+    return folder + name + extension;
+}
+
+int SEvolution::Serialize(const std::string& fileName, bool save, bool perTrack) {
+    const std::string trackName = perTrack ? PerTrackFileName(fileName, TrackShortName()) : fileName;
+    DebugTrace("SEvolution Serialize %s (%s) %d %d.\n", fileName.c_str(), trackName.c_str(), save ? 1 : 0,
+               perTrack ? 1 : 0);
+    return save ? SavePopulation(fileName, perTrack) : LoadPopulation(fileName, perTrack);
+}
+
+int SEvolution::LoadPopulation(const std::string& fileName, bool perTrack) {
+    std::string bytes;
+    const bool found =
+        (perTrack && platform::ReadFileBytes(PerTrackFileName(fileName, TrackShortName()), bytes)) ||
+        platform::ReadFileBytes(fileName, bytes);
+    if (!found) {
+        char text[1024];
+        FormatString(text, sizeof text, "File %s not found (%s: %d).\n", fileName.c_str(), ".\\Evolution",
+                     1052);
+        return Refuse("Error", text);
+    }
+    SPopulationFile file;
+    if (!ParsePopulation(bytes, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file)) return 0;
+
+    g_Evolution.m_nGeneration = file.m_nVersion < 2 ? 0 : file.m_nGeneration + 1;
+    const std::size_t size =
+        static_cast<std::size_t>(std::max(g_Evolution.m_Parameters.m_nPopulationSize, 0));
+    if (file.m_Genomes.size() > size) file.m_Genomes.resize(size);
+    for (SGenome& genome : file.m_Genomes)
+        genome.m_nSelections = 0;
+    g_Evolution.m_Population = std::move(file.m_Genomes);
+    // A file with fewer genomes than the population size: the rest start
+    // with random weights.
+    ResizePopulation(static_cast<int>(size), m_pNet->GetNumberOfWeights(false));
+    m_pNet->SetNormalizer(file.m_Normalizer);
+    return 1;
+}
+
+int SEvolution::SavePopulation(const std::string& fileName, bool perTrack) const {
+    const auto& population = g_Evolution.m_Population;
+    if (population.empty()) {
+        DebugTrace("SEvolution: empty population not saved.\n");
+        return 0;
+    }
+    const std::size_t n = population.front().m_Weights.size();
+    for (const SGenome& genome : population)
+        if (genome.m_Weights.size() != n) {
+            DebugTrace("SEvolution: genomes of different sizes not saved.\n");
+            return 0;
+        }
+    const std::string shortName = TrackShortName().substr(0, kMaxTrackNameBytes);
+    const std::string name = perTrack ? PerTrackFileName(fileName, shortName) : fileName;
+    const std::vector<Normalizer> normalizer = m_pNet->GetNormalizer();
+
+    std::string bytes;
+    neural::ByteWriter out(bytes);
+    WriteAIFileHeader(out, MakeAIFileHeader(kEvolutionAIName, kAIFileVersion));
+    out.Int32(kPopulationFileVersion);
+    out.Int32(g_Evolution.m_nGeneration);
+    out.Int32(perTrack ? static_cast<std::int32_t>(shortName.size()) : 0);
+    if (perTrack) out.Bytes(shortName.data(), shortName.size());
+    out.Int32(static_cast<std::int32_t>(population.size()));
+    out.Int32(static_cast<std::int32_t>(n));
+    out.Int32(static_cast<std::int32_t>(normalizer.size()));
+    for (const Normalizer& entry : normalizer) {
+        out.Float(entry.m_fMin);
+        out.Float(entry.m_fMax);
+    }
+    for (const SGenome& genome : population) {
+        for (float w : genome.m_Weights)
+            out.Float(w);
+        out.Float(genome.m_fMeanFitness);
+        out.Int32(genome.m_nIdentifier);
+        out.Int32(genome.m_nEvaluations);
+        out.Float(genome.m_fMeanLapTime);
+        out.Int32(genome.m_nLaps);
+    }
+    if (platform::WriteFileAtomic(name, bytes)) return 1;
+    char text[1024];
+    FormatString(text, sizeof text, "File %s could not be written; the population was not saved.\n",
+                 name.c_str());
+    return Refuse("Error", text);
+}
+
+void SEvolution::WriteStatistics() const {
+    const std::string track = TrackShortName();
+    const auto& population = g_Evolution.m_Population;
+    std::string line;
+    Appendf(line, "%s %d Id ", track.c_str(), g_Evolution.m_nGeneration);
+    for (const SGenome& g : population)
+        Appendf(line, "%d ", g.m_nIdentifier);
+    line += "Fitness ";
+    for (const SGenome& g : population)
+        Appendf(line, "%d ", Truncate(g.m_fMeanFitness));
+    line += "Iterations ";
+    for (const SGenome& g : population)
+        Appendf(line, "%d ", g.m_nEvaluations);
+    line += "LapTimes ";
+    for (const SGenome& g : population) {
+        const SLapTime t = SplitLapTime(g.m_fMeanLapTime);
+        Appendf(line, "%02d:%02d.%02d ", t.m_nMinutes, t.m_nSeconds, t.m_nHundredths);
+    }
+    line += "Laps ";
+    for (const SGenome& g : population)
+        Appendf(line, "%d ", g.m_nLaps);
+    line += "\n";
+
+    platform::FilePtr first = platform::OpenFile("ai\\Evolution1.txt", "at");
+    if (!first) return;
+    std::fwrite(line.data(), 1, line.size(), first.get());
+    first.reset();
+    if (g_LapTimes.empty()) return;
+
+    double sum = 0, squares = 0;
+    for (float t : g_LapTimes)
+        sum += t;
+    const double mean = sum / static_cast<double>(g_LapTimes.size());
+    for (float t : g_LapTimes)
+        squares += (t - mean) * (t - mean);
+    const double sd = std::sqrt(squares / static_cast<double>(g_LapTimes.size()));
+    double fitnessSum = 0, fitnessSquares = 0;
+    int evaluated = 0;
+    for (const SGenome& g : population)
+        if (g.m_nEvaluations >= 1) fitnessSum += g.m_fMeanFitness, ++evaluated;
+    const double fitnessMean = evaluated > 0 ? fitnessSum / evaluated : 0.0;
+    for (const SGenome& g : population)
+        if (g.m_nEvaluations >= 1)
+            fitnessSquares += (g.m_fMeanFitness - fitnessMean) * (g.m_fMeanFitness - fitnessMean);
+    const double fitnessSd = evaluated > 0 ? std::sqrt(fitnessSquares / evaluated) : 0.0;
+
+    std::string second;
+    const SLapTime t = SplitLapTime(static_cast<float>(mean));
+    Appendf(second, "%s %d ", track.c_str(), g_Evolution.m_nGeneration);
+    Appendf(second, "%02d:%02d.%02d (%.02f) ", t.m_nMinutes, t.m_nSeconds, t.m_nHundredths, sd);
+    Appendf(second, "%d (%d)\n", Truncate(static_cast<float>(fitnessMean)),
+            Truncate(static_cast<float>(fitnessSd)));
+    platform::FilePtr file = platform::OpenFile("ai\\Evolution2.txt", "at");
+    if (file) std::fwrite(second.data(), 1, second.size(), file.get());
+}

@@ -1,0 +1,229 @@
+// The AI base of the plug-ins: SNeural turns a bike's state record into
+// network inputs (its axes and velocity, waypoints ahead and ground heights,
+// obtained through the host functions), runs a CMLPNet and writes the four
+// controls back. It keeps a fitness fed by reward events, draws its sensors
+// for debugging, reads its parameters from a Lua script (library "Neural")
+// and can learn from a recorded training set.
+//
+// The parameter block, the live-AI list, the lap-time list, the host
+// functions, the reward table and the training set are per plug-in (module
+// globals); everything runs on the game's main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Neural/AIInterface.h"
+#include "Neural/MLPNet.h"
+#include "platform/math/types.h"
+
+struct lua_State;
+
+// ---- Host functions ---------------------------------------------------------
+
+struct SHostFunctions {
+    aihost::GetWayPointTransform GetWayPointTransform = nullptr;
+    aihost::GetWayPointPosition GetWayPointPosition = nullptr;
+    aihost::GetWayPointDirection GetWayPointDirection = nullptr;
+    aihost::GetWayPointWidth GetWayPointWidth = nullptr;
+    aihost::ImmediateDrawVertex ImmediateDrawVertex = nullptr;
+    aihost::ImmediateDrawLine ImmediateDrawLine = nullptr;
+    aihost::ImmediateDrawText ImmediateDrawText = nullptr;
+    aihost::ImmediateDrawRectangle ImmediateDrawRectangle = nullptr;
+    aihost::TerrainGetHeight TerrainGetHeight = nullptr;
+    aihost::TrackCreate TrackCreate = nullptr;
+    aihost::TrackGetUniqueID TrackGetUniqueID = nullptr;
+    aihost::TrackGetShortName TrackGetShortName = nullptr;
+    aihost::TrackGetFileName TrackGetFileName = nullptr;
+    aihost::GetForwardTransform GetForwardTransform = nullptr;
+    aihost::GetAIVersion GetAIVersion = nullptr;
+    aihost::AddProgressBar AddProgressBar = nullptr;
+    aihost::ProfilerStart ProfilerStart = nullptr;
+    aihost::ProfilerStop ProfilerStop = nullptr;
+    aihost::GetOtherBikesInfo GetOtherBikesInfo = nullptr;
+};
+
+extern SHostFunctions g_Host;
+
+// Looks the nineteen names up in the main program, in interface order. A
+// missing one gets a box naming it ("s_<name>") and false; the functions
+// bound before stay bound.
+bool BindHostFunctions();
+// Makes BindHostFunctions install these instead of looking names up (unit
+// tests and benchmarks that run the plug-in code inside their own program).
+// Null returns to the lookup.
+void SetHostFunctionsForTesting(const SHostFunctions* host);
+
+// ---- Parameters ---------------------------------------------------------------
+
+inline constexpr int kMaxGroundSamples = 100;
+inline constexpr int kMaxLookAheadDistances = 33;
+
+struct SNeuralParameters {
+    int m_nHiddenLayers = 0;
+    int m_nHiddenNeurons = 0;
+    float m_fB = 0;  // activation divisor
+    float m_fR = 0;  // input range, also the last constant input
+    float m_fH = 0;  // ground-height input limit
+    float m_fS = 0;  // speed band of the throttle mapping
+    float m_fG = 0;  // throttle gain
+    float m_fD = 0;  // pitch control with two outputs
+    float m_fA = 0;  // activation amplitude
+    float m_fU = 0;  // speed unit
+    int m_bFourOutputs = 1;
+    int m_bForwardFrame = 1;
+    std::array<math::Vec3, kMaxGroundSamples> m_GroundSamplesA{};
+    int m_nNumGroundSamplesA = 0;
+    std::array<math::Vec3, kMaxGroundSamples> m_GroundSamplesB{};
+    int m_nNumGroundSamplesB = 0;
+    std::array<float, kMaxLookAheadDistances> m_LookAhead{};
+    int m_nNumLookAhead = 0;
+    int m_nNumInputs = 9;
+    int m_nNumOutputs = 4;
+};
+
+struct STrainingParameters {
+    int m_nIterations = 0;         // N
+    int m_nIterationsPerCall = 0;  // K
+    float m_fRateStart = 0;        // r0
+    float m_fRateEnd = 0;          // r1
+};
+
+extern SNeuralParameters g_NeuralParameters;
+extern STrainingParameters g_TrainingParameters;
+extern std::array<float, 6> g_Rewards;
+
+// The parameters a broken or missing parameter script leaves in force: the
+// values the shipped script sets, so the AI still rides.
+void SetDefaultNeuralParameters();
+// Input count from the forward-frame flag and the lists; output count from
+// the four-output flag.
+void RecomputeInputOutputCounts();
+
+// ---- Lua ------------------------------------------------------------------------
+
+// Current line of the parameter script (kept by the line hook).
+extern int g_nCurrentLine;
+
+// Shows "(Line %d): function does not take %d parameters." captioned
+// "LUA Error" when the argument count is outside [min, max] (max -1: min).
+// Returns the argument count.
+int CheckLuaArgs(lua_State* L, int min, int max);
+// A "LUA Error" box with the current script line before the text.
+void LuaError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void RegisterNeuralLibrary(lua_State* L);
+
+using LuaLibraryRegistrar = void (*)(lua_State*);
+// Runs a parameter script in a fresh Lua state with the standard libraries
+// and the given library registrars, then its global SetParameters (both
+// protected). A failure gets a "LUA Error" box with Lua's message and false.
+bool RunParameterScript(const char* fileName, const std::vector<LuaLibraryRegistrar>& libraries);
+
+// ---- The AI base ------------------------------------------------------------------
+
+struct SNeural;
+
+// The AIs of this plug-in, in creation order.
+extern std::vector<SNeural*> g_LiveAIs;
+// Completed lap times of every AI since the last period end.
+extern std::vector<float> g_LapTimes;
+// The AI whose parameter script runs.
+extern SNeural* g_pLoadingAI;
+
+// The name at the head of the plug-in's AI files (defined by the plug-in).
+const char* PluginAIName();
+
+math::Vec3 ToVec3(const SAIVector3& v);
+SAIVector3 ToAIVector(const math::Vec3& v);
+math::Matrix ToMatrix(const SAIMatrix& m);
+
+struct SNeural {
+    SNeural();
+    virtual ~SNeural();
+    SNeural(const SNeural&) = delete;
+    SNeural& operator=(const SNeural&) = delete;
+
+    virtual bool LoadParameters();
+    virtual void GenerateAIFromTrainingSet(const char* fileName);
+    virtual void UpdateAI();
+    // False when the AI cannot work (the host lacks a function); a box says why.
+    virtual bool CreateAI(const char* fileName, int load);
+    virtual void Release();
+    virtual void DecisionMaking(SBikeState* state, const math::Matrix& transform);
+    virtual void RenderAI(int drawSensors);
+    virtual void PutWeights(const std::vector<float>& weights, unsigned& index);
+    virtual void GetWeights(std::vector<float>& weights);
+    virtual void SetGeneration(int generation);
+    virtual int GetGeneration();
+    virtual void SaveWeights(int unused);
+    virtual int GetNumberOfWeights();
+    virtual float GetFitness();
+    virtual void NewFitness();
+    virtual void NewEvent(int kind, float value);
+    virtual void NewEpisode();
+    virtual float GetReward(int kind, float value);
+    virtual int CanAIBeOptimisedUsingGA();
+
+    // Appends the sensor values of a record seen with forward transform F;
+    // with draw set also draws the sensor points.
+    void ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state, bool draw);
+    void OutputsToControls(const std::vector<float>& outputs, SBikeState& state) const;
+    // The network targets that would reproduce a recorded record's controls.
+    void ComputeTargets(std::vector<float>& targets, const SBikeState& state) const;
+    static void NormalizeInputs(std::vector<Normalizer>& table, std::vector<float>& values, bool update);
+
+    // Reads the training set (unless it is the one in memory) and queues the
+    // input job. False, with nothing queued, when it cannot be used.
+    bool ReadTrainingSetAndQueue(const char* fileName);
+    // The progress job that computes every sample's inputs.
+    static int GenerateNNFromTrainingSet(void* data, char* text, float* progress, int steps);
+    // The live AI a job was queued for, or null when it was destroyed since.
+    static SNeural* FindJobOwner(void* data);
+
+    // Creates the network with the parameter block's shape.
+    void CreateNetwork();
+    bool IsFirstLive() const { return !g_LiveAIs.empty() && g_LiveAIs.front() == this; }
+
+    std::unique_ptr<CMLPNet> m_pNet;
+    std::string m_FileName;
+    int m_bTraining = 0;
+    int m_nIterationsDone = 0;
+    SBikeState m_LastState{};
+    math::Matrix m_LastTransform;
+    float m_fFitness = 0;
+    std::vector<float> m_Inputs;
+    std::vector<float> m_Outputs;
+    std::vector<float> m_Targets;
+    int m_nTrainingSetPosition = 0;
+    // Progress jobs queued for this AI and not finished yet.
+    int m_nQueuedJobs = 0;
+};
+
+// ---- Training set -------------------------------------------------------------
+
+struct STrainingSample {
+    std::string m_TrackName;
+    int m_nNumSamples = 0;
+    std::array<std::int32_t, 10> m_UniqueIDs{};
+};
+
+struct STrainingSet {
+    std::string m_FileName;  // the set in memory; empty when none
+    std::vector<STrainingSample> m_Entries;
+    std::vector<SBikeState> m_Samples;
+    std::vector<std::vector<float>> m_Inputs;  // one input vector per sample
+    int m_nPendingJobs = 0;                    // input jobs not finished yet
+    std::vector<Normalizer> m_Statistics;
+
+    int Total() const { return static_cast<int>(m_Samples.size()); }
+};
+
+extern STrainingSet g_TrainingSet;
+
+void FreeTrainingSet();
+// ((rand() << 15) + rand()) modulo count: a sample index over large sets.
+int RandomSampleIndex(int count);

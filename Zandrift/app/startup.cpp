@@ -1,0 +1,244 @@
+#include "Zandrift/app/startup.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <lua.hpp>
+
+#include "Neural/diagnostics.h"
+#include "Zandrift/app/luaglobals.h"
+#include "Zandrift/app/profiler.h"
+#include "platform/core/paths.h"
+
+std::unique_ptr<framework::SoundManager> g_pSoundManager;
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Skips blanks and colons (the separators a switch and its window may have).
+std::size_t SkipSeparators(std::string_view text, std::size_t at) {
+    while (at < text.size() && (IsBlank(text[at]) || text[at] == ':'))
+        ++at;
+    return at;
+}
+
+// Reads a decimal number at `at`; *end is where it stops.
+std::uintptr_t ReadNumber(std::string_view text, std::size_t at, std::size_t* end) {
+    std::uintptr_t number = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
+        number = number * 10 + static_cast<std::uintptr_t>(text[at] - '0');
+    *end = at;
+    return number;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    return text.substr(at);
+}
+
+// A Lua string literal that gives exactly `text`: quoted when nothing in it
+// needs an escape, else a long bracket whose level appears nowhere in it.
+// (Backslashes are no escape: the command line turns them into slashes.)
+std::string LuaStringLiteral(const std::string& text) {
+    if (text.find_first_of("\"\\\n\r") == std::string::npos) return "\"" + text + "\"";
+    std::string level;
+    while (text.find("]" + level + "]") != std::string::npos)
+        level += '=';
+    // A newline right after the opening bracket would be dropped by Lua.
+    const std::string lead = (!text.empty() && (text[0] == '\n' || text[0] == '\r')) ? "\n" : "";
+    return "[" + level + "[" + lead + text + "]" + level + "]";
+}
+
+}  // namespace
+
+// ---- Install folder ----------------------------------------------------------------
+
+bool HasDevDir(std::string_view commandLine) {
+    return commandLine.find("DevDir=1") != std::string_view::npos;
+}
+
+std::string SelectInstallFolder(bool devDir) {
+    const std::string overridden = EnvironmentValue(devDir ? "ZANDRIFT_DEV_DIR" : "ZANDRIFT_DIR");
+    if (!overridden.empty()) return overridden;
+    return devDir ? std::string(ZD_SOURCE_DATA_DIR) : platform::ExecutableDirectory();
+}
+
+bool EnterInstallFolder(const std::string& folder, std::string* error) {
+    if (!folder.empty() && chdir(folder.c_str()) == 0) return true;
+    if (error) *error = "cannot enter the install folder \"" + folder + "\": " + std::strerror(errno);
+    return false;
+}
+
+// ---- Command line --------------------------------------------------------------------
+
+SScreenSaverSwitch ParseScreenSaverCommandLine(std::string_view arguments) {
+    SScreenSaverSwitch result;
+    const std::string_view text = TrimLeft(arguments);
+    result.rest = std::string(text);
+    if (text.size() < 2 || (text[0] != '-' && text[0] != '/')) return result;
+    // A switch is one letter: "/s" but not "/silent" or "-width:800".
+    if (text.size() > 2 && !IsBlank(text[2]) && text[2] != ':' &&
+        !std::isdigit(static_cast<unsigned char>(text[2])))
+        return result;
+    std::size_t end = 2;
+    switch (std::tolower(static_cast<unsigned char>(text[1]))) {
+        case 'p':
+        case 'l':
+            result.mode = CScreenSaverSettings::kPreview;
+            result.window = ReadNumber(text, SkipSeparators(text, 2), &end);
+            break;
+        case 's':
+            result.mode = CScreenSaverSettings::kFullScreen;
+            break;
+        case 'c':
+            result.mode = CScreenSaverSettings::kConfiguration;
+            result.window = ReadNumber(text, SkipSeparators(text, 2), &end);
+            if (result.window == 0) end = 2;  // no parent given: the dialog stands alone
+            break;
+        default:
+            return result;
+    }
+    result.rest = std::string(TrimLeft(text.substr(end)));
+    return result;
+}
+
+std::string RemoveUnknownOptions(std::string_view text, std::vector<std::string>* removed) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && IsBlank(text[at]))
+            ++at;
+        const std::size_t start = at;
+        bool quoted = false;
+        for (; at < text.size() && (quoted || !IsBlank(text[at])); ++at)
+            if (text[at] == '"') quoted = !quoted;
+        const std::string_view word = text.substr(start, at - start);
+        if (word.empty()) break;
+        const bool option = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
+                            std::isalpha(static_cast<unsigned char>(word[1]));
+        if (option) {
+            if (removed) removed->emplace_back(word);
+            continue;
+        }
+        if (!kept.empty()) kept += ' ';
+        kept += word;
+    }
+    return kept;
+}
+
+std::string MakeScreenSaverRunCommandLine(const SScreenSaverRace& race) {
+    return "script=\"scripts/trackdb.lua\" g_bCollisionBetweenObjects=0 g_pszTrackFilename=" +
+           LuaStringLiteral("tracks/" + race.trackName) +
+           " g_bPlayer=0 g_nNumBikes=" + std::to_string(race.numBikes) +
+           " g_vInitialSoundVolume=" + std::to_string(race.sound ? 1 : 0) +
+           " g_bFastMotion=" + std::to_string(race.fastMotion) +
+           " g_bMapMode=" + std::to_string((race.mapMode || race.fastMotion) ? 1 : 0) + " g_nFullScreen=1";
+}
+
+std::string MakeScreenSaverPreviewCommandLine(const SScreenSaverRace& race) {
+    return "script=\"scripts/screensaverpreview.lua\"g_vInitialSoundVolume=" +
+           std::to_string(race.sound ? 1 : 0) + " g_nFullScreen=0";
+}
+
+// ---- Sound ------------------------------------------------------------------------------
+
+void CreateSoundManager() {
+    g_pSoundManager = std::make_unique<framework::SoundManager>();
+    if (g_pSoundManager->IsSilent() && !g_pSoundManager->Error().empty())
+        DebugTrace("Sound is off: %s\n", g_pSoundManager->Error().c_str());
+}
+
+void ReleaseSoundManager() {
+    g_pSoundManager.reset();
+}
+
+// ---- Application start and end ----------------------------------------------------------
+
+void AppInit(CZandrift& app, const SAppStart& start) {
+    ProfilerInit(0);
+    CreateSoundManager();
+    const bool keyboard = start.mode != CScreenSaverSettings::kPreview;
+    if (keyboard && app.GetInput().Create() != kInputOk) DebugTrace("The keyboard could not be opened.\n");
+    switch (start.mode) {
+        case CScreenSaverSettings::kFullScreen:
+            app.InitApp(nullptr, MakeScreenSaverRunCommandLine(start.race).c_str());
+            break;
+        case CScreenSaverSettings::kPreview:
+            app.InitApp(nullptr, MakeScreenSaverPreviewCommandLine(start.race).c_str());
+            break;
+        default:
+            app.InitApp(kStartScript, start.commandLine.c_str());
+            break;
+    }
+}
+
+bool HasScene(CZandrift& app) {
+    lua_State* L = app.GetLua();
+    if (!L) return false;
+    char mat[2] = "";
+    if (LuaGetGlobalString(L, mat, sizeof(mat), "mat") && mat[0] != '\0') return true;  // the matting tool
+    for (const char* name : {"InitScene", "UpdateScene", "PreRenderScene", "RenderScene"}) {
+        lua_getglobal(L, name);
+        const bool defined = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (defined) return true;
+    }
+    return false;
+}
+
+void AppShutdown(CZandrift& app) {
+    app.OnLostDevice();
+    app.OnDestroyDevice();
+    ProfilerWriteReport();
+    ReleaseSoundManager();
+    app.GetInput().Release();
+    CloseLogFile();
+}
+
+// ---- Framework callbacks ------------------------------------------------------------------
+
+void CAppFrameworkLink::Sleep(int milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool IsDeviceAcceptable(const gfx::Caps& caps, bool /*windowed*/) {
+    return CZandrift::IsDeviceAcceptable(caps);
+}
+
+void RegisterCallbacks(framework::Framework& framework, CZandrift& app) {
+    framework.SetDeviceCreatedCallback([&app](gfx::Device& device) {
+        app.OnCreateDevice(&device);
+        return gfx::kOk;
+    });
+    framework.SetDeviceResetCallback([&app](gfx::Device&) {
+        app.OnResetDevice();
+        return gfx::kOk;
+    });
+    framework.SetDeviceLostCallback([&app] { app.OnLostDevice(); });
+    framework.SetDeviceDestroyedCallback([&app] { app.OnDestroyDevice(); });
+    framework.SetMessageCallback([&app](const input::WindowMessage& message, bool* noFurtherProcessing) {
+        return static_cast<std::intptr_t>(
+            app.MsgProc(message.message, message.wParam, message.lParam, noFurtherProcessing));
+    });
+    framework.SetKeyboardCallback([&app](int key, bool down, bool alt) { app.KeyboardProc(key, down, alt); });
+    framework.SetFrameMoveCallback(
+        [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
+    framework.SetFrameRenderCallback(
+        [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameRender(time, elapsed); });
+}

@@ -1,0 +1,30 @@
+-- Parameters of the evolving AI plug-in (ai/Evolution.release.so).
+-- The plug-in runs this script when it creates its first AI and then calls
+-- SetParameters. Set the network shape first, then the sensor lists (the
+-- input count is worked out from them).
+
+function SetParameters()
+  -- hidden layers, neurons per hidden layer, B (activation divisor),
+  -- R (input range), H (ground-height limit), S (speed band), G (throttle
+  -- gain), D (pitch with two outputs), A (activation amplitude),
+  -- U (speed unit), four outputs, forward frame
+  Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1000.0, 0, 1)
+
+  -- Ground heights sampled ahead of the bike and to its sides (x, y in the
+  -- bike's forward frame; forward is -y).
+  Neural.SetGroundSamplesA(0, -300, 0, -600, -200, -400, 200, -400)
+  Neural.SetGroundSamplesB()
+  -- Track points looked at, as distances along the track.
+  Neural.SetGroundSamplesC(300, 800, 1500, 2500)
+
+  -- iterations, iterations per step, first and last learning rate
+  Neural.SetGenerateAIFromTrainingSetParameters(200000, 200, 0.05, 0.005)
+  -- central band, outer band, central reward, outside reward, crash, time-out
+  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)
+
+  -- mode, exploit, explore, period (s), population size, crossover, blend,
+  -- mutation rate, mutation strength, train one network, elites,
+  -- keep elite statistics, fitness-weighted statistics, spread scale,
+  -- fill zero spreads, uniform exploit, uniform explore
+  Evolution.SetParameters(0, 0.3, 0.4, 30, 20, 0.7, 0.3, 0.1, 0.5, 0, 2, 0, 0, 1.0, 1, 0, 1)
+end

@@ -1,0 +1,301 @@
+// The AI base: sensing, the decision and its two branches, the control
+// mapping, rewards, the parameter script and the host binding.
+#include <cmath>
+#include <cstring>
+
+#include "oval_track.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+SBikeState BikeAt(SAIVector3 position, SAIVector3 yAxis, SAIVector3 velocity) {
+    SBikeState state{};
+    state.m_nNextWayPoint = 3;
+    state.m_vPosition = position;
+    state.m_vXAxis = {yAxis.y, -yAxis.x, 0};
+    state.m_vYAxis = yAxis;
+    state.m_vVelocity = velocity;
+    state.m_vAngles = {0.1f, 0.2f, 0.3f};
+    state.m_fPitch = 0.25f;
+    state.m_fLean = -0.5f;
+    state.m_fReserved = 0;
+    return state;
+}
+
+math::Matrix ForwardOf(const SBikeState& state) {
+    return ToMatrix(oval::ForwardTransform(state.m_vYAxis, state.m_vPosition));
+}
+
+class NeuralAI : public PluginTest {};
+
+TEST_F(NeuralAI, DecisionTakesTheNetworkOnlyWhenThePointAheadLiesAhead) {
+    struct Case {
+        const char* name;
+        SAIVector3 ahead;
+        SAIVector3 velocity;
+        bool network;
+        float steering;  // behind branch only
+        float throttle;  // behind branch only
+    };
+    // The bike stands at the origin facing -y (its Y axis is +y).
+    const Case cases[] = {
+        {"ahead", {0, -500, 0}, {0, -300, 0}, true, 0, 0},
+        {"straight behind", {0, 500, 0}, {0, 0, 0}, false, -1, -1},
+        {"behind on the left", {500, 10, 0}, {0, 0, 0}, false, -1, -1},
+        {"behind on the right", {-500, 10, 0}, {0, 0, 0}, false, 1, -1},
+        {"exactly beside", {500, 0, 0}, {0, 0, 0}, false, -1, -1},
+        {"on the bike", {0, 0, 0}, {0, 0, 0}, false, -1, -1},
+        {"behind and fast", {0, 500, 0}, {0, 1500, 0}, false, -1, 0.5f},
+        {"behind and very fast", {0, 500, 0}, {0, 3000, 0}, false, -1, 1},
+    };
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    g_Fake.m_bFixedPoint = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Fake.m_vFixedPoint = c.ahead;
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, c.velocity);
+        const SBikeState before = state;
+        ai->DecisionMaking(&state, ForwardOf(state));
+
+        // The state fields and the reserved bytes are never written.
+        EXPECT_EQ(std::memcmp(&state, &before, 76), 0);
+        EXPECT_EQ(std::memcmp(&state.m_fReserved, &before.m_fReserved, 8), 0);
+        const float controls[] = {state.m_fSteering, state.m_fPitch, state.m_fLean, state.m_fThrottle};
+        for (float control : controls) {
+            EXPECT_TRUE(std::isfinite(control));
+            EXPECT_LE(std::fabs(control), 1.0f);
+        }
+        if (c.network) {
+            EXPECT_EQ(state.m_fPitch, 0.0f);  // D with two outputs
+            EXPECT_EQ(state.m_fLean, 0.0f);
+        } else {
+            EXPECT_EQ(state.m_fSteering, c.steering);
+            EXPECT_NEAR(state.m_fThrottle, c.throttle, 1e-6f);
+            EXPECT_EQ(state.m_fPitch, 0.25f);
+            EXPECT_EQ(state.m_fLean, -0.5f);
+        }
+        EXPECT_EQ(std::memcmp(&ai->m_LastState, &state, sizeof state), 0);
+    }
+}
+
+TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
+    WriteScript(
+        "function SetParameters()\n"
+        "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
+        "  Neural.SetGroundSamplesA(0, -100)\n"
+        "  Neural.SetGroundSamplesC(500)\n"
+        "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
+        "end\n");
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    g_Fake.m_bFixedPoint = true;
+    g_Fake.m_vFixedPoint = {100, 200, 0};
+    g_Fake.m_fGroundHeight = 7;
+    const SBikeState state = BikeAt({10, 20, 5}, {0, 1, 0}, {3, -4, 12});
+    std::vector<float> inputs;
+    ai->ComputeInputs(inputs, ForwardOf(state), state, false);
+    const std::vector<float> expected = {1,  0,   0,  0, 1, 0,  // axes in the forward frame
+                                         90, 180, -5,           // the look-ahead point
+                                         2,                     // ground 7 under a bike at height 5
+                                         13, 12,                // speed, vertical velocity
+                                         1};                    // R
+    ASSERT_EQ(inputs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(inputs[i], expected[i], 1e-4f) << "input " << i;
+    EXPECT_EQ(ai->m_pNet->GetNumInputs(), static_cast<int>(expected.size()));
+
+    // Drawing the sensors: a vertex and a line per look-ahead point, a vertex
+    // per ground sample.
+    ai->RenderAI(1);
+    EXPECT_EQ(g_Fake.m_nVertices, 2);
+    EXPECT_EQ(g_Fake.m_nLines, 1);
+}
+
+TEST_F(NeuralAI, InputCountsFollowFlagAndLists) {
+    struct Case {
+        int forwardFrame;
+        const char* groundA;
+        const char* distances;
+        int inputs;
+    };
+    const Case cases[] = {
+        {1, "", "", 9},
+        {0, "", "", 13},
+        {1, "1, 2, 3, 4, 5", "", 11},  // an odd last number is ignored
+        {0, "1, 2", "10, 20, 30", 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputs);
+        // The flag is given after the lists: the count still follows it.
+        WriteScript(
+            std::string("function SetParameters()\n") + "  Neural.SetGroundSamplesA(" + c.groundA +
+            ")\n  Neural.SetGroundSamplesC(" + c.distances +
+            ")\n  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, " +
+            std::to_string(c.forwardFrame) +
+            ")\n  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\nend\n");
+        SEvolution* ai = Create(0);
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, c.inputs);
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, 0, 0});
+        std::vector<float> inputs;
+        ai->ComputeInputs(inputs, ForwardOf(state), state, false);
+        EXPECT_EQ(static_cast<int>(inputs.size()), c.inputs);
+        EXPECT_EQ(inputs.back(), 1.0f);
+        DestroyAll();
+    }
+    EXPECT_TRUE(m_Messages.Messages().empty());
+}
+
+TEST_F(NeuralAI, OutputsMapToClampedFiniteControls) {
+    struct Case {
+        std::vector<float> outputs;
+        float S;
+        int fourOutputs;
+        float forwardSpeed;
+        float steering, pitch, lean, throttle;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{0.5f, 0}, 0.2f, 0, 0, 0.5f, 0, 0, -1},     // target 0.5 at standstill: full throttle
+        {{2, -1}, 0.2f, 0, 0, 1, 0, 0, 0.8f},        // target -S: brake
+        {{0, 0.7f}, -0.5f, 0, 1100, 0, 0, 0, 0.4f},  // S <= -0.5: target 1 whatever the output
+        {{nan, nan}, 0.2f, 0, 0, 0, 0, 0, 0},        // NaN never reaches the bike
+        {{0, 0, 0.3f, -2}, 0.2f, 1, 0, 0, 0.3f, -1, -1},
+    };
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.throttle);
+        g_NeuralParameters.m_fS = c.S;
+        g_NeuralParameters.m_fG = 4;
+        g_NeuralParameters.m_fU = 1000;
+        g_NeuralParameters.m_bFourOutputs = c.fourOutputs;
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, -c.forwardSpeed, 0});
+        ai->OutputsToControls(c.outputs, state);
+        EXPECT_NEAR(state.m_fSteering, c.steering, 1e-6f);
+        EXPECT_NEAR(state.m_fPitch, c.pitch, 1e-6f);
+        EXPECT_NEAR(state.m_fLean, c.lean, 1e-6f);
+        EXPECT_NEAR(state.m_fThrottle, c.throttle, 1e-5f);
+    }
+}
+
+TEST_F(NeuralAI, RewardsFollowTheTable) {
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    struct Case {
+        int kind;
+        float value, reward;
+    };
+    const Case cases[] = {{0, 0.1f, 10}, {0, 0.3f, 10}, {0, 0.55f, 5}, {0, 0.8f, 0}, {0, 2, 0},
+                          {1, 0.9f, 2},  {2, 0, -50},   {3, 0, -20},   {4, 61, 0},   {9, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ai->GetReward(c.kind, c.value), c.reward, 1e-5f) << c.kind << " " << c.value;
+}
+
+TEST_F(NeuralAI, TargetsInvertTheControlMappingWhenGainTimesBandIsOne) {
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    g_NeuralParameters.m_fS = 0.5f;
+    g_NeuralParameters.m_fG = 2.0f;
+    SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, -400, 0});
+    ai->OutputsToControls({0.3f, 0.2f}, state);
+    std::vector<float> targets;
+    ai->ComputeTargets(targets, state);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NEAR(targets[0], 0.3f, 1e-6f);
+    EXPECT_NEAR(targets[1], 0.2f, 1e-5f);
+}
+
+TEST_F(NeuralAI, ScriptArgumentErrorsAreReportedAndBounded) {
+    std::string many;
+    for (int i = 0; i < 201; ++i)
+        many += (i ? ", " : "") + std::to_string(i);
+    WriteScript(
+        "function SetParameters()\n"
+        "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
+        "  Neural.SetGroundSamplesA(" +
+        many +
+        ")\n"
+        "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
+        "end\n");
+    ASSERT_NE(Create(0), nullptr);
+    ASSERT_EQ(m_Messages.Messages().size(), 1u);
+    EXPECT_EQ(m_Messages.Messages()[0].caption, "LUA Error");
+    EXPECT_EQ(m_Messages.Messages()[0].text, "(Line 3): function does not take 201 parameters.");
+    EXPECT_EQ(g_NeuralParameters.m_nNumGroundSamplesA, 100);
+    EXPECT_EQ(g_NeuralParameters.m_GroundSamplesA[99].y, 199.0f);
+    // With 15 numbers the uniform pair takes its defaults.
+    EXPECT_EQ(g_Evolution.m_Parameters.m_fUniformExploit, 0.0f);
+    EXPECT_EQ(g_Evolution.m_Parameters.m_fUniformExplore, 1.0f);
+}
+
+TEST_F(NeuralAI, BrokenScriptsLeaveTheDefaultsInForce) {
+    const char* scripts[] = {
+        "function SetParameters( end",                              // syntax error
+        "x = 1",                                                    // no SetParameters
+        "function SetParameters() Neural.SetRewards(1, 2, 3) end",  // missing numbers
+        "function SetParameters() error('stop') end",               // runtime error
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        m_Messages.Clear();
+        g_NeuralParameters = SNeuralParameters{};
+        WriteScript(script);
+        SEvolution* ai = Create(1);
+        ASSERT_NE(ai, nullptr);
+        ASSERT_FALSE(m_Messages.Messages().empty());
+        bool luaError = false;
+        for (const auto& message : m_Messages.Messages())
+            luaError |= message.caption == "LUA Error";
+        EXPECT_TRUE(luaError);
+        EXPECT_EQ(g_NeuralParameters.m_nHiddenNeurons, 8);
+        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 25);
+        EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
+        SBikeState state = BikeAt(oval::AtWayPoint(3, 0).position, {-1, 0, 0}, {0, 0, 0});
+        ai->DecisionMaking(&state, ForwardOf(state));
+        EXPECT_TRUE(std::isfinite(state.m_fThrottle));
+        DestroyAll();
+    }
+}
+
+TEST_F(NeuralAI, ParametersThatWouldGiveNaNAreRefused) {
+    WriteScript(
+        "function SetParameters()\n"
+        "  Neural.SetParameters(0, 0, 0, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
+        "  Neural.SetGenerateAIFromTrainingSetParameters(100, 0, 0.1, 0.01)\n"
+        "  Evolution.SetParameters(0, 0.3, 0.4, 1, 0, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
+        "end\n");
+    ASSERT_NE(Create(0), nullptr);
+    EXPECT_EQ(m_Messages.Messages().size(), 3u);
+    EXPECT_EQ(g_NeuralParameters.m_fB, 1.0f);  // the default stays
+    EXPECT_EQ(g_TrainingParameters.m_nIterationsPerCall, 200);
+    EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
+}
+
+TEST_F(NeuralAI, TheScriptRunsAgainOnceEveryAIIsGone) {
+    SEvolution* first = Create(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 4);
+    WriteScript(SmallScript(6));
+    SEvolution* second = Create(0);
+    EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 4);  // loaded once per race
+    Destroy(first);
+    Destroy(second);
+    ASSERT_NE(Create(0), nullptr);
+    EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 6);
+}
+
+TEST_F(NeuralAI, AHostWithoutAFunctionGetsABoxNotACrash) {
+    SetHostFunctionsForTesting(nullptr);  // look the names up in this program, which exports none
+    EXPECT_EQ(Create(1), nullptr);
+    ASSERT_EQ(m_Messages.Messages().size(), 1u);
+    EXPECT_EQ(m_Messages.Messages()[0].caption, "Assertion failure");
+    EXPECT_THAT(m_Messages.Messages()[0].text, HasSubstr("..\\Neural\\Neural(44) : error : Assertion failed "
+                                                         "(s_GetWayPointTransform)"));
+    EXPECT_TRUE(g_LiveAIs.empty());
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// A synthetic race track for exercising AIs without the game: an oval of two
+// straights joined by half circles on flat ground, with a waypoint every 100
+// units of its centre line.
+#pragma once
+
+#include <cmath>
+
+#include "Neural/AIInterface.h"
+
+namespace oval {
+
+inline constexpr float kStraight = 4000.0f;
+inline constexpr float kRadius = 2000.0f;
+inline constexpr float kWayPointSpacing = 100.0f;
+inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kLength = 2 * kStraight + 2 * kPi * kRadius;
+
+struct Point {
+    SAIVector3 position;
+    SAIVector3 direction;
+};
+
+// The centre line at arc length s (wrapped into one lap).
+inline Point At(float s) {
+    s = std::fmod(s, kLength);
+    if (s < 0) s += kLength;
+    const float half = kStraight / 2;
+    if (s < kStraight) return {{-half + s, -kRadius, 0}, {1, 0, 0}};
+    s -= kStraight;
+    if (s < kPi * kRadius) {
+        const float a = -kPi / 2 + s / kRadius;
+        return {{half + kRadius * std::cos(a), kRadius * std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}};
+    }
+    s -= kPi * kRadius;
+    if (s < kStraight) return {{half - s, kRadius, 0}, {-1, 0, 0}};
+    s -= kStraight;
+    const float a = kPi / 2 + s / kRadius;
+    return {{-half + kRadius * std::cos(a), kRadius * std::sin(a), 0}, {-std::sin(a), std::cos(a), 0}};
+}
+
+inline int NumWayPoints() {
+    return static_cast<int>(kLength / kWayPointSpacing);
+}
+
+inline Point AtWayPoint(int wayPoint, float distance) {
+    return At(static_cast<float>(wayPoint) * kWayPointSpacing + distance);
+}
+
+// The track frame: right axis, track direction, up, position.
+inline SAIMatrix Frame(const Point& p) {
+    const SAIVector3& d = p.direction;
+    return {
+        {{d.y, -d.x, 0, 0}, {d.x, d.y, d.z, 0}, {0, 0, 1, 0}, {p.position.x, p.position.y, p.position.z, 1}}};
+}
+
+// A bike's forward transform: its Y axis made horizontal, the right axis
+// beside it, up, and the position.
+inline SAIMatrix ForwardTransform(const SAIVector3& yAxis, const SAIVector3& position) {
+    float x = yAxis.x, y = yAxis.y;
+    const float length = std::sqrt(x * x + y * y);
+    if (length > 0)
+        x /= length, y /= length;
+    else
+        x = 0, y = 1;
+    return {{{y, -x, 0, 0}, {x, y, 0, 0}, {0, 0, 1, 0}, {position.x, position.y, position.z, 1}}};
+}
+
+}  // namespace oval

@@ -1,0 +1,31 @@
+-- A scene that logs every call of its functions with a running count, so a
+-- headless run of the program shows the order and number of the calls.
+-- The command line may set g_sTag, which is logged by InitApp.
+count = {InitApp = 0, InitScene = 0, UpdateScene = 0, PreRenderScene = 0, RenderScene = 0}
+
+local function Log(name)
+	count[name] = count[name] + 1
+	zd.Msg(string.format("scene: %s %d\n", name, count[name]))
+end
+
+function InitApp()
+	Log("InitApp")
+	zd.Msg("scene: tag " .. tostring(g_sTag) .. " DevDir " .. tostring(DevDir) .. "\n")
+end
+
+function InitScene()
+	Log("InitScene")
+end
+
+function UpdateScene(dt)
+	Log("UpdateScene")
+	zd.Msg(string.format("scene: g_vTime %.2f\n", g_vTime or -1))
+end
+
+function PreRenderScene()
+	Log("PreRenderScene")
+end
+
+function RenderScene()
+	Log("RenderScene")
+end

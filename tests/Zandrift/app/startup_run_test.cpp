@@ -1,0 +1,170 @@
+// Runs the staged program headless, a few frames at a time, with a scene
+// script that logs its calls, and reads what it left in its install folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSceneScript = std::string(ZD_TEST_DIR) + "/scripts/startup.lua";
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string log;  // the install folder's zandrift.log
+    std::string output;
+
+    bool Has(const std::string& text) const { return log.find(text) != std::string::npos; }
+    // True when each text appears in the log after the one before it.
+    bool InOrder(const std::vector<std::string>& texts) const {
+        std::size_t at = 0;
+        for (const std::string& text : texts) {
+            at = log.find(text, at);
+            if (at == std::string::npos) return false;
+            at += text.size();
+        }
+        return true;
+    }
+};
+
+// Runs the program with the arguments; the install folder is `install`
+// (made, with the logging scene as its start script) unless the environment
+// given says otherwise. No display.
+RunResult RunProgram(const std::vector<std::string>& arguments,
+                     std::map<std::string, std::string> environment = {},
+                     const fs::path& install = "install") {
+    fs::create_directories(install / "scripts");
+    fs::copy_file(kSceneScript, install / "scripts/zandrift.lua", fs::copy_options::overwrite_existing);
+    environment.try_emplace("ZANDRIFT_DIR", fs::absolute(install).string());
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || environment.count(name)) continue;
+        variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment)
+        variables.push_back(name + "=" + value);
+
+    std::vector<std::string> words = {ZD_ZANDRIFT_EXE, "-headless", "-constantframetime:0.01"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv, envp;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    RunResult run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << argv[0];
+    if (spawned != 0) return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = ReadText("output.txt");
+    const auto logFolder =
+        environment.count("ZANDRIFT_DEV_DIR") ? fs::path(environment["ZANDRIFT_DEV_DIR"]) : install;
+    run.log = ReadText(logFolder / "zandrift.log");
+    return run;
+}
+
+TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
+    const RunResult run =
+        RunProgram({"-quitafterframe:5", "script=\"" + kSceneScript + "\"", "g_sTag=\"hello\""});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_EQ(run.log.rfind("Zandrift Version 0.", 0), 0u) << run.log;
+    EXPECT_TRUE(run.InOrder({"scene: InitApp 1", "scene: tag hello", "CZandrift::InitDeviceObjects",
+                             "scene: InitScene 1", "CZandrift::RestoreDeviceObjects", "scene: UpdateScene 1",
+                             "scene: PreRenderScene 1", "scene: RenderScene 1", "scene: UpdateScene 5",
+                             "scene: g_vTime 0.05", "scene: RenderScene 5",
+                             "CZandrift::InvalidateDeviceObjects", "CZandrift::DeleteDeviceObjects"}))
+        << run.log;
+    for (const char* absent : {"scene: InitApp 2", "scene: InitScene 2", "scene: UpdateScene 6",
+                               "scene: RenderScene 6", "LUA_ERR"})
+        EXPECT_FALSE(run.Has(absent)) << absent << "\n" << run.log;
+    EXPECT_TRUE(fs::exists("install/profile.txt"));
+    EXPECT_NE(run.output.find("zandrift.log"), std::string::npos) << run.output;
+}
+
+// Bad input is reported in the log; the program still shuts down by itself.
+TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> logged;  // in this order
+        bool sceneRuns;
+    };
+    const Case cases[] = {
+        // A command line that is not valid Lua: both of its runs are reported.
+        {{"g_x="}, 0, {"[LUA_ERRSYNTAX]", "scene: InitApp 1", "[LUA_ERRSYNTAX]"}, true},
+        // An unknown option is reported and kept out of the Lua text.
+        {{"-bogus", "g_sTag=1"}, 0, {"unknown", "-bogus", "scene: tag 1"}, true},
+        // The screensaver's switches are taken note of; the game runs.
+        {{"/s"}, 0, {"Screensaver mode 3"}, true},
+        // Headless, the start-up question takes its default answer.
+        {{"g_nFullScreen=2", "g_nPaddle=3"}, 0, {"Full Screen ?", "Use Paddle ?"}, true},
+        // No start script: nothing can run.
+        {{"script=\"scripts/none.lua\""}, 1, {"scripts/none.lua not found", "nothing to run"}, false},
+        // The device cannot be made: shutdown still runs.
+        {{"g_nInitialScreenWidth=0"}, 1, {"scene: InitApp 1", "positive size"}, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all("install");
+        const RunResult run = RunProgram([&] {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.push_back("-quitafterframe:3");
+            return arguments;
+        }());
+        const std::string label = c.arguments.back();
+        EXPECT_EQ(run.exitCode, c.exitCode) << label << "\n" << run.output << run.log;
+        EXPECT_TRUE(run.InOrder(c.logged)) << label << "\n" << run.log;
+        EXPECT_EQ(run.Has("scene: RenderScene 3"), c.sceneRuns) << label << "\n" << run.log;
+        EXPECT_FALSE(run.Has("scene: RenderScene 4")) << label;
+    }
+}
+
+TEST(StartupRunTest, DevDirSelectsTheDeveloperDataFolder) {
+    fs::create_directories("dev/scripts");
+    fs::copy_file(kSceneScript, "dev/scripts/zandrift.lua");
+    const std::string dev = fs::absolute("dev").string();
+    const RunResult run = RunProgram({"-quitafterframe:2", "DevDir=1"}, {{"ZANDRIFT_DEV_DIR", dev}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.InOrder({"scene: tag nil DevDir 1", "scene: RenderScene 2"})) << run.log;
+    EXPECT_FALSE(fs::exists("install/zandrift.log"));
+}
+
+TEST(StartupRunTest, AnInstallFolderThatCannotBeEnteredLeavesTheCurrentFolder) {
+    std::map<std::string, std::string> environment = {{"ZANDRIFT_DIR", "no/such/folder"}};
+    const RunResult run = RunProgram({"-quitafterframe:2"}, environment, ".");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.InOrder({"cannot enter the install folder", "scene: RenderScene 2"})) << run.log;
+}
+
+}  // namespace
