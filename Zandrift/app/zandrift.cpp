@@ -494,13 +494,18 @@ void CZandrift::DeletePhysicObject(CPhysicObject* object) {
 }
 
 void CZandrift::CreatePhysicObjects() {
-    for (int i = 0; i < m_pMesh.GetSize(); ++i)
-        if (m_pMesh[i]) m_pMesh[i]->CreatePhysicObjects();
+    for (int i = 0; i < m_pMesh.GetSize(); ++i) {
+        if (!m_pMesh[i]) continue;
+        m_pMesh[i]->UpdateFrameMatrices(0);
+        m_pMesh[i]->CreatePhysicObjects();
+    }
     // Objects made before (by an earlier call) stay as they are.
     for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
         CPhysicObject* object = m_pPhysicObject[i];
         if (object && !object->m_bCreated) object->CreateFromFrame(m_pd3dDevice);
     }
+    for (int i = 0; i < m_pMesh.GetSize(); ++i)
+        if (m_pMesh[i]) m_pMesh[i]->SetSkinningMethod(m_nSkinningMethod);
 }
 
 int CZandrift::AddJoint(dJointID joint, odeext::JointKind kind) {

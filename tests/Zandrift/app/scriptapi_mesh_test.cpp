@@ -1,0 +1,201 @@
+// Scene scripts that load meshes, give their frames physic objects, join
+// them and let the physics step them.
+#include <cmath>
+
+#include "appfixture.h"
+
+namespace {
+
+// A body frame with a cube of side 20 and a wheel frame 30 below it with
+// another cube; a frame named "3" without a mesh.
+constexpr char kCart[] = R"(xof 0303txt 0032
+Frame Cart {
+  Frame Body {
+    Mesh {
+      8;
+      -10;-10;-10;, 10;-10;-10;, 10;10;-10;, -10;10;-10;, -10;-10;10;, 10;-10;10;, 10;10;10;, -10;10;10;;
+      2; 3;0,2,1;, 3;4,5,6;;
+    }
+    Frame Wheel {
+      FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-30,1;; }
+      Mesh {
+        8;
+        -5;-5;-5;, 5;-5;-5;, 5;5;-5;, -5;5;-5;, -5;-5;5;, 5;-5;5;, 5;5;5;, -5;5;5;;
+        2; 3;0,2,1;, 3;4,5,6;;
+      }
+    }
+  }
+  Frame 3 { }
+}
+)";
+
+void ExpectTranslation(const math::Matrix& m, float x, float y, float z) {
+    EXPECT_NEAR(m[3][0], x, 1e-5);
+    EXPECT_NEAR(m[3][1], y, 1e-5);
+    EXPECT_NEAR(m[3][2], z, 1e-5);
+}
+
+class MeshScriptTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        WriteFile("models/cart.x", kCart);
+        StartCounting();
+    }
+    CMesh& Mesh(int index) { return *app.GetMesh(index); }
+};
+
+TEST_F(MeshScriptTest, AScriptBuildsMeshesObjectsAndJointsThatStepInPhysics) {
+    Lua(R"(
+        m = zd.MeshCreate('models/cart.x')
+        zd.MeshSetTransform(m, 0, 0, 500, 0)
+        zd.MeshPreCreateObject(m, 1, 1)
+        zd.ObjectsCreate()
+        hinge = zd.JointCreate(0, 2, m, m, 'Body', 'Wheel')
+        zd.JointSetAxis(hinge, 1, m, 'Body', 0, 1, 0)
+        zd.JointSetParam(hinge, 3, 0)
+        ball = zd.JointCreate(1, 1, m, -1, 'Wheel', -1)
+        zd.ObjectSetInitialVelocities(m, 'Body', 0, 0, 0, 0, 1, 0)
+        spin = zd.ObjectGetAngularVel(m, 'Body')
+        ballPos = zd.JointGetPos(ball)
+    )");
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_EQ(Global("m"), 0);
+    EXPECT_EQ(Global("hinge"), 0);
+    EXPECT_EQ(Global("ball"), 1);
+    EXPECT_NEAR(Global("spin"), 1, 1e-6);
+    EXPECT_EQ(Global("ballPos"), 0);
+    EXPECT_EQ(Mesh(0).flags & MeshFlags::kShadow, MeshFlags::kShadow);
+    CPhysicObject* body = Mesh(0).FindFrame("Body")->physicObject;
+    CPhysicObject* wheel = Mesh(0).FindFrame("Wheel")->physicObject;
+    ASSERT_TRUE(body && wheel && body->m_Body && wheel->m_Body);
+    EXPECT_EQ(Mesh(0).FindFrame("Cart")->physicObject, nullptr);  // no vertices: deleted
+    EXPECT_EQ(app.m_JointRecord[0].m_Kind, odeext::JointKind::Hinge);
+    dVector3 anchor;
+    dJointGetHingeAnchor(app.m_JointId[0], anchor);
+    EXPECT_NEAR(anchor[2], 500, 1e-3);  // at the first object's frame
+
+    // The ball holds the wheel in place; the hinge carries the body round it.
+    for (int i = 0; i < 50; ++i)
+        app.Step(1);
+    // Frame origins: the wheel's stays at the ball, the body's turns 30 above it.
+    const math::Matrix& bodyAt = body->m_World;
+    const math::Matrix& wheelAt = wheel->m_World;
+    EXPECT_NEAR(wheelAt[3][2], 470, 1);
+    EXPECT_LT(bodyAt[3][2], 499);
+    EXPECT_GT(std::fabs(bodyAt[3][0]), 1);
+    const double reach = std::hypot(bodyAt[3][0] - wheelAt[3][0], bodyAt[3][2] - wheelAt[3][2]);
+    EXPECT_NEAR(reach, 30, 1);
+    Lua("angle = zd.JointGetPos(0) force = zd.JointGetForce(1)");
+    EXPECT_NE(Global("angle"), 0);
+    EXPECT_GT(Global("force"), 0);
+
+    Lua("zd.JointEnable(1, 0)");
+    EXPECT_EQ(dJointGetBody(app.m_JointId[1], 0), nullptr);
+    EXPECT_EQ(app.m_JointRecord[1].m_Feedback.f1[2], 0);
+    Lua("zd.JointEnable(1, 1)");
+    EXPECT_EQ(dJointGetBody(app.m_JointId[1], 0), wheel->m_Body);
+}
+
+TEST_F(MeshScriptTest, JointsThatCannotBeMadeAddNothing) {
+    Lua(R"(
+        m = zd.MeshCreate('models/cart.x')
+        zd.MeshPreCreateObject(m, 1, 1)
+        zd.ObjectsCreate()
+        contact = zd.JointCreate(0, 4, m, m, 'Body', 'Wheel')
+        same = zd.JointCreate(0, 2, m, m, 'Body', 'Body')
+        world = zd.JointCreate(0, 2, -1, m, -1, 'Wheel')
+    )");
+    EXPECT_EQ(Global("contact"), -1);
+    EXPECT_EQ(Global("same"), -1);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].caption, "ASSERT");
+    EXPECT_EQ(Global("world"), 0);
+    EXPECT_EQ(app.m_JointId.GetSize(), 1);
+    dVector3 anchor;
+    dJointGetHingeAnchor(app.m_JointId[0], anchor);
+    EXPECT_NEAR(anchor[2], -30, 1e-3);  // A is the world: B's position
+}
+
+TEST_F(MeshScriptTest, RenderAndShadowSettings) {
+    Lua("m = zd.MeshCreate('models/cart.x')");
+    CMesh& mesh = Mesh(0);
+    Lua("zd.MeshEnableRenderShadow(m, 1, 3.0, 2, 1)");
+    EXPECT_FLOAT_EQ(mesh.m_fShadowSize, 3.0f);
+    EXPECT_EQ(mesh.m_nShadowGroup, 2);
+    EXPECT_EQ(mesh.ShadowPass(), 1);
+    Lua("zd.MeshEnableRenderShadow(m, 0, 4.0, 5)");
+    EXPECT_FLOAT_EQ(mesh.m_fShadowSize, 4.0f);
+    EXPECT_EQ(mesh.m_nShadowGroup, 5);
+    EXPECT_EQ(mesh.ShadowPass(), 1);
+    EXPECT_EQ(mesh.flags & MeshFlags::kShadow, 0u);
+
+    Lua("zd.MeshEnableRenderShadow(m, 1) zd.MeshEnableRender(m, 0) zd.MeshEnableRenderAsSky(m, 1)");
+    EXPECT_EQ(mesh.flags, MeshFlags::kSkyBits);
+    EXPECT_EQ(app.m_SkyList.GetSize(), 1);
+    Lua("zd.MeshEnableRenderAsSky(m, 0)");
+    EXPECT_EQ(mesh.flags, 0u);
+    EXPECT_FLOAT_EQ(mesh.GetPriority(), 1.0f);
+    EXPECT_EQ(app.m_SceneList.GetSize(), 1);
+
+    Lua("zd.MeshEnableRenderShadow(m, 1) zd.MeshEnableRenderAsArrow(m, 1)");
+    EXPECT_EQ(app.m_WayPoints.m_pArrowMesh, &mesh);
+    EXPECT_EQ(mesh.flags & MeshFlags::kShadow, 0u);
+    Lua("zd.MeshEnableRenderAsArrow(-1, 0)");
+    EXPECT_EQ(app.m_WayPoints.m_pArrowMesh, nullptr);
+}
+
+TEST_F(MeshScriptTest, FramesAreFoundByNameNumberOrAsTheFirstPlainFrameAndMovedInTheirOwnSpace) {
+    Lua("m = zd.MeshCreate('models/cart.x') zd.FrameTranslate(m, 3, 1, 2, 3) zd.FrameTranslate(m, -1, 0, 0, "
+        "7)");
+    ExpectTranslation(Mesh(0).FindFrame("3")->transformation, 1, 2, 3);
+    ExpectTranslation(Mesh(0).FindFrame("Body")->transformation, 0, 0, 7);
+
+    // The rotation acts before the frame's own transform.
+    Lua("zd.FrameRotate(m, 'Wheel', 0, 0, math.pi / 2) zd.FrameRotate(m, 'Wheel', 0, 0, 0)");
+    const math::Matrix& wheel = Mesh(0).FindFrame("Wheel")->transformation;
+    EXPECT_NEAR(wheel[0][1], 1, 1e-6);
+    ExpectTranslation(wheel, 0, 0, -30);
+
+    Lua("zd.FrameTranslate(m, 'Nowhere', 1, 1, 1)");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("pFrame not found."), std::string::npos);
+}
+
+TEST_F(MeshScriptTest, ObjectsOfAMeshAreVisitedAndFramelessObjectsAreCreatedOnce) {
+    Lua(R"(
+        m = zd.MeshCreate('models/cart.x')
+        zd.MeshPreCreateObject(m, 1, 0)
+        free = zd.ObjectPreCreate(8, -1, -1)
+        zd.ObjectSetLength(-1, free, 10, 10, 10)
+        zd.ObjectSetPosition(-1, free, 0, 0, 0)
+        zd.ObjectsCreate()
+        zd.ObjectsCreate()
+        seen = {}
+        zd.MeshForAllObjects(m, function(i, tag) seen[#seen + 1] = i .. tag end, 'x')
+    )");
+    Lua("n = #seen first = seen[1]");
+    EXPECT_EQ(Global("n"), 2);  // Body and Wheel; the frameless sphere belongs to no mesh
+    EXPECT_EQ(app.m_Physic.GetObjectCount(), 3);
+    EXPECT_EQ(app.GetPhysicObject(static_cast<int>(Global("free")))->m_bCreated, 1);
+    EXPECT_EQ(Mesh(0).FindFrame("Body")->physicObject->m_bDynamic, 0);
+    lua_State* L = app.GetLua();
+    EXPECT_NE(luaL_dostring(L, "zd.MeshForAllObjects(m, 5)"), 0);
+    lua_settop(L, 0);
+}
+
+TEST_F(MeshScriptTest, AMergeWithAMissingObjectChangesNothing) {
+    Lua(R"(
+        m = zd.MeshCreate('models/cart.x')
+        zd.MeshPreCreateObject(m, 1, 1)
+        zd.ObjectsCreate()
+        zd.ObjectsMerge(m, 'Body', 3)
+    )");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("pObject not found."), std::string::npos);
+    CPhysicObject* body = Mesh(0).FindFrame("Body")->physicObject;
+    EXPECT_EQ(body->m_bMerged, 0);
+    EXPECT_NE(body->m_Body, nullptr);
+}
+
+}  // namespace
