@@ -46,7 +46,9 @@ class DeviceDrawHost : public CMeshDrawHost {
 public:
     explicit DeviceDrawHost(gfx::Device& device) : device_(device) {}
     void SetMaterial(const gfx::Material& material) override { device_.SetMaterial(material); }
-    void SetTexture(int stage, const gfx::TexturePtr& texture) override { device_.SetTexture(stage, texture); }
+    void SetTexture(int stage, const gfx::TexturePtr& texture) override {
+        device_.SetTexture(stage, texture);
+    }
     gfx::Light GetDirectionalLight() const override {
         gfx::Light light;
         device_.GetLight(0, &light);
@@ -111,8 +113,10 @@ void ApplyTextureAndCulling(DrawContext& dc, const SMeshContainer& container, st
 
 // Bone i's matrix for drawing: its offset then its frame's combined matrix.
 math::Matrix BoneMatrix(const SMeshContainer& container, std::uint32_t bone) {
-    const math::Matrix* combined = bone < container.boneMatrices.size() ? container.boneMatrices[bone] : nullptr;
-    const math::Matrix offset = bone < container.boneOffsets.size() ? container.boneOffsets[bone] : math::MatrixIdentity();
+    const math::Matrix* combined =
+        bone < container.boneMatrices.size() ? container.boneMatrices[bone] : nullptr;
+    const math::Matrix offset =
+        bone < container.boneOffsets.size() ? container.boneOffsets[bone] : math::MatrixIdentity();
     return combined ? offset * *combined : offset;
 }
 
@@ -181,12 +185,14 @@ gfx::Result ConvertFixedFunction(CMesh& mesh, const SMeshContainer& container, S
     return gfx::kOk;
 }
 
-gfx::Result ConvertIndexed(CMesh& mesh, const SMeshContainer& container, SSkinnedMesh& out, std::string* error) {
+gfx::Result ConvertIndexed(CMesh& mesh, const SMeshContainer& container, SSkinnedMesh& out,
+                           std::string* error) {
     const std::size_t bones = container.mesh.skin.size();
     out.paletteEntries = static_cast<int>(std::min<std::size_t>(kMaxPaletteEntries, bones));
     out.softwareProcessing = ShadersSupported(CapsOf(mesh)) ? 0 : 1;
     SBlendedMesh blended;
-    if (!ConvertToIndexedBlendedMesh(container.mesh, out.vertexInfluences, out.paletteEntries, &blended, error))
+    if (!ConvertToIndexedBlendedMesh(container.mesh, out.vertexInfluences, out.paletteEntries, &blended,
+                                     error))
         return gfx::kFail;
     out.mesh = std::move(blended.geometry);
     out.influences = blended.influences;
@@ -238,7 +244,9 @@ void DrawFixedFunction(DrawContext& dc, SMeshContainer& container) {
         previousAttribute = group.attribId;
         DrawSubset(dc.device, skin.mesh, static_cast<std::uint32_t>(g));
     };
-    auto fits = [&](std::size_t g) { return skin.boneCombinations[g].HighestUsedPosition() + 1 <= blendMatrices; };
+    auto fits = [&](std::size_t g) {
+        return skin.boneCombinations[g].HighestUsedPosition() + 1 <= blendMatrices;
+    };
     for (std::size_t g = 0; g < skin.boneCombinations.size(); ++g)
         if (fits(g)) drawGroup(g);
     if (skin.firstSoftwareAttribute < skin.boneCombinations.size()) {
@@ -315,7 +323,8 @@ void DrawEffect(DrawContext& dc, SMeshContainer& container) {
     for (std::size_t g = 0; g < skin.boneCombinations.size(); ++g) {
         const SBoneCombination& group = skin.boneCombinations[g];
         for (std::size_t k = 0; k < group.boneIds.size() && k < palette.size(); ++k)
-            palette[k] = group.boneIds[k] == kUnusedBone ? math::MatrixIdentity() : BoneMatrix(container, group.boneIds[k]);
+            palette[k] = group.boneIds[k] == kUnusedBone ? math::MatrixIdentity()
+                                                         : BoneMatrix(container, group.boneIds[k]);
         effect->SetMatrixArray("mWorldMatrixArray", palette.data(), skin.paletteEntries);
         const gfx::Material& m = MaterialOf(container, group.attribId);
         effect->SetVector("MaterialAmbient", AmbientTerm(m, dc.ambient));
@@ -339,7 +348,8 @@ void DrawEffect(DrawContext& dc, SMeshContainer& container) {
 // the terrain's shadow; the caller's state of light 0 is put back afterwards.
 class TerrainShadow {
 public:
-    TerrainShadow(DrawContext& dc, const SMeshContainer& container, const SMeshFrame& frame) : device_(dc.device) {
+    TerrainShadow(DrawContext& dc, const SMeshContainer& container, const SMeshFrame& frame)
+        : device_(dc.device) {
         const CTerrainShadowQuery* terrain = dc.host.GetTerrainShadow();
         if (!terrain) return;
         float radius = container.boundingRadius;
@@ -396,12 +406,13 @@ void DrawContainer(DrawContext& dc, SMeshContainer& container, SMeshFrame& frame
     }
 }
 
+// A frame's containers, then its sibling subtree, then its child subtree.
 void DrawFrames(DrawContext& dc, SMeshFrame* frame) {
-    for (; frame; frame = frame->sibling) {
-        for (SMeshContainer* c = frame->meshContainer.get(); c; c = c->next.get())
-            DrawContainer(dc, *c, *frame);
-        DrawFrames(dc, frame->firstChild);
-    }
+    if (!frame) return;
+    for (SMeshContainer* c = frame->meshContainer.get(); c; c = c->next.get())
+        DrawContainer(dc, *c, *frame);
+    DrawFrames(dc, frame->sibling);
+    DrawFrames(dc, frame->firstChild);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ struct SSkinnedMesh {
     // Methods 1 to 3.
     int influences = 0;  // bones per face (method 1) or per vertex (2, 3)
     std::vector<SBoneCombination> boneCombinations;
-    int paletteEntries = 0;          // methods 2 and 3
-    int softwareProcessing = 0;      // methods 2 and 3: the device cannot run the shaders
+    int paletteEntries = 0;                  // methods 2 and 3
+    int softwareProcessing = 0;              // methods 2 and 3: the device cannot run the shaders
     std::size_t firstSoftwareAttribute = 0;  // method 1: first group needing more blend matrices
     // Methods 0: each vertex's bones and weights.
     std::vector<std::vector<SInfluence>> vertexInfluences;

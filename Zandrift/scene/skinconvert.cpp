@@ -25,7 +25,8 @@ void WriteAt(std::uint8_t* vertex, int offset, const T& value) {
 }
 
 // Position, normal and texture coordinates of source vertex v.
-void WriteCommon(std::uint8_t* vertex, const gfx::FvfLayout& layout, const gfx::XMesh& mesh, std::uint32_t v) {
+void WriteCommon(std::uint8_t* vertex, const gfx::FvfLayout& layout, const gfx::XMesh& mesh,
+                 std::uint32_t v) {
     WriteAt(vertex, layout.position, mesh.positions[v]);
     WriteAt(vertex, layout.normal, v < mesh.normals.size() ? mesh.normals[v] : math::Vec3{});
     WriteAt(vertex, layout.texCoord[0], v < mesh.texCoords.size() ? mesh.texCoords[v] : math::Vec2{});
@@ -46,7 +47,8 @@ std::vector<std::uint32_t> FacesByAttribute(const gfx::XMesh& mesh) {
 }
 
 // The distinct bones of a face's three vertices, in ascending order.
-std::vector<std::uint32_t> FaceBones(const gfx::XMesh& mesh, const std::vector<std::vector<SInfluence>>& influences,
+std::vector<std::uint32_t> FaceBones(const gfx::XMesh& mesh,
+                                     const std::vector<std::vector<SInfluence>>& influences,
                                      std::uint32_t face) {
     std::vector<std::uint32_t> bones;
     for (int corner = 0; corner < 3; ++corner)
@@ -88,7 +90,8 @@ Grouping GroupFaces(const gfx::XMesh& mesh, const std::vector<std::vector<SInflu
         std::vector<std::uint32_t> joined = palette;
         for (std::uint32_t b : bones)
             if (std::find(joined.begin(), joined.end(), b) == joined.end()) joined.push_back(b);
-        if (g.groups.empty() || g.groups.back().attribId != AttributeOf(mesh, face) || joined.size() > capacity) {
+        if (g.groups.empty() || g.groups.back().attribId != AttributeOf(mesh, face) ||
+            joined.size() > capacity) {
             open(AttributeOf(mesh, face));
             joined = bones;
         }
@@ -106,8 +109,9 @@ using BlendWriter = void (*)(std::uint8_t* vertex, const gfx::FvfLayout& layout,
                              int weights);
 
 // Each group gets its own copy of the vertices its faces use, in first-use order.
-SDrawGeometry BuildGroupedGeometry(const gfx::XMesh& mesh, const std::vector<std::vector<SInfluence>>& influences,
-                                   Grouping& grouping, std::uint32_t fvf, BlendWriter writeBlend) {
+SDrawGeometry BuildGroupedGeometry(const gfx::XMesh& mesh,
+                                   const std::vector<std::vector<SInfluence>>& influences, Grouping& grouping,
+                                   std::uint32_t fvf, BlendWriter writeBlend) {
     SDrawGeometry out;
     out.fvf = fvf;
     const gfx::FvfLayout layout = gfx::ComputeFvfLayout(fvf);
@@ -132,8 +136,8 @@ SDrawGeometry BuildGroupedGeometry(const gfx::XMesh& mesh, const std::vector<std
         }
         group.vertexCount = static_cast<std::uint32_t>(out.VertexCount()) - group.vertexStart;
         // A blended mesh's subsets are its groups.
-        out.ranges.push_back({static_cast<std::uint32_t>(g), group.faceStart, group.faceCount, group.vertexStart,
-                              group.vertexCount});
+        out.ranges.push_back({static_cast<std::uint32_t>(g), group.faceStart, group.faceCount,
+                              group.vertexStart, group.vertexCount});
     }
     return out;
 }
@@ -145,23 +149,25 @@ int PalettePosition(const SBoneCombination& group, std::uint32_t bone) {
 
 // Weights by palette position (the last position's weight is implied).
 void WritePositionalWeights(std::uint8_t* vertex, const gfx::FvfLayout& layout,
-                            const std::vector<SInfluence>& influences, const SBoneCombination& group, int weights) {
+                            const std::vector<SInfluence>& influences, const SBoneCombination& group,
+                            int weights) {
     for (const SInfluence& i : influences) {
         const int position = PalettePosition(group, i.bone);
-        if (position >= 0 && position < weights)
-            WriteAt(vertex, layout.blendWeight + 4 * position, i.weight);
+        if (position >= 0 && position < weights) WriteAt(vertex, layout.blendWeight + 4 * position, i.weight);
     }
 }
 
 // Weights strongest first (the last implied) and the palette positions as
 // bytes 0..3 of the index dword.
 void WriteIndexedWeights(std::uint8_t* vertex, const gfx::FvfLayout& layout,
-                         const std::vector<SInfluence>& influences, const SBoneCombination& group, int weights) {
+                         const std::vector<SInfluence>& influences, const SBoneCombination& group,
+                         int weights) {
     std::uint32_t indices = 0;
     for (std::size_t k = 0; k < influences.size(); ++k) {
         const int position = std::max(0, PalettePosition(group, influences[k].bone));
         indices |= static_cast<std::uint32_t>(position) << (8 * k);
-        if (static_cast<int>(k) < weights) WriteAt(vertex, layout.blendWeight + 4 * static_cast<int>(k), influences[k].weight);
+        if (static_cast<int>(k) < weights)
+            WriteAt(vertex, layout.blendWeight + 4 * static_cast<int>(k), influences[k].weight);
     }
     WriteAt(vertex, layout.blendIndices, indices);
 }
@@ -176,7 +182,9 @@ std::size_t MaxVertexInfluences(const std::vector<std::vector<SInfluence>>& infl
 bool CheckSource(const gfx::XMesh& mesh, std::string* error) {
     for (std::uint32_t index : mesh.indices) {
         if (index < mesh.positions.size()) continue;
-        if (error) *error = "a face uses vertex " + std::to_string(index) + " of " + std::to_string(mesh.positions.size());
+        if (error)
+            *error = "a face uses vertex " + std::to_string(index) + " of " +
+                     std::to_string(mesh.positions.size());
         return false;
     }
     return true;
@@ -200,10 +208,11 @@ gfx::Result DrawSubset(gfx::Device& device, const SDrawGeometry& geometry, std::
     const SAttributeRange* range = geometry.FindRange(attribId);
     if (!range || range->faceCount == 0) return gfx::kOk;
     device.SetFVF(geometry.fvf);
-    return device.DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, static_cast<int>(range->vertexStart),
-                                         static_cast<int>(range->vertexCount), static_cast<int>(range->faceCount),
-                                         geometry.indices.data() + 3 * range->faceStart, gfx::Format::Index32,
-                                         geometry.vertices.data(), geometry.stride);
+    return device.DrawIndexedPrimitiveUP(
+        gfx::PrimitiveType::TriangleList, static_cast<int>(range->vertexStart),
+        static_cast<int>(range->vertexCount), static_cast<int>(range->faceCount),
+        geometry.indices.data() + 3 * range->faceStart, gfx::Format::Index32, geometry.vertices.data(),
+        geometry.stride);
 }
 
 std::vector<std::vector<SInfluence>> GatherInfluences(const gfx::XMesh& mesh) {
@@ -244,8 +253,8 @@ SDrawGeometry BuildPlainGeometry(const gfx::XMesh& mesh) {
             out.ranges.push_back({attribute, static_cast<std::uint32_t>(out.indices.size() / 3), 0, 0, 0});
         SAttributeRange& range = out.ranges.back();
         for (int corner = 0; corner < 3; ++corner) {
-            const std::uint32_t v = std::min<std::uint32_t>(mesh.indices[3 * face + corner],
-                                                            static_cast<std::uint32_t>(mesh.positions.size()) - 1);
+            const std::uint32_t v = std::min<std::uint32_t>(
+                mesh.indices[3 * face + corner], static_cast<std::uint32_t>(mesh.positions.size()) - 1);
             out.indices.push_back(v);
         }
         ++range.faceCount;
@@ -269,8 +278,8 @@ bool ConvertToBlendedMesh(const gfx::XMesh& mesh, const std::vector<std::vector<
     const int betas = static_cast<int>(faceInfluences) - 1;
     if (betas > kMaxBetas) {
         if (error)
-            *error = "a triangle uses " + std::to_string(faceInfluences) + " bones; vertex blending weighs at most " +
-                     std::to_string(kMaxBetas + 1);
+            *error = "a triangle uses " + std::to_string(faceInfluences) +
+                     " bones; vertex blending weighs at most " + std::to_string(kMaxBetas + 1);
         return false;
     }
     Grouping grouping = GroupFaces(mesh, influences, faceInfluences, faceInfluences);
@@ -281,8 +290,9 @@ bool ConvertToBlendedMesh(const gfx::XMesh& mesh, const std::vector<std::vector<
     return true;
 }
 
-bool ConvertToIndexedBlendedMesh(const gfx::XMesh& mesh, const std::vector<std::vector<SInfluence>>& influences,
-                                 int paletteEntries, SBlendedMesh* out, std::string* error) {
+bool ConvertToIndexedBlendedMesh(const gfx::XMesh& mesh,
+                                 const std::vector<std::vector<SInfluence>>& influences, int paletteEntries,
+                                 SBlendedMesh* out, std::string* error) {
     if (!CheckSource(mesh, error)) return false;
     if (paletteEntries <= 0) {
         if (error) *error = "the mesh has no bones";

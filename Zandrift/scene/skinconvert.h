@@ -86,8 +86,9 @@ bool ConvertToBlendedMesh(const gfx::XMesh& mesh, const std::vector<std::vector<
 // An indexed blended mesh: palettes of at most `paletteEntries` bones, each
 // vertex with `influences` (its most influenced vertex's count) weights and
 // palette indices (the indices as colour bytes).
-bool ConvertToIndexedBlendedMesh(const gfx::XMesh& mesh, const std::vector<std::vector<SInfluence>>& influences,
-                                 int paletteEntries, SBlendedMesh* out, std::string* error);
+bool ConvertToIndexedBlendedMesh(const gfx::XMesh& mesh,
+                                 const std::vector<std::vector<SInfluence>>& influences, int paletteEntries,
+                                 SBlendedMesh* out, std::string* error);
 
 // Blends the source positions and normals by the bone matrices into the
 // plain geometry (same vertex order as BuildPlainGeometry).

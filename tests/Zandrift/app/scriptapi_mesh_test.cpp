@@ -40,6 +40,11 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         WriteFile("models/cart.x", kCart);
+        // Every mesh load needs the shared skinning effect beside the program.
+        std::string effect;
+        ASSERT_TRUE(
+            platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/skinning/SkinnedMesh.fx", effect));
+        WriteFile("skinning/SkinnedMesh.fx", effect);
         StartCounting();
     }
     CMesh& Mesh(int index) { return *app.GetMesh(index); }
