@@ -26,6 +26,7 @@
 #include "Zandrift/app/services.h"
 #include "Zandrift/scene/immediatedraw.h"
 #include "Zandrift/scene/mesh9.h"
+#include "Zandrift/scene/meshskin.h"
 #include "Zandrift/scene/physic.h"
 #include "Zandrift/scene/physicobject.h"
 #include "Zandrift/scene/renderable.h"
@@ -102,6 +103,7 @@ enum EStaticControl {
 
 class CZandrift final : public CPhysicHost,
                         public CMeshHost,
+                        public CMeshDrawHost,
                         public CImmediateDrawHost,
                         public CRenderContext {
 public:
@@ -202,6 +204,10 @@ public:
     CPhysic& GetPhysic() override { return m_Physic; }
     void RequestScreenshot(const char* prefix, bool numbered, int width, int height) override;
     void DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) override;
+    // The light and ambient colour the skinning shaders light meshes with
+    // (the depth light while depth shading is on).
+    gfx::Light GetDirectionalLight() const override { return m_bDepthShading ? m_DepthLight : m_Light; }
+    gfx::ColorValue GetAmbientColor() const override { return m_AmbientColor; }
     // Joint records that named a merged-away body name the shared body.
     void OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) override;
     gfx::TexturePtr FindCachedTexture(const std::string& name) override;

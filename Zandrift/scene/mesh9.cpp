@@ -437,8 +437,12 @@ void CMesh::DetachPhysicObjects() {
     }
 }
 
-void CMesh::RestoreDeviceObjects() {}
-void CMesh::InvalidateDeviceObjects() {}
+void CMesh::RestoreDeviceObjects() {
+    RestoreSkinningDeviceObjects();
+}
+void CMesh::InvalidateDeviceObjects() {
+    InvalidateSkinningDeviceObjects();
+}
 void CMesh::DeleteDeviceObjects() {}
 
 // ---- Matrices and animation --------------------------------------------------------------
@@ -531,6 +535,7 @@ void CMesh::SetPriority(float priority) {
 }
 
 void CMesh::SetSkinningMethod(int method) {
+    if (method == m_nSkinningMethod) return;
     m_nSkinningMethod = method;
     ForEachContainer(frames, [this](SMeshContainer& c) {
         if (c.IsSkinned()) GenerateSkinnedMesh(*this, c);

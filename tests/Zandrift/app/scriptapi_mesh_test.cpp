@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "appfixture.h"
+#include "platform/gfx/imagefile.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         WriteFile("models/cart.x", kCart);
+        // Every mesh load needs the shared skinning effect beside the program.
+        std::string effect;
+        ASSERT_TRUE(
+            platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/skinning/SkinnedMesh.fx", effect));
+        WriteFile("skinning/SkinnedMesh.fx", effect);
         StartCounting();
     }
     CMesh& Mesh(int index) { return *app.GetMesh(index); }
@@ -233,4 +239,42 @@ TEST_F(MeshScriptTest, AScriptMergeMovesTheJointRecordsToTheSharedBody) {
         app.Step(1);
     const dReal* position = dBodyGetPosition(body->m_Body);
     EXPECT_TRUE(std::isfinite(position[2]));
+}
+
+// Meshes draw their materials and textures through the application, so depth
+// shading (white shapes in black fog) reaches them: no texture is set while
+// it is on, the mesh's texture again once it is off.
+TEST_F(MeshScriptTest, MeshesDrawTheirTexturesThroughTheApplicationsDepthShading) {
+    std::string cart = kCart;
+    const std::string material =
+        "MeshMaterialList { 1; 2; 0, 0;; Material { 1; 1; 1; 1;; 0; 0; 0; 0;; 0; 0; 0;; "
+        "TextureFilename { \"skins\\\\Paint.png\"; } } }\n";
+    cart.insert(cart.find("2; 3;0,2,1;, 3;4,5,6;;") + std::string("2; 3;0,2,1;, 3;4,5,6;;").size(),
+                "\n" + material);
+    WriteFile("models/painted.x", cart);
+    gfx::Image paint(2, 2);
+    platform::MakeDirectories("skins");
+    ASSERT_TRUE(gfx::SaveImageToFile("skins/Paint.png", paint, gfx::ImageFileType::Png));
+    Lua("p = zd.MeshCreate('models/painted.x')");
+    ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    CMesh& painted = Mesh(static_cast<int>(Global("p")));
+
+    const auto texturesSet = [&] {
+        int textured = 0;
+        for (const gfx::DeviceCall& call : device.CallsNamed("SetTexture"))
+            textured += call.object != nullptr;
+        return textured;
+    };
+    app.m_bDepthShading = 1;
+    app.SetDepthShading();
+    device.ClearCalls();
+    painted.Render();
+    EXPECT_GT(device.CountOf("SetTexture"), 0);
+    EXPECT_EQ(texturesSet(), 0);
+
+    app.m_bDepthShading = 0;
+    app.SetDepthShading();
+    device.ClearCalls();
+    painted.Render();
+    EXPECT_GT(texturesSet(), 0);
 }

@@ -1,0 +1,185 @@
+// Frames per second of skinned-mesh drawing, headless at 1024 x 768: ten
+// two-bone tubes (about 1,900 triangles each) bending every frame, drawn with
+// each of the four skinning methods.
+//
+//     skinmesh_bench [frames]      (default 200 per method, after 10 warm-up frames)
+//
+// Runs in the source tree's data folder (for the skinning effect and shaders);
+// the tube model is written to a scratch folder first.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zandrift/scene/mesh9.h"
+#include "Zandrift/scene/meshskin.h"
+#include "platform/core/paths.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/math/math.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kMeshes = 10;
+constexpr int kSides = 24, kRings = 40;
+constexpr float kPi = 3.14159265f;
+constexpr char kModel[] = "skinmesh_bench/tube.x";
+
+// A tube along x from 0 to 2, radius 0.2: bone Upper holds x < 1, Lower
+// (pivoting at x = 1) the rest, blended across the middle fifth.
+std::string TubeModel() {
+    std::string positions, faces, upper, lower, upperWeights, lowerWeights;
+    int upperCount = 0, lowerCount = 0;
+    char buffer[128];
+    for (int r = 0; r <= kRings; ++r) {
+        const float x = 2.0f * static_cast<float>(r) / kRings;
+        const float w = std::clamp((x - 0.8f) / 0.4f, 0.0f, 1.0f);  // Lower's share
+        for (int s = 0; s < kSides; ++s) {
+            const float a = 2 * kPi * static_cast<float>(s) / kSides;
+            std::snprintf(buffer, sizeof buffer, "%s%g;%g;%g;", positions.empty() ? "" : ",\n", x,
+                          0.2f * std::cos(a), 0.2f * std::sin(a));
+            positions += buffer;
+            const int v = r * kSides + s;
+            auto add = [&](std::string& list, std::string& weights, int& count, float weight) {
+                if (weight <= 0) return;
+                list += (count ? "," : "") + std::to_string(v);
+                std::snprintf(buffer, sizeof buffer, "%s%g", count ? "," : "", weight);
+                weights += buffer;
+                ++count;
+            };
+            add(upper, upperWeights, upperCount, 1 - w);
+            add(lower, lowerWeights, lowerCount, w);
+        }
+    }
+    int faceCount = 0;
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSides; ++s) {
+            const int a = r * kSides + s, b = r * kSides + (s + 1) % kSides;
+            std::snprintf(buffer, sizeof buffer, "%s3;%d,%d,%d;,\n3;%d,%d,%d;", faceCount ? ",\n" : "", a, b,
+                          b + kSides, a, b + kSides, a + kSides);
+            faces += buffer;
+            faceCount += 2;
+        }
+    std::string materials;
+    for (int f = 0; f < faceCount; ++f)
+        materials += f ? ",0" : "0";
+    const int vertices = (kRings + 1) * kSides;
+    return "xof 0303txt 0032\nFrame Root {\n Frame Upper {\n  Frame Lower {\n"
+           "   FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 1,0,0,1;; }\n  }\n }\n"
+           " Mesh Tube {\n" +
+           std::to_string(vertices) + ";\n" + positions + ";\n" + std::to_string(faceCount) + ";\n" + faces +
+           ";\n MeshMaterialList { 1; " + std::to_string(faceCount) + "; " + materials +
+           ";;\n  Material { 0.8;0.7;0.3;1;; 0; 0;0;0;; 0;0;0;; }\n }\n" + " SkinWeights { \"Upper\"; " +
+           std::to_string(upperCount) + "; " + upper + "; " + upperWeights +
+           "; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n" + " SkinWeights { \"Lower\"; " +
+           std::to_string(lowerCount) + "; " + lower + "; " + lowerWeights +
+           "; 1,0,0,0, 0,1,0,0, 0,0,1,0, -1,0,0,1;; }\n }\n}\n";
+}
+
+class BenchHost : public CMeshHost {
+public:
+    gfx::TexturePtr FindCachedTexture(const std::string&) override { return nullptr; }
+    gfx::TexturePtr CreateTextureFromFile(const std::string&) override { return nullptr; }
+    void CacheTexture(const std::string&, const gfx::TexturePtr&) override {}
+    void ReleaseCachedTexture(const gfx::TexturePtr&) override {}
+    void DeletePhysicObject(CPhysicObject*) override {}
+    void UpdateRenderLists() override {}
+};
+
+void SetUpScene(gfx::Device& device) {
+    device.SetTransform(gfx::TransformType::View, math::MatrixLookAtRH({2, -9, 6}, {2, 1, 0}, {0, 0, 1}));
+    device.SetTransform(gfx::TransformType::Projection,
+                        math::MatrixPerspectiveFovRH(0.8f, static_cast<float>(kWidth) / kHeight, 0.5f, 100));
+    gfx::Light light;
+    light.direction = math::Vec3Normalize({0.3f, 0.5f, -1});
+    light.diffuse = {1, 1, 1, 1};
+    device.SetLight(0, light);
+    device.LightEnable(0, true);
+    device.SetRenderState(gfx::RenderState::Lighting, 1u);
+    device.SetRenderState(gfx::RenderState::NormalizeNormals, 1u);
+    device.SetRenderState(gfx::RenderState::Ambient, gfx::ColorArgb(255, 60, 60, 60));
+}
+
+void Frame(gfx::Device& device, std::vector<std::unique_ptr<CMesh>>& meshes, int frame) {
+    device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF203040, 1, 0);
+    device.BeginScene();
+    const float bend = 1.2f * std::sin(0.05f * static_cast<float>(frame));
+    for (auto& mesh : meshes) {
+        mesh->FindFrame("Lower")->transformation =
+            math::MatrixRotationZ(bend) * math::MatrixTranslation(1, 0, 0);
+        mesh->UpdateFrameMatrices(0);
+        mesh->Render();
+    }
+    device.EndScene();
+    device.Present();
+}
+
+// Pixels of the back buffer that are not the clear colour: the meshes were drawn.
+long DrawnPixels(gfx::Device& device) {
+    gfx::SurfacePtr back;
+    gfx::Image image;
+    if (gfx::Failed(device.GetBackBuffer(&back)) || gfx::Failed(device.GetRenderTargetData(back, &image)))
+        return -1;
+    long drawn = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.Row(y) + 4 * x;
+            drawn += p[0] != 0x40 || p[1] != 0x30 || p[2] != 0x20;
+        }
+    return drawn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    std::filesystem::current_path(ZD_SOURCE_DIR "/data");
+    std::string error;
+    std::unique_ptr<gfx::Device> device = gfx::CreateHeadlessDevice(kWidth, kHeight, &error);
+    if (!device) {
+        std::fprintf(stderr, "No headless device: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string scratch = (std::filesystem::temp_directory_path() / kModel).string();
+    if (!platform::MakeDirectories(std::filesystem::path(scratch).parent_path().string()) ||
+        !platform::WriteFileAtomic(scratch, TubeModel())) {
+        std::fprintf(stderr, "Cannot write %s\n", scratch.c_str());
+        return 1;
+    }
+    SetUpScene(*device);
+    BenchHost host;
+    std::vector<std::unique_ptr<CMesh>> meshes;
+    for (int i = 0; i < kMeshes; ++i) {
+        auto mesh = std::make_unique<CMesh>();
+        mesh->SetFileName(&host, scratch);
+        if (gfx::Failed(mesh->Load(device.get(), &device->GetCaps()))) {
+            std::fprintf(stderr, "Cannot load %s\n", scratch.c_str());
+            return 1;
+        }
+        mesh->RestoreDeviceObjects();
+        mesh->SetTransform(
+            math::MatrixTranslation(static_cast<float>(i % 5) * 1.2f - 1, static_cast<float>(i / 5) * 3, 0));
+        meshes.push_back(std::move(mesh));
+    }
+    std::printf("%d skinned meshes, %d x %d, headless\n", kMeshes, kWidth, kHeight);
+    for (int method : {0, 1, 2, 3}) {
+        for (auto& mesh : meshes)
+            mesh->SetSkinningMethod(method);
+        for (int f = 0; f < 10; ++f)
+            Frame(*device, meshes, f);
+        const auto start = std::chrono::steady_clock::now();
+        for (int f = 0; f < frames; ++f)
+            Frame(*device, meshes, f);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("method %d: %.1f frames per second (%ld pixels drawn)\n", method, frames / seconds,
+                    DrawnPixels(*device));
+    }
+    meshes.clear();
+    return 0;
+}
