@@ -133,6 +133,20 @@ void CZandrift::SetDefaultRenderStates() {
     d->SetSamplerState(0, SamplerState::AddressV, gfx::TextureAddress::Wrap);
 }
 
+gfx::Light CZandrift::GetDirectionalLight() const {
+    gfx::Light light = m_bDepthShading ? m_DepthLight : m_Light;
+    if (m_bDrawingShadowCasters) light.diffuse = {0, 0, 0, light.diffuse.a};
+    return light;
+}
+
+// Casters go into the shadow texture with light 0 off and no ambient light:
+// black, with their coverage in alpha. The skinning shaders light with these
+// values instead of the device's states, so they must say the same.
+gfx::ColorValue CZandrift::GetAmbientColor() const {
+    if (m_bDrawingShadowCasters) return {0, 0, 0, m_AmbientColor.a};
+    return m_AmbientColor;
+}
+
 // ---- Depth shading --------------------------------------------------------------------------
 
 void CZandrift::SetDepthShading() {
@@ -261,6 +275,7 @@ void CZandrift::RenderShadowCluster(const SShadowCluster& cluster, int shadowPas
         d->SetRenderState(RenderState::AlphaBlendEnable, 1u);
         d->SetRenderState(RenderState::SrcBlend, gfx::Blend::SrcAlpha);
         d->SetRenderState(RenderState::DestBlend, gfx::Blend::One);
+        m_bDrawingShadowCasters = true;
         for (CRenderable* member : cluster.members) {
             // Flags the caster had itself (a mesh drawn without depth test,
             // say) survive its shadow render.
@@ -269,6 +284,7 @@ void CZandrift::RenderShadowCluster(const SShadowCluster& cluster, int shadowPas
             member->Render();
             member->SetFlags(flags);
         }
+        m_bDrawingShadowCasters = false;
         d->EndScene();
     }
 

@@ -205,9 +205,10 @@ public:
     void RequestScreenshot(const char* prefix, bool numbered, int width, int height) override;
     void DrawLine(const math::Vec3& from, const math::Vec3& to, gfx::Color color) override;
     // The light and ambient colour the skinning shaders light meshes with
-    // (the depth light while depth shading is on).
-    gfx::Light GetDirectionalLight() const override { return m_bDepthShading ? m_DepthLight : m_Light; }
-    gfx::ColorValue GetAmbientColor() const override { return m_AmbientColor; }
+    // (the depth light while depth shading is on; no light and black
+    // ambient while the shadow pass draws its casters).
+    gfx::Light GetDirectionalLight() const override;
+    gfx::ColorValue GetAmbientColor() const override;
     // Joint records that named a merged-away body name the shared body.
     void OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) override;
     gfx::TexturePtr FindCachedTexture(const std::string& name) override;
@@ -359,6 +360,8 @@ public:
     // What receives the projected shadows (the track's terrain); null while
     // there is none.
     CShadowReceiver* m_pShadowReceiver = nullptr;
+    // Set while the shadow pass draws casters into m_pShadowTexture.
+    bool m_bDrawingShadowCasters = false;
     std::array<SMapDisplay, 2> m_MapDisplay;
     int m_bDepthShading = 0;
     int m_nWidth = 1024, m_nHeight = 768;
