@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "Neural/MLPNet.h"
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/profiler.h"
 #include "platform/core/paths.h"
+#include "platform/core/rand.h"
 
 std::unique_ptr<framework::SoundManager> g_pSoundManager;
 
@@ -242,4 +245,27 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app) {
         [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
     framework.SetFrameRenderCallback(
         [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameRender(time, elapsed); });
+}
+
+void TestXorNet() {
+    CMLPNet net;
+    net.Create(3, 1, 1, 12, 1.5f, 2.0f);
+    std::vector<float> outputs;
+    DebugTrace("Training...\n");
+    for (int i = 0; i < 100000; ++i) {
+        const int a = platform::rand() & 1;
+        const int b = platform::rand() & 1;
+        const std::vector<float> inputs{static_cast<float>(a), static_cast<float>(b), 1.0f};
+        net.Update(outputs, inputs);
+        if (i % 100 == 0)
+            DebugTrace("(%d) %d XOR %d Equals %f (should be %d).\n", i, a, b, outputs[0], a ^ b);
+        net.Train({static_cast<float>(a ^ b)}, inputs, 0.5f, 0.0f, 0.0f, 0.0f);
+    }
+    DebugTrace("Training done...\n");
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            net.Update(outputs, {static_cast<float>(a), static_cast<float>(b), 1.0f});
+            DebugTrace("%d XOR %d Equals %f (should be %d).\n", a, b, outputs[0], a ^ b);
+        }
+    }
 }

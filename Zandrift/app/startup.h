@@ -122,3 +122,8 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool windowed);
 // Registers the device, message, keyboard and frame callbacks that reach
 // the application object (each does nothing while it is not initialised).
 void RegisterCallbacks(framework::Framework& framework, CZandrift& app);
+
+// A self-test of the neural-network library kept for developers (nothing
+// calls it): a perceptron learns the XOR of two random bits and logs its
+// progress and the four cases.
+void TestXorNet();

@@ -2,12 +2,17 @@
 // line's screensaver switch and unknown options, and the screensaver's
 // generated command lines.
 #include "Zandrift/app/startup.h"
+#include "Neural/diagnostics.h"
+#include "platform/core/paths.h"
+#include "platform/core/rand.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -161,3 +166,35 @@ TEST(StartupTest, ScreenSaverCommandLines) {
 }
 
 }  // namespace
+
+// The network self-test logs its training and then the four cases, each
+// close to the XOR it learned.
+TEST(StartupTest, TheXorSelfTestLearnsAndLogsTheFourCases) {
+    platform::srand(1);
+    OpenLogFile("xor.log");
+    TestXorNet();
+    CloseLogFile();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFileBytes("xor.log", log));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(log.substr(start, end - start));
+    const auto first = std::find(lines.begin(), lines.end(), "Training...");
+    const auto done = std::find(lines.begin(), lines.end(), "Training done...");
+    ASSERT_NE(first, lines.end());
+    ASSERT_NE(done, lines.end());
+    EXPECT_EQ(done - first - 1, 1000);  // every 100th of 100000 samples
+    EXPECT_EQ(first[1].rfind("(0) ", 0), 0u) << first[1];
+    ASSERT_GE(lines.end() - done, 5);
+    for (int k = 0; k < 4; ++k) {
+        int a = -1, b = -1, want = -1;
+        float got = 0;
+        ASSERT_EQ(
+            std::sscanf(done[1 + k].c_str(), "%d XOR %d Equals %f (should be %d).", &a, &b, &got, &want), 4)
+            << done[1 + k];
+        EXPECT_EQ(a, k / 2);
+        EXPECT_EQ(b, k % 2);
+        EXPECT_EQ(want, a ^ b);
+        EXPECT_NEAR(got, want, 0.1);
+    }
+}
