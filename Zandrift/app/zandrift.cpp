@@ -1,5 +1,7 @@
 #include "Zandrift/app/zandrift.h"
 
+#include <sys/statvfs.h>
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -451,6 +453,16 @@ int CZandrift::CreateMesh(const char* fileName) {
     const int index = AddMesh(mesh.get());
     if (index >= 0) mesh.release();
     return index;
+}
+
+std::uint32_t GetVolumeSerial() {
+    struct statvfs info {};
+    if (statvfs(".", &info) != 0) return 0;
+    return static_cast<std::uint32_t>(info.f_fsid ^ (info.f_fsid >> 32));
+}
+
+int CZandrift::CloneMesh(const CMesh* mesh) {
+    return mesh ? CreateMesh(mesh->GetFileName().c_str()) : -1;
 }
 
 int CZandrift::AddMesh(CMesh* mesh) {

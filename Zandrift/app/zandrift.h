@@ -101,6 +101,10 @@ enum EStaticControl {
     kStaticVersion = 120
 };
 
+// The serial number of the file system holding the current folder (0 when
+// it cannot be read).
+std::uint32_t GetVolumeSerial();
+
 class CZandrift final : public CPhysicHost,
                         public CMeshHost,
                         public CMeshDrawHost,
@@ -163,6 +167,9 @@ public:
     // ---- Scene tables ---------------------------------------------------------------
     // Loads a mesh and lists it; -1 (after the loader's box) when it fails.
     int CreateMesh(const char* fileName);
+    // A new mesh loaded from the file of an existing one; -1 when there is
+    // no such mesh or the load fails.
+    int CloneMesh(const CMesh* mesh);
     int AddMesh(CMesh* mesh);
     void DeleteMesh(CMesh* mesh);
     int AddPhysicObject(CPhysicObject* object);
@@ -326,10 +333,18 @@ public:
     int m_nPaddle = 0;
     int m_bQuit = 0;
     int m_nTrackRenderMode = 0;
+    void SetTrackRenderMode(int mode) { m_nTrackRenderMode = ((mode % 3) + 3) % 3; }
+    int GetTrackRenderMode() const { return m_nTrackRenderMode; }
     float m_fTerrainDetail = 0;
     CLuaInclude m_LuaInclude;
     int m_nSavedCameraMode = 0;
     int m_bCameraActive = 1;
+    // Turning the camera on again makes it take its target afresh.
+    void SetCameraActive(int active) {
+        if (!m_bCameraActive && active) m_Camera.SetTarget(m_Camera.GetTarget());
+        m_bCameraActive = active;
+    }
+    int IsCameraActive() const { return m_bCameraActive; }
     CInput m_Input;
     CPhysic m_Physic;
     CImmediateDraw m_Draw;

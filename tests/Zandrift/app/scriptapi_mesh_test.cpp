@@ -278,3 +278,22 @@ TEST_F(MeshScriptTest, MeshesDrawTheirTexturesThroughTheApplicationsDepthShading
     painted.Render();
     EXPECT_GT(texturesSet(), 0);
 }
+
+// A clone is a second mesh read from the first one's file, placed on its own.
+TEST_F(MeshScriptTest, ACloneIsASecondMeshFromTheSameFile) {
+    Lua("m = zd.MeshCreate('models/cart.x')");
+    const int clone = app.CloneMesh(&Mesh(0));
+    ASSERT_GT(clone, 0);
+    EXPECT_NE(&Mesh(clone), &Mesh(0));
+    EXPECT_EQ(Mesh(clone).GetFileName(), Mesh(0).GetFileName());
+    EXPECT_NE(Mesh(clone).FindFrame("Wheel"), nullptr);
+    EXPECT_EQ(app.CloneMesh(nullptr), -1);
+}
+
+TEST_F(MeshScriptTest, TrackRenderModeWrapsIntoItsThreeModes) {
+    const int cases[][2] = {{0, 0}, {2, 2}, {3, 0}, {7, 1}, {-1, 2}};
+    for (const auto& c : cases) {
+        app.SetTrackRenderMode(c[0]);
+        EXPECT_EQ(app.GetTrackRenderMode(), c[1]) << c[0];
+    }
+}
