@@ -31,19 +31,6 @@ std::size_t NonNegative(int count) {
     return static_cast<std::size_t>(std::max(count, 0));
 }
 
-// At most limit bytes of an open file; a longer file yields limit bytes.
-std::string ReadAtMost(std::FILE* file, std::size_t limit) {
-    std::string bytes;
-    char chunk[65536];
-    while (bytes.size() < limit) {
-        const std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
-        const std::size_t got = std::fread(chunk, 1, wanted, file);
-        bytes.append(chunk, got);
-        if (got < wanted) break;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 float Activation(float x, float A, float B) {
@@ -301,17 +288,15 @@ int CMLPNet::Save(std::string_view fileName) {
 }
 
 int CMLPNet::Load(std::string_view fileName) {
-    platform::FilePtr file = platform::OpenFile(fileName, "rb");
-    if (!file) {
+    // One byte past the largest acceptable file is enough to refuse a longer
+    // one, however large it is.
+    std::string bytes;
+    if (!platform::ReadFileBytes(fileName, bytes, MaxFileSize() + 1)) {
         char text[1024];
         FormatString(text, sizeof text, "File %s not found (%s: %d).\n", std::string(fileName).c_str(),
                      m_Format.m_pszSourceName, kSourceLine);
         return Refuse("Error", text);
     }
-    // One byte past the largest acceptable file is enough to refuse a longer
-    // one, however large it claims to be.
-    const std::string bytes = ReadAtMost(file.get(), MaxFileSize() + 1);
-    file.reset();
     return LoadBytes(bytes);
 }
 
