@@ -31,6 +31,18 @@ std::size_t NonNegative(int count) {
     return static_cast<std::size_t>(std::max(count, 0));
 }
 
+// The floats after the weight count; false when one is not a number (NaN or
+// infinite), since every one of them is computed with.
+bool ReadNumbers(neural::ByteReader& in, std::vector<float>& weights, float* storedValue,
+                 std::vector<Normalizer>& entries) {
+    for (float& weight : weights)
+        if (!in.FiniteFloat(weight)) return false;
+    if (storedValue != nullptr && !in.FiniteFloat(*storedValue)) return false;
+    for (Normalizer& entry : entries)
+        if (!in.FiniteFloat(entry.m_fMin) || !in.FiniteFloat(entry.m_fMax)) return false;
+    return true;
+}
+
 }  // namespace
 
 float Activation(float x, float A, float B) {
@@ -297,10 +309,10 @@ int CMLPNet::Load(std::string_view fileName) {
                      m_Format.m_pszSourceName, kSourceLine);
         return Refuse("Error", text);
     }
-    return LoadBytes(bytes);
+    return LoadBytes(bytes, fileName);
 }
 
-int CMLPNet::LoadBytes(std::string_view bytes) {
+int CMLPNet::LoadBytes(std::string_view bytes, std::string_view fileName) {
     neural::ByteReader in(bytes);
     if (m_Format.m_bAIHeader && !ReadHeader(in)) return 0;
 
@@ -328,14 +340,13 @@ int CMLPNet::LoadBytes(std::string_view bytes) {
     }
 
     std::vector<float> weights(NonNegative(count));
-    for (float& weight : weights)
-        in.Float(weight);
     float storedValue = 0.0f;
-    if (version >= 2) in.Float(storedValue);
     std::vector<Normalizer> entries(pairs);
-    for (Normalizer& entry : entries) {
-        in.Float(entry.m_fMin);
-        in.Float(entry.m_fMax);
+    if (!ReadNumbers(in, weights, version >= 2 ? &storedValue : nullptr, entries)) {
+        char text[1024];
+        FormatString(text, sizeof text, "File %s is damaged: it holds a value that is not a number.\n",
+                     std::string(fileName).c_str());
+        return Refuse("Error", text);
     }
 
     unsigned index = 0;
