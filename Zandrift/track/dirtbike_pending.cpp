@@ -3,9 +3,6 @@
 // operations are implemented.
 #include "Zandrift/track/dirtbike.h"
 
-// trace, identifiers, editing
-void CDirtBike::ScatterSceneObjects() {}
-
 // track files
 int CDirtBike::Serialize(const std::string&, int, int) {
     return 0;
