@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/core/text.h"
 
@@ -55,6 +56,7 @@ public:
     explicit Reader(std::string_view bytes) : m_Bytes(bytes) {}
 
     std::size_t Left() const { return m_Bytes.size() - m_Pos; }
+    std::size_t Used() const { return m_Pos; }
 
     std::string_view Take(std::size_t count, std::string_view what) {
         if (count > Left()) throw Refusal{"it ends inside the " + std::string(what)};
@@ -234,13 +236,8 @@ void ReadCourse(Reader& reader, TrackFileRecord& record) {
     if (record.version >= 12) record.startHeight = reader.Number("start height");
 }
 
-void ReadTerrain(Reader& reader, TrackFileRecord& record) {
-    record.gridSize = reader.Int32("grid size");
-    Reader::Require(CheckGridSize(record.gridSize));
-    record.terrainSide = reader.Number("terrain side");
-    if (!(record.terrainSide > 0)) throw Refusal{"the terrain side is not positive"};
-    record.heightRange = reader.Number("height range");
-    if (record.version <= 17) {
+void ReadTerrainBlock(Reader& reader, int version, TrackFileRecord& record) {
+    if (version <= 17) {
         record.inlineTerrain = ReadTerrainBody(reader, record.gridSize);
         return;
     }
@@ -249,6 +246,31 @@ void ReadTerrain(Reader& reader, TrackFileRecord& record) {
     record.groundTextureName = reader.Name("ground texture name");
     record.trackHeightImageName = reader.Name("track height image name");
     record.perimeterHeightImageName = reader.Name("perimeter height image name");
+}
+
+void ReadTerrain(Reader& reader, TrackFileRecord& record) {
+    record.gridSize = reader.Int32("grid size");
+    Reader::Require(CheckGridSize(record.gridSize));
+    record.terrainSide = reader.Number("terrain side");
+    if (!(record.terrainSide > 0)) throw Refusal{"the terrain side is not positive"};
+    record.heightRange = reader.Number("height range");
+    ReadTerrainBlock(reader, record.version, record);
+}
+
+// Runs one reader step over the start of `bytes`, for the single-field
+// functions: the value, or nullopt with the reason.
+template <class Step>
+auto ReadField(std::string_view bytes, std::size_t& used, std::string* reason, Step step)
+    -> std::optional<decltype(step(std::declval<Reader&>()))> {
+    Reader reader(bytes);
+    try {
+        auto value = step(reader);
+        used = reader.Used();
+        return value;
+    } catch (const Refusal& refusal) {
+        if (reason) *reason = refusal.reason;
+        return std::nullopt;
+    }
 }
 
 void ReadMeshes(Reader& reader, TrackFileRecord& record) {
@@ -374,6 +396,50 @@ std::string CheckGate(const GateRecord& gate, std::size_t index) {
     if (gate.width <= 0)
         return "the width " + std::to_string(gate.width) + " of " + which + " is not positive";
     return {};
+}
+
+std::optional<std::string> ReadString(std::string_view bytes, std::size_t& used, std::string* reason) {
+    return ReadField(bytes, used, reason, [](Reader& r) { return r.Name("string"); });
+}
+
+void WriteString(std::string_view text, std::string& out) {
+    Writer writer;
+    writer.Name(text);
+    out += writer.Result();
+}
+
+std::optional<std::string> ReadTextureBlob(std::string_view bytes, std::size_t& used, std::string* reason) {
+    return ReadField(bytes, used, reason, [](Reader& r) { return r.Blob("texture image"); });
+}
+
+void WriteTextureBlob(std::string_view image, std::string& out) {
+    Writer writer;
+    writer.Blob(image);
+    out += writer.Result();
+}
+
+std::optional<std::size_t> ReadTerrainSection(std::string_view bytes, int version, TrackFileRecord& record,
+                                              std::string_view name, std::string* error) {
+    std::size_t used = 0;
+    std::string reason;
+    const auto read = ReadField(bytes, used, &reason, [&](Reader& r) {
+        Reader::Require(CheckGridSize(record.gridSize));
+        ReadTerrainBlock(r, version, record);
+        return true;
+    });
+    if (!read) {
+        if (error) *error = DamagedMessage(name, reason);
+        return std::nullopt;
+    }
+    return used;
+}
+
+void WriteTerrainNames(const TrackFileRecord& record, std::string& out) {
+    for (const std::string* name :
+         {&record.detailTextureName, &record.colorTextureName, &record.groundTextureName,
+          &record.trackHeightImageName, &record.perimeterHeightImageName}) {
+        WriteString(*name, out);
+    }
 }
 
 bool IsBinaryTrackFile(std::string_view bytes) {

@@ -173,6 +173,27 @@ std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, st
 bool WriteSideFile(const TerrainData& data, int gridSize, std::string_view name, std::string& bytes,
                    std::string* error = nullptr);
 
+// Single fields at the start of `bytes`, for code that reads a file field by
+// field. Each answers the value and sets `used` to the bytes it took, or
+// answers nullopt with the reason (without a file name) when the field is
+// damaged or cut off. A string is int32 n, n characters and a NUL; a
+// texture blob is int32 size and the bytes of an image file (empty: none).
+std::optional<std::string> ReadString(std::string_view bytes, std::size_t& used,
+                                      std::string* reason = nullptr);
+void WriteString(std::string_view text, std::string& out);
+std::optional<std::string> ReadTextureBlob(std::string_view bytes, std::size_t& used,
+                                           std::string* reason = nullptr);
+void WriteTextureBlob(std::string_view image, std::string& out);
+
+// The terrain data section of a track file of the version at the start of
+// `bytes`, for a track of record.gridSize: the inline data (up to version 17)
+// or the five names go into `record`. Answers the bytes it took, or nullopt
+// with a message naming the file.
+std::optional<std::size_t> ReadTerrainSection(std::string_view bytes, int version, TrackFileRecord& record,
+                                              std::string_view name, std::string* error = nullptr);
+// The five names of the terrain data section, as version 18 on writes them.
+void WriteTerrainNames(const TrackFileRecord& record, std::string& out);
+
 // The text form. With the header (a first line starting with '*' and holding
 // at least five '*'), lines are "kind+1,length*10,height,width*10" with the
 // height * 10 unless the gate is a turn gate; without it,

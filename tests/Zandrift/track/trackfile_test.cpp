@@ -226,3 +226,49 @@ TEST(TrackSideFile, WrongSizesAndBadCellsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackFileFields, SingleFieldsReadWhatTheWritersWrite) {
+    std::string bytes;
+    WriteString("abc", bytes);
+    EXPECT_EQ(bytes, std::string("\x03\0\0\0abc\0", 8));
+    WriteTextureBlob("img", bytes);
+    std::size_t used = 0;
+    EXPECT_EQ(ReadString(bytes, used), "abc");
+    EXPECT_EQ(used, 8u);
+    EXPECT_EQ(ReadTextureBlob(std::string_view(bytes).substr(8), used), "img");
+    EXPECT_EQ(used, 7u);
+
+    std::string reason;
+    std::string tooLong;
+    WriteString(std::string(260, 'a'), tooLong);
+    EXPECT_FALSE(ReadString(tooLong, used, &reason));
+    EXPECT_NE(reason.find("longer than 259"), std::string::npos);
+    EXPECT_FALSE(ReadTextureBlob(std::string_view(bytes).substr(8, 6), used, &reason));
+    EXPECT_NE(reason.find("ends inside"), std::string::npos);
+}
+
+TEST(TrackFileFields, TerrainSectionOfEitherLayoutReportsTheBytesItTook) {
+    TrackFileRecord names;
+    names.colorTextureName = "c.png";
+    names.perimeterHeightImageName = "p.png";
+    std::string bytes;
+    WriteTerrainNames(names, bytes);
+    TrackFileRecord record;
+    EXPECT_EQ(ReadTerrainSection(bytes + "tail", 18, record, "t.tra"), bytes.size());
+    EXPECT_EQ(record.colorTextureName, "c.png");
+    EXPECT_EQ(record.perimeterHeightImageName, "p.png");
+
+    std::string inlineBytes;
+    WriteSideFile(SampleTerrain(16), 16, "t", inlineBytes);
+    record.gridSize = 16;
+    EXPECT_EQ(ReadTerrainSection(inlineBytes, 17, record, "t.tra"), inlineBytes.size());
+    ASSERT_TRUE(record.inlineTerrain);
+    EXPECT_EQ(record.inlineTerrain->groundImage, "ground");
+    std::string error;
+    EXPECT_FALSE(ReadTerrainSection(inlineBytes.substr(1), 17, record, "t.tra", &error));
+    EXPECT_EQ(error.rfind("File t.tra is damaged", 0), 0u);
+}
+
+}  // namespace
