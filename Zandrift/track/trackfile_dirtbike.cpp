@@ -24,7 +24,6 @@ using trackfile::TrackFileRecord;
 
 namespace {
 
-constexpr const char* kSourceName = "dirtbike";
 constexpr int kSerializeLine = 2412;
 constexpr int kLoadTextLine = 339;
 constexpr const char* kTooOld = "File is too old, please reexport";
@@ -32,12 +31,6 @@ constexpr const char* kTooOld = "File is too old, please reexport";
 void ShowError(const std::string& text) {
     DebugTrace("%s", text.c_str());
     platform::ShowMessage("Error", text);
-}
-
-void ShowNotFound(const std::string& name, int line) {
-    char text[1024];
-    FormatString(text, sizeof text, "File %s not found (%s: %d).\n", name.c_str(), kSourceName, line);
-    ShowError(text);
 }
 
 // The file name part of a path, after the last '/' or '\\'.
@@ -182,6 +175,12 @@ void SetTerrainData(CDirtBike& bike, const TerrainData& data) {
     bike.m_PerimeterCells = CellsFromBytes(data.perimeterCells);
 }
 
+// A texture from a named image file (size 0: its own). Textures live on a
+// device: without one (tools, tests) there is nothing to load them into.
+void LoadTrackTexture(CDirtBike& bike, const std::string& name, gfx::TexturePtr& texture, int size) {
+    if (bike.m_pd3dDevice) bike.LoadTexture(name, &texture, size, size);
+}
+
 // Without terrain data the build makes it from the named images: the two
 // height images stay loaded for it, the others only with graphics.
 void LoadNamedTerrainImages(CDirtBike& bike) {
@@ -197,7 +196,7 @@ void LoadNamedTerrainImages(CDirtBike& bike) {
                   {bike.m_TrackHeightImageName, bike.m_pTrackHeightImage, n, true},
                   {bike.m_PerimeterHeightImageName, bike.m_pPerimeterHeightImage, n, true}};
     for (const auto& image : images) {
-        bike.LoadTexture(image.name, &image.texture, image.size, image.size);
+        LoadTrackTexture(bike, image.name, image.texture, image.size);
         if (!bike.m_bLoadGraphics && !image.forBuild) image.texture = nullptr;
     }
 }
@@ -327,7 +326,7 @@ void ApplyText(CDirtBike& bike, const std::vector<GateRecord>& gates) {
     bike.m_GateLineColor = UnpackARGB(trackfile::kDefaultGateLineColor);
     bike.m_GroundColor = UnpackARGB(trackfile::kDefaultGroundColor);
     bike.m_DetailTextureName = "textures/detail.jpg";
-    bike.LoadTexture(bike.m_DetailTextureName, &bike.m_pDetailTexture, 0, 0);
+    LoadTrackTexture(bike, bike.m_DetailTextureName, bike.m_pDetailTexture, 0);
     bike.m_fTerrainSide = 51200;
     bike.m_fHeightRange = 1.0f;
     bike.m_nGridSize = 512;
@@ -405,7 +404,7 @@ int CDirtBike::Serialize(const std::string& fileName, int save, int loadGraphics
     const std::string name = loadGraphics && fileName.empty() ? m_LastLoadedName : fileName;
     std::string bytes;
     if (!platform::ReadFileBytes(name, bytes)) {
-        ShowNotFound(name, kSerializeLine);
+        ShowTrackFileNotFound(name, kSerializeLine);
         return 0;
     }
     if (trackfile::IsBinaryTrackFile(bytes)) return LoadBinary(*this, name, bytes, loadGraphics);
@@ -419,7 +418,7 @@ int CDirtBike::Serialize(const std::string& fileName, int save, int loadGraphics
 int CDirtBike::LoadText(const std::string& fileName) {
     std::string bytes;
     if (!platform::ReadFileBytes(fileName, bytes)) {
-        ShowNotFound(fileName, kLoadTextLine);
+        ShowTrackFileNotFound(fileName, kLoadTextLine);
         return 0;
     }
     const std::optional<std::vector<GateRecord>> gates = ParseText(fileName, bytes);
