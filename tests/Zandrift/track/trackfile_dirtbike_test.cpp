@@ -318,3 +318,42 @@ TEST_F(TrackLoadTest, NamesSplitOnEitherSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field-by-field readers over an open file: each takes its part and
+// leaves the file right after it.
+TEST_F(TrackLoadTest, StreamReadersTakeTheirPartOfTheFile) {
+    trackfile::TrackFileRecord names;
+    names.colorTextureName = "tracks/c.png";
+    names.perimeterHeightImageName = "tracks/p.png";
+    std::string bytes;
+    trackfile::WriteTerrainNames(names, bytes);
+    const std::size_t section = bytes.size();
+    trackfile::WriteString("models/next.x", bytes);
+    const std::string inlineData =
+        std::string(12, '\0') + tracktest::Cells(16, 2) + tracktest::Cells(16, 3);  // three empty images
+    bytes += inlineData;
+    Write("stream.bin", bytes);
+
+    platform::FilePtr file = platform::OpenFile("stream.bin", "rb");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(bike.SkipTerrainData(18, file.get()), 0);
+    EXPECT_EQ(bike.m_ColorTextureName, "tracks/c.png");
+    EXPECT_EQ(bike.m_PerimeterHeightImageName, "tracks/p.png");
+    EXPECT_EQ(std::ftell(file.get()), static_cast<long>(section));
+
+    std::string name;
+    bike.ReadTextureName(name, nullptr, file.get(), 0, 0);
+    EXPECT_EQ(name, "models/next.x");
+
+    bike.m_nGridSize = 16;
+    EXPECT_EQ(bike.ReadTerrainData(17, file.get(), nullptr), 1);
+    ASSERT_EQ(bike.m_TrackCells.size(), 256u);
+    EXPECT_EQ(bike.m_PerimeterCells[0].m_fHeight, 3);
+    EXPECT_EQ(std::ftell(file.get()), static_cast<long>(bytes.size()));
+    EXPECT_EQ(bike.ReadTerrainData(17, file.get(), nullptr), 0);  // nothing left: refused
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+}
+
+}  // namespace
