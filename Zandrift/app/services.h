@@ -46,6 +46,8 @@ public:
     void Update(float) {}
     int GetMode() const { return m_nMode; }
     void SetMode(int mode) { m_nMode = mode; }
+    // The camera's clearance above the terrain (the fourth manual parameter).
+    float GetTerrainClearance() const { return 1.0f; }
 
 private:
     CBike* m_pTarget = nullptr;
@@ -70,6 +72,12 @@ public:
     void SetHudBike(int bike) { m_nHudBike = bike; }
     void UpdateArrow() {}
     void UpdateHud() {}
+    // Hands a mesh to the table as a gate mesh.
+    void SetGates(CMesh*) {}
+    // The track frame at a distance along the track from a waypoint.
+    void GetWayPointTransform(math::Matrix* out, int /*index*/, float /*distance*/) const {
+        *out = math::Matrix{};
+    }
 
     int m_nHudBike = 0;
     CMesh* m_pArrowMesh = nullptr;  // the next-gate arrow

@@ -3,27 +3,5 @@
 // operations are implemented.
 #include "Zandrift/track/dirtbike.h"
 
-// track files
-int CDirtBike::Serialize(const std::string&, int, int) {
-    return 0;
-}
-int CDirtBike::ReadTerrainData(int, std::FILE*, std::FILE*) {
-    return 0;
-}
-void CDirtBike::WriteTerrainData(std::string*, std::string&) {}
-int CDirtBike::LoadText(const std::string&) {
-    return 0;
-}
-int CDirtBike::ExportText(const std::string&) {
-    return 0;
-}
-int CDirtBike::SkipTerrainData(int, std::FILE*) {
-    return 0;
-}
-void CDirtBike::ReadTextureName(std::string&, gfx::TexturePtr*, std::FILE*, int, int) {}
-std::vector<SSceneGroup> CDirtBike::GroupSceneObjects() {
-    return {};
-}
-
 // waypoints
 void CDirtBike::BuildWayPoints(int) {}
