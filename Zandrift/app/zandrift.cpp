@@ -347,6 +347,7 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
     }
     CreateMenus(kInterfaceEmpty);
     ApplyLight();
+    if (m_DirtBike.IsCreated()) m_DirtBike.SetDevice(device);
     CallScript("InitScene");
     if ((m_nPaddle & 1) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame &&
         m_Paddle.Create(&m_Input) != kInputOk) {
@@ -366,7 +367,7 @@ int CZandrift::RestoreDeviceObjects() {
     m_ProjectionMatrix = math::MatrixPerspectiveFovRH(m_fFov, aspect, m_fNear, m_fFar);
     m_Frustum.SetProjection(m_ProjectionMatrix);
     m_pd3dDevice->SetTransform(gfx::TransformType::Projection, m_ProjectionMatrix);
-    if (m_DirtBike.IsCreated()) m_DirtBike.RestoreDeviceObjects();
+    if (m_DirtBike.IsCreated()) m_DirtBike.RestoreDeviceObjects(1);
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) m_pMesh[i]->RestoreDeviceObjects();
     return 0;
