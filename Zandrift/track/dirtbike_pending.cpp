@@ -73,6 +73,3 @@ void CDirtBike::ReadTextureName(std::string&, gfx::TexturePtr*, std::FILE*, int,
 std::vector<SSceneGroup> CDirtBike::GroupSceneObjects() {
     return {};
 }
-
-// waypoints
-void CDirtBike::BuildWayPoints(int) {}
