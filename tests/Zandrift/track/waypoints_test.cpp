@@ -14,6 +14,7 @@
 #include "platform/math/matrix.h"
 #include "platform/math/scalar.h"
 #include "platform/math/vector.h"
+#include "tests/Zandrift/app/appfixture.h"
 
 namespace {
 
@@ -548,4 +549,30 @@ TEST_F(GateMeshTest, PlacingSceneObjectsDropsThemOntoTheTerrain) {
     EXPECT_EQ(tree->GetTransform()[3][2], app.m_DirtBike.GetHeight(40, 50));
 }
 
+// ---- In the application ------------------------------------------------------------------------------
+
+using WayPointsAppTest = AppTest;
+
+TEST_F(WayPointsAppTest, TheFrameLoopWritesTheFollowedBikesLapText) {
+    StartCounting();
+    app.m_DirtBike.m_ShortName = "oval";
+    for (int i = 0; i < 3; ++i)
+        app.m_DirtBike.AddWayPoint({1000, {0, 100.0f * i, 0}, {0, 1, 0}});
+    app.CreateBike(0);
+    app.CreateBike(0);
+    app.m_nFollowedBike = 1;
+    app.m_Dialog.AddStatic(CWayPoints::kHudControl);
+    Frame(0.02f);
+    EXPECT_EQ(app.m_Dialog.GetText(CWayPoints::kHudControl),
+              "Track oval\nBike 1 \nLap 0 Gate 0/3\nAverage 00:00.00\n");
+    EXPECT_EQ(app.m_WayPoints.m_pFollowedBike, app.GetBike(1));
+
+    // The scene's end deletes the bikes and releases the table, and the next
+    // scene starts without a followed bike.
+    app.DestroyScene(0);
+    EXPECT_FALSE(app.m_WayPoints.IsEnabled());
+    app.InitApp(nullptr, nullptr);
+    EXPECT_TRUE(app.m_WayPoints.IsEnabled());
+    EXPECT_EQ(app.m_WayPoints.m_pFollowedBike, nullptr);
+}
 }  // namespace
