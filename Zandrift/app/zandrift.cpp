@@ -482,6 +482,8 @@ void CZandrift::DeleteMesh(CMesh* mesh) {
     // Objects listed for the mesh outlive it; they forget it.
     for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
         if (m_pPhysicObject[i] && m_pPhysicObject[i]->m_pMesh == mesh) m_pPhysicObject[i]->m_pMesh = nullptr;
+    // The arrow is moved every frame: a deleted one is no arrow any more.
+    if (m_WayPoints.m_pArrowMesh == mesh) m_WayPoints.m_pArrowMesh = nullptr;
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
         if (m_pMesh[i] != mesh) continue;
         m_pMesh[i] = nullptr;

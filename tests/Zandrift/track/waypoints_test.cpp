@@ -549,6 +549,14 @@ TEST_F(GateMeshTest, PlacingSceneObjectsDropsThemOntoTheTerrain) {
     EXPECT_EQ(tree->GetTransform()[3][2], app.m_DirtBike.GetHeight(40, 50));
 }
 
+TEST_F(GateMeshTest, DeletingTheArrowMeshLeavesNoArrow) {
+    CMesh* arrow = LoadMesh("gate.x", math::Matrix());
+    table.m_pArrowMesh = arrow;
+    app.DeleteMesh(arrow);
+    EXPECT_EQ(table.m_pArrowMesh, nullptr);
+    table.UpdateArrow();
+}
+
 // ---- In the application ------------------------------------------------------------------------------
 
 using WayPointsAppTest = AppTest;
