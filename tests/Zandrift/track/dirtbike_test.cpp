@@ -459,6 +459,14 @@ TEST_F(TrackTest, TexturesThatCannotBeLoadedAreReportedAndAbsent) {
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].caption, "Error");
     EXPECT_EQ(boxes.Messages()[0].text.rfind("File textures/missing.jpg not found (dirtbike: ", 0), 0u);
+
+    // A track without a device (a tool's) makes no textures and blames no file.
+    boxes.Clear();
+    Track().SetDevicePointer(nullptr);
+    EXPECT_EQ(Track().LoadTexture("textures/missing.jpg", &texture, 0, 0), gfx::kFail);
+    EXPECT_EQ(Track().CreateEmptyTexture(&texture, 4, 4), gfx::kFail);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 }  // namespace
