@@ -189,8 +189,8 @@ void CZandrift::Step([[maybe_unused]] int flag) {
     if (bikes > 0) {
         m_nFollowedBike = ((m_nFollowedBike % bikes) + bikes) % bikes;
         m_Camera.SetTarget(m_pBike[m_nFollowedBike]);
-        m_WayPoints.SetHudBike(m_nFollowedBike);
     }
+    m_WayPoints.SetFollowedBike(bikes > 0 ? m_pBike[m_nFollowedBike] : nullptr);
     if (m_bPaused) {
         PauseBikes();
         if (m_Input.IsPressed(dik::kUp) || m_Input.IsPressed(dik::kEscape)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Neural/diagnostics.h"
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
 #include "platform/math/math.h"
@@ -43,14 +44,16 @@ int TerrainCreateFlat(lua_State* L) {
 }
 
 // Any number of mesh indices, each handed to the waypoint table in order; a
-// mesh that does not exist is reported and skipped.
+// mesh that does not exist (the lookup reports an index out of range, the
+// log an empty one) is skipped.
 int GateSetGates(lua_State* L) {
     CZandrift* app = CZandrift::FromLua(L);
     const int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
-        CMesh* mesh = app->GetMesh(ArgInt(L, i));
+        const int index = ArgInt(L, i);
+        CMesh* mesh = app->GetMesh(index);
         if (!mesh) {
-            app->NotFoundBox("pMesh", __LINE__);
+            DebugTrace("GateSetGates: no mesh %d.\n", index);
             continue;
         }
         app->m_WayPoints.SetGates(mesh);

@@ -1,6 +1,6 @@
 // Placeholders for the engine services the application object embeds and
-// calls every frame: the drawing layer and texture cache, the camera, frustum and picker, the
-// waypoint table, bikes, the obstacle list, the banner, the plug-in
+// calls every frame: the drawing layer and texture cache, the camera, frustum and picker,
+// bikes, the obstacle list, the banner, the plug-in
 // loader, the menu dialog and the screensaver settings. Each class here
 // offers exactly the operations the application object uses, with the
 // behaviour of an empty scene (nothing created, nothing drawn); the issues
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Zandrift/scene/renderable.h"
+#include "Zandrift/track/waypoints.h"
 #include "platform/core/rand.h"
 #include "platform/gfx/device.h"
 #include "platform/math/types.h"
@@ -62,33 +63,20 @@ public:
     void Render() {}
 };
 
-// ---- Track ----------------------------------------------------------------------------
-
-class CWayPoints {
-public:
-    void Init(CZandrift*) {}
-    void Release() {}
-    void SetFixedTarget(bool) {}
-    void SetHudBike(int bike) { m_nHudBike = bike; }
-    void UpdateArrow() {}
-    void UpdateHud() {}
-    // Hands a mesh to the table as a gate mesh.
-    void SetGates(CMesh*) {}
-    // The track frame at a distance along the track from a waypoint.
-    void GetWayPointTransform(math::Matrix* out, int /*index*/, float /*distance*/) const {
-        *out = math::Matrix{};
-    }
-
-    int m_nHudBike = 0;
-    CMesh* m_pArrowMesh = nullptr;  // the next-gate arrow
-};
-
 // ---- Bikes and AI ---------------------------------------------------------------------
 
-class CBike {
+// The bike keeps its checkpoint state and lap times through the waypoint
+// table's bookkeeping; until it has a physic object it stands at the origin
+// and never rides.
+class CBike : public CCheckpointRider {
 public:
-    virtual ~CBike() = default;
     virtual int IsComputer() const { return 0; }
+    math::Vec3 GetCheckpointPosition() const override { return {}; }
+    int GetNumber() const override { return m_nIndex; }
+    std::string GetName() const override { return {}; }
+    void DrawTelemetry() override {}
+    float GetCheckpointTime() const override { return 0; }
+    bool IsRiding() const override { return false; }
     virtual void Update(float) {}
     void Init(CZandrift*) {}
     void SetIndex(int index) { m_nIndex = index; }

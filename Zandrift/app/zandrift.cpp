@@ -488,6 +488,8 @@ void CZandrift::DeleteMesh(CMesh* mesh) {
         m_pPhysicObject[i] = nullptr;
         delete object;
     }
+    // The arrow is moved every frame: a deleted one is no arrow any more.
+    if (m_WayPoints.m_pArrowMesh == mesh) m_WayPoints.m_pArrowMesh = nullptr;
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
         if (m_pMesh[i] != mesh) continue;
         m_pMesh[i] = nullptr;

@@ -619,10 +619,19 @@ float CDirtBike::GetLayerHeight(float x, float y) {
 
 // ---- Texture functions ------------------------------------------------------------------
 
+// Without a device (a track loaded by a tool) no texture can be made; that
+// is no fault of the file, so it is only logged.
+bool CDirtBike::HasDeviceFor(const char* what) const {
+    if (m_pd3dDevice) return true;
+    DebugTrace("No device: no texture for %s.\n", what);
+    return false;
+}
+
 gfx::Result CDirtBike::LoadTexture(const std::string& fileName, gfx::TexturePtr* texture, int width,
                                    int height) {
     texture->reset();
     if (fileName.empty()) return gfx::kOk;
+    if (!HasDeviceFor(fileName.c_str())) return gfx::kFail;
     gfx::TextureLoadParams params;
     params.width = width > 0 ? width : gfx::kDefault;
     params.height = height > 0 ? height : gfx::kDefault;
@@ -640,8 +649,9 @@ gfx::Result CDirtBike::LoadTexture(const std::string& fileName, gfx::TexturePtr*
 
 gfx::Result CDirtBike::CreateEmptyTexture(gfx::TexturePtr* texture, int width, int height) {
     texture->reset();
-    if (m_pd3dDevice && gfx::Succeeded(m_pd3dDevice->CreateTexture(width, height, 0, 0, gfx::Format::A8R8G8B8,
-                                                                   gfx::Pool::Managed, texture)))
+    if (!HasDeviceFor("an empty texture")) return gfx::kFail;
+    if (gfx::Succeeded(m_pd3dDevice->CreateTexture(width, height, 0, 0, gfx::Format::A8R8G8B8,
+                                                   gfx::Pool::Managed, texture)))
         return gfx::kOk;
     texture->reset();
     char text[256];

@@ -201,7 +201,8 @@ public:
 
     // ---- Texture functions (shared by the track code) ----------------------------------
     // An empty name gives no texture and success; a file that cannot be
-    // loaded is reported and gives no texture.
+    // loaded is reported and gives no texture. Without a device neither
+    // makes a texture (logged, not reported).
     gfx::Result LoadTexture(const std::string& fileName, gfx::TexturePtr* texture, int width, int height);
     gfx::Result CreateEmptyTexture(gfx::TexturePtr* texture, int width, int height);
     static void FillTexture(gfx::Texture* texture, float red, float green, float blue, float alpha);
@@ -423,6 +424,8 @@ private:
     // Waypoint heights from the terrain and horizontal directions.
     void PlaceWayPoints();
     void DeleteSky();
+    // False (logged) while the track has no device to make textures with.
+    bool HasDeviceFor(const char* what) const;
     // A new mesh from the source mesh's file or from the file name, at the
     // transform (else the source's matrix, else gate 0's frame); null when
     // none loads.

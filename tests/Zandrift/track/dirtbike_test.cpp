@@ -2,6 +2,7 @@
 // access, the profile table, the track script and its restricted
 // environment, the meshes placed on the course, drawing, the texture
 // helpers and the build of a track that has no terrain yet.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -361,6 +362,26 @@ TEST_F(TrackTest, TheImageTrackShowsItsMarkedGatesAndWayPointsWithoutDepthTest) 
     EXPECT_EQ(depthTests.back(), static_cast<int>(gfx::Cmp::LessEqual));
 }
 
+TEST_F(TrackTest, TheEditorViewDrawsTheGateTrackAsAnOpaqueOpenRibbon) {
+    Track().Create(&app, CDirtBike::kKindGates);
+    Track().m_nBuildMode = 0;
+    Track().FlushTrackBatch(nullptr);  // the waypoint trace has no batch to hand on
+    std::vector<int> flushed;
+    Track().m_OnFlushTrackBatch = [&](CDirtBike& t, SGate*) { flushed.push_back(t.m_nTriangles); };
+    Track().m_RoadColor.w = 0.25f;
+    Track().m_fRibbonAlpha = 0.25f;
+    Track().m_bCloseLoop = 1;
+    Track().Render(2);
+    ASSERT_FALSE(flushed.empty());
+    EXPECT_GT(*std::max_element(flushed.begin(), flushed.end()), 0);
+    EXPECT_EQ(Track().m_nBuildMode, 2);
+    EXPECT_EQ(Track().m_bCloseLoop, 0);
+    EXPECT_EQ(Track().m_nRibbonAlpha, 255);
+    EXPECT_FLOAT_EQ(Track().m_RoadColor.w, 1);
+    EXPECT_EQ(Track().m_nTriangles, 0);  // emptied after each flush
+    EXPECT_EQ(Track().m_nVertexPos, 0);
+}
+
 // ---- Terrain queries -----------------------------------------------------------------------
 
 TEST_F(TrackTest, LightRecordsAreFoundByCellAndNeverOutsideTheirGrid) {
@@ -438,6 +459,40 @@ TEST_F(TrackTest, TexturesThatCannotBeLoadedAreReportedAndAbsent) {
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].caption, "Error");
     EXPECT_EQ(boxes.Messages()[0].text.rfind("File textures/missing.jpg not found (dirtbike: ", 0), 0u);
+
+    // A track without a device (a tool's) makes no textures and blames no file.
+    boxes.Clear();
+    Track().SetDevicePointer(nullptr);
+    EXPECT_EQ(Track().LoadTexture("textures/missing.jpg", &texture, 0, 0), gfx::kFail);
+    EXPECT_EQ(Track().CreateEmptyTexture(&texture, 4, 4), gfx::kFail);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The application drives the track ------------------------------------------------------
+
+TEST_F(TrackTest, TheApplicationDrawsTheTrackAndPassesItsDeviceEvents) {
+    Lua("zd.DirtBikeCreate(2)");
+    Track().AddWayPoint({0, {0, 0, 0}, {1, 0, 0}});
+    Track().AddWayPoint({0, {100, 0, 0}, {1, 0, 0}});
+    device.ClearCalls();
+    Frame(0.02f);
+    bool drewWayPoints = false;
+    for (const gfx::DeviceCall& call : device.CallsNamed("SetRenderState"))
+        drewWayPoints |= call.args.size() >= 2 && call.args[0] == static_cast<int>(gfx::RenderState::ZFunc) &&
+                         call.args[1] == static_cast<int>(gfx::Cmp::Always);
+    EXPECT_TRUE(drewWayPoints);
+
+    app.OnResetDevice();
+    EXPECT_NE(Track().m_pTrackVB, nullptr);
+    app.OnLostDevice();
+    EXPECT_EQ(Track().m_pTrackVB, nullptr);
+    app.OnDestroyDevice();
+    EXPECT_EQ(Track().m_pd3dDevice, nullptr);
 }
 
 }  // namespace
