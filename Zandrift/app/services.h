@@ -47,6 +47,8 @@ public:
     void Update(float) {}
     int GetMode() const { return m_nMode; }
     void SetMode(int mode) { m_nMode = mode; }
+    // The camera's clearance above the terrain (the fourth manual parameter).
+    float GetTerrainClearance() const { return 1.0f; }
 
 private:
     CBike* m_pTarget = nullptr;

@@ -479,9 +479,15 @@ int CZandrift::AddMesh(CMesh* mesh) {
 void CZandrift::DeleteMesh(CMesh* mesh) {
     if (!mesh) return;
     mesh->InvalidateDeviceObjects();
-    // Objects listed for the mesh outlive it; they forget it.
-    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
-        if (m_pPhysicObject[i] && m_pPhysicObject[i]->m_pMesh == mesh) m_pPhysicObject[i]->m_pMesh = nullptr;
+    delete mesh;
+    // The mesh's physic objects go with it: left behind they would stay in
+    // the physics space as invisible colliders.
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
+        CPhysicObject* object = m_pPhysicObject[i];
+        if (!object || object->m_pMesh != mesh) continue;
+        m_pPhysicObject[i] = nullptr;
+        delete object;
+    }
     // The arrow is moved every frame: a deleted one is no arrow any more.
     if (m_WayPoints.m_pArrowMesh == mesh) m_WayPoints.m_pArrowMesh = nullptr;
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
@@ -489,7 +495,6 @@ void CZandrift::DeleteMesh(CMesh* mesh) {
         m_pMesh[i] = nullptr;
         break;
     }
-    delete mesh;
     UpdateRenderLists();
 }
 
