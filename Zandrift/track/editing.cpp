@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/zandrift.h"
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/track/dirtbike.h"
 #include "platform/core/messages.h"
+#include "platform/core/rand.h"
 #include "platform/gfx/texturefile.h"
+#include "platform/math/math.h"
 
 namespace {
 
@@ -183,6 +186,52 @@ void CDirtBike::ApplyToSceneObjectsOfFile(CMesh* source) {
         mesh->SetFlags(flags);
         mesh->SetPriority(priority);
     }
+}
+
+// ---- Scenery ---------------------------------------------------------------------------
+
+namespace {
+
+// The frame of a waypoint: x across the course (right positive), y along
+// it, z up, at the waypoint's position.
+math::Matrix WayPointFrame(const SWayPoint& waypoint) {
+    const math::Vec3& d = waypoint.m_Direction;
+    math::Matrix frame;
+    frame.m[0][0] = d.y;
+    frame.m[0][1] = -d.x;
+    frame.m[1][0] = d.x;
+    frame.m[1][1] = d.y;
+    frame.m[1][2] = d.z;
+    frame.m[3][0] = waypoint.m_Position.x;
+    frame.m[3][1] = waypoint.m_Position.y;
+    frame.m[3][2] = waypoint.m_Position.z;
+    return frame;
+}
+
+}  // namespace
+
+void CDirtBike::ScatterSceneObjects() {
+    // Without waypoints there is nowhere to put the scenery.
+    const int n = GetNumWayPoints();
+    if (n == 0) return;
+    if (m_pApp) m_pApp->m_ObstacleList.Clear();
+    PlaceGateObjects();
+    // Each scene mesh goes to a random waypoint, facing along the course, at
+    // a random offset across the road's width.
+    for (CMesh* mesh : m_SceneObjects) {
+        const SWayPoint& waypoint = GetWayPoint(platform::rand() % n);
+        math::Matrix world = WayPointFrame(waypoint);
+        const float s =
+            1.0f - 2.0f * static_cast<float>(platform::rand()) / static_cast<float>(platform::kRandMax);
+        const float offset = waypoint.m_fWidth * s / 2;
+        world.m[3][0] += offset * world.m[0][0];
+        world.m[3][1] += offset * world.m[0][1];
+        world.m[3][2] += offset * world.m[0][2];
+        mesh->SetTransform(world);
+    }
+    // Dropped onto the terrain, physics reset and registered as obstacles as
+    // the build does it.
+    PlaceSceneObjects();
 }
 
 // ---- Tools -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/zandrift.h"
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/track/dirtbike.h"
 #include "Zandrift/track/heightcode.h"
@@ -207,6 +208,7 @@ void CDirtBike::BuildTerrain() {
             CMesh* mesh = m_GateObjects[0];
             mesh->SetTransform(m_StartTransform);
             mesh->UpdateFrameMatrices(0);
+            if (m_pApp) m_pApp->m_Physic.ResetMeshObjects(mesh);
         }
     }
     if (m_TrackVertices.size() < kBatchEntries) m_TrackVertices.resize(kBatchEntries);
