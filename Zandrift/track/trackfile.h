@@ -1,0 +1,220 @@
+// Track files as plain data, without the application or a device: the binary
+// track file (".tra", read in every version from 9 on, written as version
+// 22), the side file (".dat") with the bulky terrain data, and the older text
+// form that lists only the gates.
+//
+// Every reader checks each count and length against the bytes that are left
+// before it allocates anything, and refuses a damaged, truncated or foreign
+// file with a message that names the file; nothing it returns can make the
+// track code index outside a table or allocate without bound. The writers
+// refuse a record that the readers would refuse, so whatever they write
+// reads back.
+//
+// Strings in the files are 8-bit text (Latin-1); inside the program they are
+// UTF-8. Characters outside Latin-1 are written as '?'.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/types.h"
+
+namespace trackfile {
+
+// The version the writer writes and the newest layout the reader knows;
+// newer files are read as this version.
+inline constexpr int kWriteVersion = 22;
+// Older files are refused; up to kWarnVersion they load with a warning.
+inline constexpr int kOldestVersion = 9;
+inline constexpr int kWarnVersion = 20;
+
+// Grid sizes N a file may carry: powers of two in this range. 16 is the
+// smallest grid the terrain's 32-node patches still make sense of at all
+// (small test tracks), 4096 keeps one cell grid at 128 MiB.
+inline constexpr int kMinGridSize = 16;
+inline constexpr int kMaxGridSize = 4096;
+
+// Strings (names) hold at most this many characters.
+inline constexpr int kMaxStringLength = 259;
+
+// Profile kinds of a gate: -1 turn gate, 0 linear ramp, 1..29 table rows.
+inline constexpr int kMinProfileKind = -1;
+inline constexpr int kMaxProfileKind = 29;
+
+// A terrain cell as stored: float height, int16 shadow height, two bytes of
+// flags; kept as raw bytes here.
+inline constexpr int kCellBytes = 8;
+
+inline constexpr int kCheckHeightCount = 100;
+inline constexpr float kNoCheckHeight = 1e10f;
+inline constexpr int kTrackIdCount = 10;
+
+// Default colours as ARGB words: road, gate line, ground.
+inline constexpr std::uint32_t kDefaultRoadColor = 0xFFDFD0B5u;
+inline constexpr std::uint32_t kDefaultGateLineColor = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kDefaultGroundColor = 0xFFB5965Fu;
+
+struct GateRecord {
+    std::int32_t kind = 0;
+    std::int32_t length = 1000;
+    std::int32_t height = 100;
+    std::int32_t width = 2400;
+    std::int32_t rise = 0;
+    std::int32_t shoulder = 0;
+
+    bool operator==(const GateRecord&) const = default;
+};
+
+struct GateMeshRecord {
+    math::Matrix world;
+    std::int32_t shown = 1;
+};
+
+// Scene meshes placed on the course, grouped by mesh file: one flags word
+// and priority for the group, one world matrix per mesh.
+struct SceneGroupRecord {
+    std::string meshName;
+    std::int32_t flags = 0;
+    float priority = 0;
+    std::vector<math::Matrix> worlds;
+};
+
+// The bulky terrain data: three image files (empty: no image) and the two
+// cell grids of N x N cells, row by row.
+struct TerrainData {
+    std::string detailImage;
+    std::string colorImage;
+    std::string groundImage;
+    std::string trackCells;
+    std::string perimeterCells;
+};
+
+// Everything a binary track file holds. The defaults are what a file that
+// lacks a field (an older version, a track kind other than 1) stands for.
+struct TrackFileRecord {
+    int version = kWriteVersion;  // as read, newer versions lowered to kWriteVersion
+    std::array<std::int32_t, kTrackIdCount> ids{};
+    std::int32_t kind = 1;
+    std::optional<std::string> script;  // 8-bit Lua text; none before version 21
+    std::vector<GateRecord> gates;      // track kind 1 only
+    std::uint32_t roadColor = kDefaultRoadColor;
+    std::uint32_t gateLineColor = kDefaultGateLineColor;
+    std::uint32_t groundColor = kDefaultGroundColor;
+    float startHeight = -100;
+    float heightScale = 1000;
+    std::int32_t gridSize = 512;
+    float terrainSide = 51200;
+    float heightRange = 1;
+
+    // Versions up to 17 carry the terrain data inline; later ones name the
+    // images and keep the data in the side file.
+    std::optional<TerrainData> inlineTerrain;
+    std::string detailTextureName = "textures/detail.jpg";
+    std::string colorTextureName;
+    std::string groundTextureName;
+    std::string trackHeightImageName;
+    std::string perimeterHeightImageName;
+
+    std::string gateMeshName = "models/gates/gatelarge.x";
+    std::string skyMeshName = "models/sky/sky.x";
+    std::string skyTextureName1 = "models/sky/textures/sky00.jpg";
+    std::string skyTextureName2 = "models/sky/textures/sky01.jpg";
+    std::vector<GateMeshRecord> gateMeshes;
+    std::vector<SceneGroupRecord> sceneGroups;
+    std::int32_t terrainMode = 1;
+    std::optional<math::Matrix> startTransform;  // none: centre the course
+    std::int32_t imageSizeMode = 0;
+    std::array<float, kCheckHeightCount> checkHeights = FilledCheckHeights();
+
+    static std::array<float, kCheckHeightCount> FilledCheckHeights() {
+        std::array<float, kCheckHeightCount> heights;
+        heights.fill(kNoCheckHeight);
+        return heights;
+    }
+};
+
+enum class ReadStatus {
+    Ok,       // the record is complete
+    TooOld,   // a binary track file older than kOldestVersion
+    Refused,  // damaged, truncated, foreign or out of bounds: see the error
+};
+
+struct TrackFileResult {
+    ReadStatus status = ReadStatus::Refused;
+    TrackFileRecord record;
+    std::string error;  // a message naming the file, ending in a line break
+};
+
+// True when the bytes start with the binary track file's magic "tra" and
+// its NUL; other files are read as the text form.
+bool IsBinaryTrackFile(std::string_view bytes);
+
+// Reads a whole binary track file; `name` is the file name the messages use.
+// Trailing bytes after the last field are ignored (files of newer versions
+// may carry more).
+TrackFileResult ReadTrackFile(std::string_view bytes, std::string_view name);
+
+// The record as a version-22 file. False, with a message in `error`, when the
+// record holds what a reader would refuse (a bad grid size, a gate out of
+// bounds, an over-long name, a wrong cell grid size); `bytes` is then left as
+// it was.
+// `name` is the file name the message uses.
+bool WriteTrackFile(const TrackFileRecord& record, std::string_view name, std::string& bytes,
+                    std::string* error = nullptr);
+
+// The side file of a track with grid size N: exactly three image blobs and
+// two grids of N x N cells.
+std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, std::string_view name,
+                                        std::string* error);
+bool WriteSideFile(const TerrainData& data, int gridSize, std::string_view name, std::string& bytes,
+                   std::string* error = nullptr);
+
+// Single fields at the start of `bytes`, for code that reads a file field by
+// field. Each answers the value and sets `used` to the bytes it took, or
+// answers nullopt with the reason (without a file name) when the field is
+// damaged or cut off. A string is int32 n, n characters and a NUL; a
+// texture blob is int32 size and the bytes of an image file (empty: none).
+std::optional<std::string> ReadString(std::string_view bytes, std::size_t& used,
+                                      std::string* reason = nullptr);
+void WriteString(std::string_view text, std::string& out);
+std::optional<std::string> ReadTextureBlob(std::string_view bytes, std::size_t& used,
+                                           std::string* reason = nullptr);
+void WriteTextureBlob(std::string_view image, std::string& out);
+
+// The terrain data section of a track file of the version at the start of
+// `bytes`, for a track of record.gridSize: the inline data (up to version 17)
+// or the five names go into `record`. Answers the bytes it took, or nullopt
+// with a message naming the file.
+std::optional<std::size_t> ReadTerrainSection(std::string_view bytes, int version, TrackFileRecord& record,
+                                              std::string_view name, std::string* error = nullptr);
+// The five names of the terrain data section, as version 18 on writes them.
+void WriteTerrainNames(const TrackFileRecord& record, std::string& out);
+
+// The text form. With the header (a first line starting with '*' and holding
+// at least five '*'), lines are "kind+1,length*10,height,width*10" with the
+// height * 10 unless the gate is a turn gate; without it,
+// "kind+1,length,height,width,ignored". The list ends at the end of the text,
+// at a line starting with '*' or at the first line that does not parse. A
+// text without gates, with a short header or with a gate out of bounds is
+// refused.
+struct TextTrackResult {
+    bool ok = false;
+    std::vector<GateRecord> gates;
+    std::string error;
+};
+TextTrackResult ParseTextTrack(std::string_view text, std::string_view name);
+
+// The gates in the text form without the header, one
+// "kind+1,length,height,width,0" line each.
+std::string FormatTextTrack(const std::vector<GateRecord>& gates);
+
+// Checks shared by the readers and the writers; each answers an empty text
+// when the value is acceptable, else the reason (without the file name).
+std::string CheckGridSize(std::int64_t gridSize);
+std::string CheckGate(const GateRecord& gate, std::size_t index);
+
+}  // namespace trackfile
