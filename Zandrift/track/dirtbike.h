@@ -23,6 +23,7 @@
 
 #include "Zandrift/scene/physicobject.h"
 #include "Zandrift/track/terraindata.h"
+#include "Zandrift/track/trackid.h"
 #include "Zandrift/track/waypoint.h"
 #include "platform/gfx/device.h"
 #include "platform/math/types.h"
@@ -99,8 +100,6 @@ inline constexpr int kProfileSamples = 28;
 inline constexpr int kProfileRows = 30;
 // Number of track identifiers.
 inline constexpr int kNumUniqueIDs = 10;
-// Number of check heights a track file stores.
-inline constexpr int kNumCheckHeights = 100;
 
 // The built-in lighting script, run when a track has no script of its own
 // or when its script fails.
