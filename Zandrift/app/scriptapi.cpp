@@ -353,10 +353,10 @@ int MapSetDispParameters(lua_State* L) {
     map.width = ArgFloat(L, 4);
     map.height = ArgFloat(L, 5);
     map.dotSize = ArgInt(L, 6);
-    map.lastDrawFlag = ArgInt(L, 7);
+    map.enabled = ArgInt(L, 7);
     map.color = gfx::ColorArgb(RoundedChannel(ArgFloat(L, 8)), 255, 255, 255);
     map.colorKind2 = gfx::ColorArgb(RoundedChannel(ArgFloat(L, 9)), 255, 255, 255);
-    map.enabled = ArgInt(L, 10);
+    map.lastDrawFlag = ArgInt(L, 10);
     return NoResult(L);
 }
 
@@ -536,6 +536,7 @@ lua_CFunction FindFunction(const char* name) {
     for (const luaL_Reg& entry : kFunctions)
         if (std::string_view(entry.name) == name) return entry.func;
     if (lua_CFunction function = FindMeshScriptFunction(name)) return function;
+    if (lua_CFunction function = FindTrackScriptFunction(name)) return function;
     return FindPendingScriptFunction(name);
 }
 

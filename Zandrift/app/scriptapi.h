@@ -41,6 +41,10 @@ lua_CFunction FindPendingScriptFunction(const char* name);
 // names it does not hold.
 lua_CFunction FindMeshScriptFunction(const char* name);
 
+// The functions that create the track and place meshes on it; null for
+// names it does not hold.
+lua_CFunction FindTrackScriptFunction(const char* name);
+
 // Frame callbacks for CMesh::ForAllFrames, shared with the track's gate and
 // scenery meshes.
 struct SFrameObjectContext {

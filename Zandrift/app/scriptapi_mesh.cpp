@@ -188,8 +188,7 @@ int MeshSetTransform(lua_State* L) {
     math::Vec3 position = ArgVec3(L, 2);
     const float angle = ArgFloat(L, 5);
     if (!mesh) return NoResult(L);
-    if (app->m_DirtBike.HasTerrain())
-        position.z += app->m_DirtBike.GetTerrainHeight(position.x, position.y) - 50;
+    if (app->m_DirtBike.HasTerrain()) position.z += app->m_DirtBike.GetHeight(position.x, position.y) - 50;
     mesh->SetTransform(PlacementZ(position, angle));
     return NoResult(L);
 }

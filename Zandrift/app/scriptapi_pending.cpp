@@ -55,9 +55,7 @@ constexpr SPendingFunction kPending[] = {
     {"BikeSaveTrainingSet", 2, kExactly},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
-    // Meshes placed on the track.
-    {"MeshSetTransformDB", 3, 4},
-    // Camera, track, terrain and physics world.
+    // Camera and physics world.
     {"CameraSetPhysicObjectAndJoints", 4, kExactly},
     {"CameraSetFollowParameters", 18, kExactly},
     {"CameraSetManualParameters", 8, kExactly},
@@ -65,11 +63,6 @@ constexpr SPendingFunction kPending[] = {
     {"CameraSetMode", 1, kExactly},
     {"CameraSetTransform", 6, kExactly},
     {"CameraSetTransformDB", 4, kExactly},
-    {"DirtBikeCreate", 1, kExactly},
-    {"DirtBikeEnableClose", 1, kExactly},
-    {"TerrainCreateDB", 1, kExactly},
-    {"TerrainCreateFlat", 0, kExactly},
-    {"GateSetGates", kUnchecked, kOpen},
     // Four arguments, or six with the world's CFM and ERP.
     {"PhysicSetProperties", 4, kExactly},
     {"PhysicEnableCollisionBetweenObjects", 1, kExactly},

@@ -1,6 +1,6 @@
 // Placeholders for the engine services the application object embeds and
 // calls every frame: the drawing layer and texture cache, the camera, frustum and picker, the
-// track and waypoint table, bikes, the obstacle list, the banner, the plug-in
+// waypoint table, bikes, the obstacle list, the banner, the plug-in
 // loader, the menu dialog and the screensaver settings. Each class here
 // offers exactly the operations the application object uses, with the
 // behaviour of an empty scene (nothing created, nothing drawn); the issues
@@ -46,6 +46,8 @@ public:
     void Update(float) {}
     int GetMode() const { return m_nMode; }
     void SetMode(int mode) { m_nMode = mode; }
+    // The camera's clearance above the terrain (the fourth manual parameter).
+    float GetTerrainClearance() const { return 1.0f; }
 
 private:
     CBike* m_pTarget = nullptr;
@@ -70,27 +72,15 @@ public:
     void SetHudBike(int bike) { m_nHudBike = bike; }
     void UpdateArrow() {}
     void UpdateHud() {}
+    // Hands a mesh to the table as a gate mesh.
+    void SetGates(CMesh*) {}
+    // The track frame at a distance along the track from a waypoint.
+    void GetWayPointTransform(math::Matrix* out, int /*index*/, float /*distance*/) const {
+        *out = math::Matrix{};
+    }
 
     int m_nHudBike = 0;
     CMesh* m_pArrowMesh = nullptr;  // the next-gate arrow
-};
-
-class CDirtBike {
-public:
-    bool IsCreated() const { return false; }
-    bool HasTerrain() const { return false; }
-    float GetTerrainHeight(float /*x*/, float /*y*/) const { return 0; }
-    bool IsFixedTarget() const { return false; }
-    void Create(CZandrift*, int) {}
-    void SetDevice(gfx::Device*) {}
-    void Destroy() {}
-    void FrameMove(float) {}
-    void Render(int) {}
-    void RestoreDeviceObjects() {}
-    void InvalidateDeviceObjects() {}
-    void DeleteDeviceObjects() {}
-    // Loads a track file (and its graphics); may queue progress jobs.
-    bool Serialize(const std::string&, int /*save*/, int /*loadGraphics*/) { return false; }
 };
 
 // ---- Bikes and AI ---------------------------------------------------------------------
@@ -114,10 +104,26 @@ public:
     int IsComputer() const override { return 1; }
 };
 
+// One obstacle: a point the riders steer around, its radius, and the
+// frame it moves with (or none).
+struct SObstacle {
+    math::Vec3 m_Position;
+    float m_fRadius = 0;
+    const void* m_pOwner = nullptr;
+};
+
+// Records the obstacles of the first list (the track's gate posts and
+// scenery) until the riders' steering uses them.
 class CObstacleList {
 public:
     void SetApp(CZandrift*) {}
     void CopyList() {}
+    void Clear() { m_First.clear(); }
+    void AddToFirst(const math::Vec3& position, float radius, const void* owner) {
+        m_First.push_back({position, radius, owner});
+    }
+
+    std::vector<SObstacle> m_First;
 };
 
 class CBikeAIHelper {

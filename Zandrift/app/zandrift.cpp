@@ -347,6 +347,7 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
     }
     CreateMenus(kInterfaceEmpty);
     ApplyLight();
+    if (m_DirtBike.IsCreated()) m_DirtBike.SetDevice(device);
     CallScript("InitScene");
     if ((m_nPaddle & 1) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame &&
         m_Paddle.Create(&m_Input) != kInputOk) {
@@ -366,7 +367,7 @@ int CZandrift::RestoreDeviceObjects() {
     m_ProjectionMatrix = math::MatrixPerspectiveFovRH(m_fFov, aspect, m_fNear, m_fFar);
     m_Frustum.SetProjection(m_ProjectionMatrix);
     m_pd3dDevice->SetTransform(gfx::TransformType::Projection, m_ProjectionMatrix);
-    if (m_DirtBike.IsCreated()) m_DirtBike.RestoreDeviceObjects();
+    if (m_DirtBike.IsCreated()) m_DirtBike.RestoreDeviceObjects(1);
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) m_pMesh[i]->RestoreDeviceObjects();
     return 0;
@@ -478,15 +479,20 @@ int CZandrift::AddMesh(CMesh* mesh) {
 void CZandrift::DeleteMesh(CMesh* mesh) {
     if (!mesh) return;
     mesh->InvalidateDeviceObjects();
-    // Objects listed for the mesh outlive it; they forget it.
-    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
-        if (m_pPhysicObject[i] && m_pPhysicObject[i]->m_pMesh == mesh) m_pPhysicObject[i]->m_pMesh = nullptr;
+    delete mesh;
+    // The mesh's physic objects go with it: left behind they would stay in
+    // the physics space as invisible colliders.
+    for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
+        CPhysicObject* object = m_pPhysicObject[i];
+        if (!object || object->m_pMesh != mesh) continue;
+        m_pPhysicObject[i] = nullptr;
+        delete object;
+    }
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
         if (m_pMesh[i] != mesh) continue;
         m_pMesh[i] = nullptr;
         break;
     }
-    delete mesh;
     UpdateRenderLists();
 }
 

@@ -32,6 +32,7 @@
 #include "Zandrift/scene/renderable.h"
 #include "Zandrift/scene/shadow.h"
 #include "Zandrift/scene/texturemanager.h"
+#include "Zandrift/track/dirtbike.h"
 #include "ode-ext/jointext.h"
 #include "platform/gfx/device.h"
 #include "system/input.h"

@@ -519,9 +519,13 @@ void CPhysicObject::Create(gfx::Device* device, const float* points, int pointCo
     if (m_pMesh) m_pMesh->dynamic = m_bDynamic;
     m_pDevice = device;
     if (!points) pointCount = 0;
+    // The mesh's extent is that of its objects made to write it; any other
+    // object leaves none, so a stale extent is never read as a gate's posts.
     if (m_pMesh && (m_nFlags & PhysicFlags::kWriteExtent)) {
         math::Vec3 unused;
         FitBox(&unused, &m_pMesh->extent, points, pointCount, true, false);
+    } else if (m_pMesh) {
+        m_pMesh->extent = {};
     }
     math::Vec3 centre, size;
     FitAndOverride(points, pointCount, &centre, &size);

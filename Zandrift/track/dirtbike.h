@@ -404,19 +404,48 @@ public:
     std::string m_Script;
 
 private:
-    // Makes the terrain data, the terrain pair and the collision geom of a
-    // build; empty until the terrain is written.
-    void BuildTerrainData();
+    // The terrain steps of a build, filled in by the terrain code: the
+    // height cells from the terrain images when none were loaded, the
+    // terrain pair from the cells, and the collision geom from the pair.
+    // Until then a track has no terrain and its height is the start height.
+    void MakeTerrainData();
+    void CreateTerrainPair();
+    void CreateTerrainCollision();
     // Grid shift and mask from the grid size.
     void UpdateGridShift();
-    // Inserts a mesh after a list's cursor and moves the cursor to it.
+    // Drops the gate meshes onto the terrain and registers their posts as
+    // obstacles; the same for the scene meshes.
+    void PlaceGateObjects();
+    // Sets the mesh on the terrain under it, moves its frames and physic
+    // objects there; its new world matrix.
+    math::Matrix DropOntoTerrain(CMesh& mesh);
+    void PlaceSceneObjects();
+    // Waypoint heights from the terrain and horizontal directions.
+    void PlaceWayPoints();
+    void DeleteSky();
+    // A new mesh from the source mesh's file or from the file name, at the
+    // transform (else the source's matrix, else gate 0's frame); null when
+    // none loads.
+    CMesh* LoadCourseMesh(CMesh* source, const std::string& fileName, const math::Matrix* transform);
+    // Static triangle-mesh physic objects on every frame of the mesh.
+    void AttachStaticObjects(CMesh* mesh, std::uint32_t objectFlags);
+    // Inserts a mesh after a list's cursor (first when none) and moves the cursor to it.
     static void InsertAfterCursor(std::vector<CMesh*>& list, int& cursor, CMesh* mesh);
     // Deletes the selected (or all) meshes of a list from the application.
     void DeleteMeshes(std::vector<CMesh*>& list, int all);
-    void ForEachCourseMesh(const std::function<void(CMesh*)>& action);
-    // Clears flag 0x800 on every gate mesh and sets it on those with 0x400.
+    void ForEachCourseMesh(const std::function<void(CMesh&)>& action);
+    // Clears flag 0x800 on every gate mesh and, when asked, sets it again
+    // on those with 0x400.
     void MarkGateMeshes(bool setShown);
+    // The editor view of the course: the trace drawn as a lit ribbon.
+    void DrawRibbon();
+
+    SGate m_NoGate;           // answered by GetGate while there are no gates
+    STerrainLight m_NoLight;  // answered by GetLightRecord where there is no record
 };
+
+// The box "File %s not found" naming this source file and a line.
+void ShowTrackFileNotFound(const std::string& file, int line);
 
 // Development tools making rows of the profile table from pictures.
 gfx::Result MakeProfileFromImage(gfx::Device* device, const std::string& fileName, int width, int height,

@@ -297,3 +297,34 @@ TEST_F(MeshScriptTest, TrackRenderModeWrapsIntoItsThreeModes) {
         EXPECT_EQ(app.GetTrackRenderMode(), c[1]) << c[0];
     }
 }
+
+TEST_F(MeshScriptTest, DeletingAMeshTakesItsPhysicObjectsOutOfTheSpace) {
+    Lua(R"(
+        gone = zd.MeshCreate('models/cart.x')
+        kept = zd.MeshCreate('models/cart.x')
+        zd.MeshPreCreateObject(gone, 1, 0)
+        zd.MeshPreCreateObject(kept, 1, 0)
+        zd.ObjectsCreate()
+    )");
+    dSpaceID space = app.m_Physic.GetSpace();
+    const int geomsBefore = dSpaceGetNumGeoms(space);
+    CMesh* kept = &Mesh(static_cast<int>(Global("kept")));
+    std::vector<int> goneSlots;
+    for (int i = 0; i < app.m_pPhysicObject.GetSize(); ++i)
+        if (app.m_pPhysicObject[i] && app.m_pPhysicObject[i]->m_pMesh == &Mesh(0)) goneSlots.push_back(i);
+    ASSERT_EQ(goneSlots.size(), 2u);  // Body and Wheel
+
+    app.DeleteMesh(&Mesh(0));
+
+    EXPECT_EQ(app.GetMesh(0), nullptr);
+    for (int slot : goneSlots)
+        EXPECT_EQ(app.m_pPhysicObject[slot], nullptr) << slot;
+    EXPECT_EQ(dSpaceGetNumGeoms(space), geomsBefore - 2);
+    int keptObjects = 0;
+    for (int i = 0; i < app.m_pPhysicObject.GetSize(); ++i)
+        if (app.m_pPhysicObject[i]) keptObjects += app.m_pPhysicObject[i]->m_pMesh == kept ? 1 : 100;
+    EXPECT_EQ(keptObjects, 2);
+    // The slots are free for the next objects.
+    Lua("again = zd.MeshCreate('models/cart.x') zd.MeshPreCreateObject(again, 1, 0)");
+    EXPECT_NE(app.m_pPhysicObject[goneSlots[0]], nullptr);
+}

@@ -291,6 +291,22 @@ TEST_F(ObjectTest, FrameObjectsDriveTheirFrameAndWriteTheMeshExtent) {
     object.Destroy();
 }
 
+TEST_F(ObjectTest, AnObjectThatDoesNotWriteTheExtentLeavesTheMeshNone) {
+    // A mesh that had an extent (a gate mesh reloaded as scenery, say) loses
+    // it when its next object is made without the extent flag.
+    mesh_.extent = {40, 20, 10};
+    SPhysicFrame& frame = mesh_.AddFrame("rock");
+    const std::vector<float> corners = BoxCorners({6, 6, 6});
+    for (int i = 0; i < 8; ++i)
+        frame.points.push_back({corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]});
+    CPhysicObject object;
+    object.Init(&host_, &mesh_, &frame, kShapeBox, PhysicFlags::kMinMax);
+    frame.physicObject = &object;
+    object.CreateFromFrame(nullptr);
+    ExpectVec(mesh_.extent, 0, 0, 0);
+    object.Destroy();
+}
+
 TEST_F(ObjectTest, PositionRingHoldsTheLastFiftySteps) {
     CPhysicObject* box = Box({0, 0, 1000});
     box->ResetHistory();
