@@ -1,13 +1,17 @@
 // The generated track models as the game uses them: the start gate placed on
 // a track gets a solid physic object per part and the extent its post
 // obstacles come from; the sky finds the track's two sky textures through
-// the names its materials carry; the arrow loads. No box is shown.
+// the names its materials carry and, drawn on the headless device around
+// the eye, fills the view above the horizon from inside; the arrow loads.
+// No box is shown.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../Zandrift/app/appfixture.h"
 #include "Zandrift/track/dirtbike.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/math/math.h"
 #include "tools/trackassets/trackassets.h"
 
 namespace {
@@ -22,9 +26,15 @@ protected:
         ASSERT_TRUE(
             platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/skinning/SkinnedMesh.fx", effect));
         WriteFile("skinning/SkinnedMesh.fx", effect);
-        StartCounting();
+        WriteFile("scripts/test.lua", kCountingScript);
+        app.InitApp("scripts/test.lua", "");
+        app.OnCreateDevice(Device());
+        app.OnResetDevice();
         app.m_DirtBike.Create(&app, 1);
     }
+
+    // The device the application draws on.
+    virtual gfx::Device* Device() { return &device; }
 
     std::string Boxes() const {
         std::string text;
@@ -93,6 +103,84 @@ TEST_F(TrackAssetsInGame, SkyAndArrowAlsoLoadOnTheirOwn) {
         const FrameCount count = CountFrames(*mesh);
         EXPECT_EQ(count.textured, std::string(file).find("sky") != std::string::npos ? 2 : 0) << file;
     }
+    EXPECT_EQ(Boxes(), "");
+}
+
+// The sky as the game draws it: textured, around the eye, on the OpenGL
+// device, with the default projection (near 10, far 10000).
+class SkyOnTheDevice : public TrackAssetsInGame {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override {
+        std::string error;
+        gl = gfx::CreateHeadlessDevice(kSize, kSize, &error);
+        ASSERT_TRUE(gl) << error;
+        TrackAssetsInGame::SetUp();
+        sky = app.GetMesh(app.CreateMesh("models/sky/sky.x"));
+        ASSERT_NE(sky, nullptr) << Boxes();
+        gl->SetTransform(gfx::TransformType::Projection,
+                         math::MatrixPerspectiveFovRH(0.785398f, 1, 10, 10000));
+    }
+    void TearDown() override {
+        app.OnLostDevice();
+        app.OnDestroyDevice();
+        TrackAssetsInGame::TearDown();
+    }
+    gfx::Device* Device() override { return gl.get(); }
+
+    // The picture seen from the dome's centre.
+    gfx::Image Look(const math::Vec3& look, const math::Vec3& up) {
+        gl->SetTransform(gfx::TransformType::View, math::MatrixLookAtRH({0, 0, 0}, look, up));
+        gl->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1, 0);
+        gl->BeginScene();
+        sky->Render();
+        gl->EndScene();
+        gfx::SurfacePtr back;
+        gl->GetBackBuffer(&back);
+        gfx::Image image;
+        gl->GetRenderTargetData(back, &image);
+        return image;
+    }
+
+    static float Covered(const gfx::Image& image) {
+        int covered = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint8_t* p = image.Row(y) + 4 * x;
+                covered += p[0] + p[1] + p[2] > 60;
+            }
+        return static_cast<float>(covered) / static_cast<float>(image.width * image.height);
+    }
+
+    std::unique_ptr<gfx::Device> gl;
+    CMesh* sky = nullptr;
+};
+
+TEST_F(SkyOnTheDevice, FillsTheViewFromInsideAndStaysOpenBelow) {
+    struct Case {
+        const char* view;
+        math::Vec3 look, up;
+        float least, most;
+    };
+    const Case cases[] = {
+        {"zenith", {0, 0, 1}, {0, 1, 0}, 1, 1},
+        // Level with the horizon the lower part of the view reaches below
+        // the band; the terrain covers that part.
+        {"horizon north", {0, 1, 0}, {0, 0, 1}, 0.7f, 0.95f},
+        // A little above it the band fills the view's lower edge.
+        {"above the horizon south-west", {-1, -1, 0.25f}, {0, 0, 1}, 1, 1},
+        {"half up east", {1, 0, 1}, {0, 0, 1}, 1, 1},
+        {"straight down", {0, 0, -1}, {0, 1, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const float covered = Covered(Look(c.look, c.up));
+        EXPECT_TRUE(covered >= c.least && covered <= c.most) << c.view << ": " << covered;
+    }
+    // Textured: blue overhead.
+    const gfx::Image zenith = Look({0, 0, 1}, {0, 1, 0});
+    const std::uint8_t* middle = zenith.Row(kSize / 2) + 4 * (kSize / 2);
+    EXPECT_GT(middle[0], middle[2] + 40) << "blue above red";
     EXPECT_EQ(Boxes(), "");
 }
 
