@@ -119,6 +119,7 @@ std::vector<CourseSample> WalkCourse(const std::vector<trackfile::GateRecord>& g
     constexpr float kPi = 3.1415927f;
     constexpr float kTurnStep = 200;  // arc length per turn step on the centre line
     constexpr int kProfileSteps = 27;
+    constexpr float kMaxTurnSteps = 1 << 20;  // beyond any course; keeps the count an int
     std::vector<CourseSample> samples;
     if (gates.empty()) return samples;
 
@@ -131,9 +132,8 @@ std::vector<CourseSample> WalkCourse(const std::vector<trackfile::GateRecord>& g
         const bool turn = gate.kind == -1;
         const float total = -(static_cast<float>(gate.height) * kPi) / 180;
         const float length = static_cast<float>(gate.length);
-        const int steps =
-            turn ? static_cast<int>(std::trunc((length + width / 2) * std::fabs(total) / kTurnStep)) + 1
-                 : kProfileSteps;
+        const float turnSteps = std::trunc((length + width / 2) * std::fabs(total) / kTurnStep) + 1;
+        const int steps = turn ? static_cast<int>(std::clamp(turnSteps, 1.0f, kMaxTurnSteps)) : kProfileSteps;
         const float divisions = turn ? static_cast<float>(steps) : kProfileSteps + 1;
         const float widthStep = (static_cast<float>(gate.width) - width) / divisions;
         const float shoulderStep = (static_cast<float>(gate.shoulder) - shoulder) / divisions;
