@@ -103,6 +103,11 @@ TEST(CourseDesign, WalkTurnsAboutAPivotBesideTheRoad) {
     EXPECT_NEAR(straight[27].position.y, 2700, 0.01f);
     EXPECT_NEAR(straight.back().position.y, 5400, 0.01f);
     EXPECT_NEAR(straight.back().halfWidth, 1500 + 200, 0.01f);
+
+    // A turn of any radius a file can hold walks in a bounded number of steps.
+    const auto huge = trackgen::WalkCourse({{-1, 2147483647, 360, 2400, 0, 0}});
+    EXPECT_GT(huge.size(), 1000u);
+    EXPECT_LE(huge.size(), (1u << 20) + 1);
 }
 
 struct Course {
