@@ -142,7 +142,10 @@ float RandomGaussian(double mean, double sigma) {
 }
 
 SLapTime SplitLapTime(float seconds) {
-    SLapTime t;
+    SLapTime t{0, 0, 0};
+    // Times that do not convert to int (the mean of the host's lap times can
+    // be anything) print as zero.
+    if (!(std::fabs(seconds) < 2147483648.0f)) return t;
     t.m_nMinutes = static_cast<int>(seconds * 0.016666668f);
     float rest = seconds - static_cast<float>(t.m_nMinutes) * 60.0f;
     t.m_nSeconds = static_cast<int>(rest);

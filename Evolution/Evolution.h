@@ -67,6 +67,8 @@ float RandomGaussian(double mean, double sigma);
 struct SLapTime {
     int m_nMinutes, m_nSeconds, m_nHundredths;
 };
+// Whole minutes, seconds and hundredths, each truncated; all zero for NaN,
+// the infinities and times beyond the int range.
 SLapTime SplitLapTime(float seconds);
 
 // Breeding; they read and draw from the shared state.

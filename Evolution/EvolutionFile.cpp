@@ -49,29 +49,61 @@ struct SPopulationFile {
     std::vector<SGenome> m_Genomes;
 };
 
-// Parses the bytes of a population file for a network of numWeights weights
-// and numInputs inputs; shows the failure box and answers 0 when they do
-// not fit.
-int ParsePopulation(std::string_view bytes, int numWeights, int numInputs, SPopulationFile& file) {
+// Counts a file may hold: far below INT_MAX, so that a run can go on
+// counting from them without overflowing.
+constexpr std::int32_t kMaxCount = 1 << 30;
+// The mean lap time is split into whole minutes and seconds for the
+// statistics lines: it must convert to int.
+constexpr float kLapTimeLimit = 2147483648.0f;
+
+bool IsCount(std::int32_t value) {
+    return value >= 0 && value <= kMaxCount;
+}
+
+// One genome as the file stores it; false when it ends first or holds values
+// no run can produce: floats that are not numbers, a mean lap time beyond
+// the int range, negative counts.
+bool ReadGenome(neural::ByteReader& in, std::int32_t version, SGenome& genome) {
+    for (float& w : genome.m_Weights)
+        if (!in.FiniteFloat(w)) return false;
+    if (!in.FiniteFloat(genome.m_fMeanFitness) || !in.Int32(genome.m_nIdentifier) ||
+        !in.Int32(genome.m_nEvaluations))
+        return false;
+    if (version >= 3 && (!in.FiniteFloat(genome.m_fMeanLapTime) || !in.Int32(genome.m_nLaps))) return false;
+    return IsCount(genome.m_nEvaluations) && IsCount(genome.m_nLaps) &&
+           std::fabs(genome.m_fMeanLapTime) < kLapTimeLimit;
+}
+
+// The box for a file that is damaged, cut short or holds impossible values.
+int RefuseDamaged(const std::string& fileName) {
+    char text[1024];
+    FormatString(text, sizeof text, "The Evolution file %s is damaged or was cut short; it is not used.",
+                 fileName.c_str());
+    return Refuse("Error Dll", text);
+}
+
+// Parses the bytes of the population file `fileName` for a network of
+// numWeights weights and numInputs inputs; shows the failure box and answers
+// 0 when they do not fit.
+int ParsePopulation(std::string_view bytes, const std::string& fileName, int numWeights, int numInputs,
+                    SPopulationFile& file) {
     neural::ByteReader in(bytes);
     SAIFileHeader header{};
     if (!ReadAIFileHeader(in, header) || AIFileHeaderName(header) != kEvolutionAIName)
         return Refuse("Error Dll", "This is not a valid Evolution file (wrong file header)");
-    const char* damaged = "This Evolution file is damaged or was cut short; it is not used.";
-    if (!in.Int32(file.m_nVersion)) return Refuse("Error Dll", damaged);
+    if (!in.Int32(file.m_nVersion)) return RefuseDamaged(fileName);
     if (file.m_nVersion < 0 || file.m_nVersion > kPopulationFileVersion)
         return Refuse("Error Dll", "This Evolution file has an unknown format version; it is not used.");
     if (file.m_nVersion >= 2) {
         std::int32_t nameLength = 0;
         std::string name;
-        if (!in.Int32(file.m_nGeneration) || !in.Int32(nameLength)) return Refuse("Error Dll", damaged);
-        if (nameLength < 0 || nameLength > kMaxTrackNameBytes) return Refuse("Error Dll", damaged);
+        if (!in.Int32(file.m_nGeneration) || !in.Int32(nameLength)) return RefuseDamaged(fileName);
+        if (nameLength < 0 || nameLength > kMaxTrackNameBytes) return RefuseDamaged(fileName);
         name.resize(static_cast<std::size_t>(nameLength));
-        if (!in.Bytes(name.data(), name.size())) return Refuse("Error Dll", damaged);
+        if (!in.Bytes(name.data(), name.size())) return RefuseDamaged(fileName);
     }
     std::int32_t savedCount = 0, weights = 0, entries = 0;
-    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries))
-        return Refuse("Error Dll", damaged);
+    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries)) return RefuseDamaged(fileName);
     if (weights != numWeights) {
         DebugTrace("%d %d.\n", weights, numWeights);
         return Refuse("Error", "Wrong number of weights");
@@ -84,23 +116,15 @@ int ParsePopulation(std::string_view bytes, int numWeights, int numInputs, SPopu
         4 * static_cast<std::size_t>(weights) + 12 + (file.m_nVersion >= 3 ? 8 : 0);
     const std::size_t expected = 8 * static_cast<std::size_t>(entries) +
                                  static_cast<std::size_t>(std::max(savedCount, 0)) * genomeBytes;
-    if (savedCount < 0 || in.Remaining() != expected) return Refuse("Error Dll", damaged);
+    if (savedCount < 0 || in.Remaining() != expected) return RefuseDamaged(fileName);
 
     file.m_Normalizer.resize(static_cast<std::size_t>(entries));
     for (Normalizer& entry : file.m_Normalizer)
-        in.Float(entry.m_fMin), in.Float(entry.m_fMax);
+        if (!in.FiniteFloat(entry.m_fMin) || !in.FiniteFloat(entry.m_fMax)) return RefuseDamaged(fileName);
     file.m_Genomes.resize(static_cast<std::size_t>(savedCount));
     for (SGenome& genome : file.m_Genomes) {
         genome.m_Weights.resize(static_cast<std::size_t>(weights));
-        for (float& w : genome.m_Weights)
-            in.Float(w);
-        in.Float(genome.m_fMeanFitness);
-        in.Int32(genome.m_nIdentifier);
-        in.Int32(genome.m_nEvaluations);
-        if (file.m_nVersion >= 3) {
-            in.Float(genome.m_fMeanLapTime);
-            in.Int32(genome.m_nLaps);
-        }
+        if (!ReadGenome(in, file.m_nVersion, genome)) return RefuseDamaged(fileName);
     }
     return 1;
 }
@@ -129,9 +153,12 @@ int SEvolution::Serialize(const std::string& fileName, bool save, bool perTrack)
 
 int SEvolution::LoadPopulation(const std::string& fileName, bool perTrack) {
     std::string bytes;
-    const bool found =
-        (perTrack && platform::ReadFileBytes(PerTrackFileName(fileName, TrackShortName()), bytes)) ||
-        platform::ReadFileBytes(fileName, bytes);
+    std::string name = perTrack ? PerTrackFileName(fileName, TrackShortName()) : fileName;
+    bool found = perTrack && platform::ReadFileBytes(name, bytes);
+    if (!found) {
+        name = fileName;
+        found = platform::ReadFileBytes(name, bytes);
+    }
     if (!found) {
         char text[1024];
         FormatString(text, sizeof text, "File %s not found (%s: %d).\n", fileName.c_str(), ".\\Evolution",
@@ -139,7 +166,8 @@ int SEvolution::LoadPopulation(const std::string& fileName, bool perTrack) {
         return Refuse("Error", text);
     }
     SPopulationFile file;
-    if (!ParsePopulation(bytes, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file)) return 0;
+    if (!ParsePopulation(bytes, name, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file))
+        return 0;
 
     g_Evolution.m_nGeneration = file.m_nVersion < 2 ? 0 : file.m_nGeneration + 1;
     const std::size_t size =

@@ -31,17 +31,16 @@ std::size_t NonNegative(int count) {
     return static_cast<std::size_t>(std::max(count, 0));
 }
 
-// At most limit bytes of an open file; a longer file yields limit bytes.
-std::string ReadAtMost(std::FILE* file, std::size_t limit) {
-    std::string bytes;
-    char chunk[65536];
-    while (bytes.size() < limit) {
-        const std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
-        const std::size_t got = std::fread(chunk, 1, wanted, file);
-        bytes.append(chunk, got);
-        if (got < wanted) break;
-    }
-    return bytes;
+// The floats after the weight count; false when one is not a number (NaN or
+// infinite), since every one of them is computed with.
+bool ReadNumbers(neural::ByteReader& in, std::vector<float>& weights, float* storedValue,
+                 std::vector<Normalizer>& entries) {
+    for (float& weight : weights)
+        if (!in.FiniteFloat(weight)) return false;
+    if (storedValue != nullptr && !in.FiniteFloat(*storedValue)) return false;
+    for (Normalizer& entry : entries)
+        if (!in.FiniteFloat(entry.m_fMin) || !in.FiniteFloat(entry.m_fMax)) return false;
+    return true;
 }
 
 }  // namespace
@@ -301,21 +300,19 @@ int CMLPNet::Save(std::string_view fileName) {
 }
 
 int CMLPNet::Load(std::string_view fileName) {
-    platform::FilePtr file = platform::OpenFile(fileName, "rb");
-    if (!file) {
+    // One byte past the largest acceptable file is enough to refuse a longer
+    // one, however large it is.
+    std::string bytes;
+    if (!platform::ReadFileBytes(fileName, bytes, MaxFileSize() + 1)) {
         char text[1024];
         FormatString(text, sizeof text, "File %s not found (%s: %d).\n", std::string(fileName).c_str(),
                      m_Format.m_pszSourceName, kSourceLine);
         return Refuse("Error", text);
     }
-    // One byte past the largest acceptable file is enough to refuse a longer
-    // one, however large it claims to be.
-    const std::string bytes = ReadAtMost(file.get(), MaxFileSize() + 1);
-    file.reset();
-    return LoadBytes(bytes);
+    return LoadBytes(bytes, fileName);
 }
 
-int CMLPNet::LoadBytes(std::string_view bytes) {
+int CMLPNet::LoadBytes(std::string_view bytes, std::string_view fileName) {
     neural::ByteReader in(bytes);
     if (m_Format.m_bAIHeader && !ReadHeader(in)) return 0;
 
@@ -343,14 +340,13 @@ int CMLPNet::LoadBytes(std::string_view bytes) {
     }
 
     std::vector<float> weights(NonNegative(count));
-    for (float& weight : weights)
-        in.Float(weight);
     float storedValue = 0.0f;
-    if (version >= 2) in.Float(storedValue);
     std::vector<Normalizer> entries(pairs);
-    for (Normalizer& entry : entries) {
-        in.Float(entry.m_fMin);
-        in.Float(entry.m_fMax);
+    if (!ReadNumbers(in, weights, version >= 2 ? &storedValue : nullptr, entries)) {
+        char text[1024];
+        FormatString(text, sizeof text, "File %s is damaged: it holds a value that is not a number.\n",
+                     std::string(fileName).c_str());
+        return Refuse("Error", text);
     }
 
     unsigned index = 0;

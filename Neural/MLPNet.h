@@ -102,7 +102,7 @@ public:
 private:
     int Save(std::string_view fileName);
     int Load(std::string_view fileName);
-    int LoadBytes(std::string_view bytes);
+    int LoadBytes(std::string_view bytes, std::string_view fileName);
     // Largest file this network can accept; longer files are refused unread.
     std::size_t MaxFileSize() const;
     int NumNormalizerPairs() const;

@@ -3,6 +3,7 @@
 // back-propagation iterations run from UpdateAI.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Neural/Neural.h"
@@ -39,11 +40,24 @@ bool ReadHeaderChunk(neural::ByteReader& in, std::int32_t nameBytes, STrainingSa
     return true;
 }
 
+// Bytes 4 to 96 of a sample are its 23 floats (position, axes, velocity,
+// angles and rates, controls, reserved); all are computed with.
+bool FloatsAreNumbers(const unsigned char (&raw)[kSampleSize]) {
+    for (std::size_t at = offsetof(SBikeState, m_vPosition); at < offsetof(SBikeState, m_Reserved); at += 4) {
+        float value = 0.0f;
+        std::memcpy(&value, raw + at, sizeof value);
+        if (!std::isfinite(value)) return false;
+    }
+    return true;
+}
+
 // Parses a whole training set into the shared state. Chunks are read while a
 // tag and its whole chunk can be read; a sample that is cut off is dropped.
 // Every sample takes more than 100 bytes, so there are never more samples
 // than hundreds of bytes; header chunks do not count against that bound.
-void ParseTrainingSet(std::string_view bytes) {
+// False for a sample holding a float that is not a number: the file is
+// damaged.
+bool ParseTrainingSet(std::string_view bytes) {
     STrainingSet& set = g_TrainingSet;
     const std::size_t units = bytes.size() / kSampleSize;
     set.m_Entries.clear();
@@ -62,6 +76,7 @@ void ParseTrainingSet(std::string_view bytes) {
         SBikeState sample{};
         unsigned char raw[kSampleSize];
         if (!in.Bytes(raw, sizeof raw)) break;
+        if (!FloatsAreNumbers(raw)) return false;
         std::memcpy(&sample, raw, sizeof sample);
         set.m_Samples.push_back(sample);
         ++current.m_nNumSamples;
@@ -69,6 +84,7 @@ void ParseTrainingSet(std::string_view bytes) {
     if (current.m_nNumSamples > 0) set.m_Entries.push_back(current);
     set.m_Inputs.assign(set.m_Samples.size(), {});
     set.m_Statistics = FreshStatistics();
+    return true;
 }
 
 bool TrainingInProgress() {
@@ -89,11 +105,16 @@ bool LoadTrainingSet(const std::string& fileName) {
         platform::ShowMessage("Error Dll", "Could not open Training Set file");
         return false;
     }
-    ParseTrainingSet(bytes);
-    if (g_TrainingSet.Total() == 0) {
+    const char* problem = nullptr;
+    if (!ParseTrainingSet(bytes)) {
+        problem = "is damaged: a sample holds a value that is not a number";
+    } else if (g_TrainingSet.Total() == 0) {
+        problem = "holds no samples";
+    }
+    if (problem != nullptr) {
         FreeTrainingSet();
         char text[512];
-        FormatString(text, sizeof text, "The Training Set file %s holds no samples.", fileName.c_str());
+        FormatString(text, sizeof text, "The Training Set file %s %s.", fileName.c_str(), problem);
         platform::ShowMessage("Error Dll", text);
         return false;
     }

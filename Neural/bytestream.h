@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,16 @@ public:
         std::uint32_t bits;
         if (!UInt32(bits)) return false;
         value = std::bit_cast<float>(bits);
+        return true;
+    }
+    // A float that is a number: NaN and the infinities fail like a read
+    // past the end, for values that are computed with.
+    bool FiniteFloat(float& value) {
+        ByteReader ahead = *this;
+        float read = 0.0f;
+        if (!ahead.Float(read) || !std::isfinite(read)) return false;
+        *this = ahead;
+        value = read;
         return true;
     }
 

@@ -152,11 +152,7 @@ const char* GetResourceQuotedString(const void* /*module*/, int resourceNumber) 
 }
 
 long GetFileLength(std::FILE* file) {
-    const long position = std::ftell(file);
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::fseek(file, position, SEEK_SET);
-    return length;
+    return platform::StreamLength(file);
 }
 
 // The mapping table of the process tells which address ranges can be read

@@ -60,7 +60,8 @@ void FlushLogFile();
 // resources without two quotes give "".
 const char* GetResourceQuotedString(const void* module, int resourceNumber);
 
-// The length of an open file; its position is left where it was.
+// The length of an open file; its position is left where it was. -1 for
+// null, for anything but a regular file and for an unseekable stream.
 long GetFileLength(std::FILE* file);
 
 // 0 for null, for a range that is not mapped readable, or (with the writable

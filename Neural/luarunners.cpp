@@ -2,6 +2,7 @@
 // that report errors the way the program wants.
 #include <lua.hpp>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,9 +48,20 @@ int RunLoadedChunk(lua_State* L, int status) {
 
 }  // namespace
 
+// Read through the path helper, so a folder, a pipe or a device is refused
+// like a missing file instead of being read (or waited on) by the loader.
 int lua_dofile(lua_State* L, const char* fileName) {
     const std::string path = platform::ResolvePath(fileName ? fileName : "");
-    return RunLoadedChunk(L, luaL_loadfile(L, path.c_str()));
+    std::string bytes;
+    if (!platform::ReadFileBytes(path, bytes)) {
+        lua_pushfstring(L, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return RunLoadedChunk(L, LUA_ERRFILE);
+    }
+    // As Lua's own file loader does: a first line starting with '#' (a "#!"
+    // line) is skipped, its newline kept so that line numbers hold.
+    if (bytes.starts_with('#')) bytes.erase(0, bytes.find('\n'));
+    const std::string chunkName = "@" + path;
+    return RunLoadedChunk(L, luaL_loadbuffer(L, bytes.data(), bytes.size(), chunkName.c_str()));
 }
 
 int lua_dobuffer(lua_State* L, const char* buffer, std::size_t size, const char* chunkName) {

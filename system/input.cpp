@@ -170,11 +170,12 @@ int CInput::StartPlaying(const char* path) {
         return kInputFail;
     }
     std::string bytes;
-    if (!platform::ReadFileBytes(name, bytes)) {
+    // Only the first kRecordSize bytes can be played: a longer file is not
+    // read beyond them.
+    if (!platform::ReadFileBytes(name, bytes, kRecordSize)) {
         DebugTrace("Key recording %s cannot be read; nothing is played.\n", name.c_str());
         return kInputFail;
     }
-    if (bytes.size() > static_cast<std::size_t>(kRecordSize)) bytes.resize(kRecordSize);
     m_szRecordPath = name;
     m_Record.assign(bytes.begin(), bytes.end());
     m_nRecordPosition = 0;

@@ -79,11 +79,10 @@ int CZandrift::LoadingFrameMove(double time, float elapsed) {
 int CZandrift::LoadingFrameRender(double time, float elapsed) {
     if (g_ProgressBars.empty()) return OnFrameRender(time, elapsed);
     if (!m_pd3dDevice) return 0;
-    DrawLoadingScreen();
-    return 0;
+    return DrawLoadingScreen();
 }
 
-void CZandrift::DrawLoadingScreen() {
+gfx::Result CZandrift::DrawLoadingScreen() {
     gfx::Device* device = m_pd3dDevice;
     device->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
     SetDefaultRenderStates();
@@ -96,7 +95,11 @@ void CZandrift::DrawLoadingScreen() {
     device->SetRenderState(gfx::RenderState::ZFunc, gfx::Cmp::LessEqual);
     device->SetRenderState(gfx::RenderState::ZWriteEnable, 1u);
     m_Draw.ClearCommands();
-    // Recorded now (outside the scene), drawn when the drawing layer's scene ends.
+    // Without a scene nothing is recorded either: what is recorded now would
+    // be drawn at the end of some later frame's scene.
+    const gfx::Result begun = device->BeginScene();
+    if (gfx::Failed(begun)) return begun;
+    // Recorded now (outside the drawing layer's scene), drawn when it ends.
     m_Draw.DrawRectangle(0, 0, 1, 1, 0.999f, 0xFF7F7F7F, m_pSplashTexture, false, true);
     const int shown = static_cast<int>(std::count_if(g_ProgressBars.begin(), g_ProgressBars.end(),
                                                      [](const SProgressBar& job) { return job.show; }));
@@ -111,11 +114,10 @@ void CZandrift::DrawLoadingScreen() {
     m_Draw.DrawRectangle(0.11f, 0.46f, 0.78f * g_fLoadingProgress, 0.08f, 0.1f, 0xFFFF0000, nullptr, false,
                          true);
     RenderGAStatus();
-    if (gfx::Failed(device->BeginScene())) return;
     m_Draw.BeginScene();
     m_Draw.EndScene();
     RenderMenuOverlay();
-    device->EndScene();
+    return device->EndScene();
 }
 
 // ---- Frame move ---------------------------------------------------------------------------

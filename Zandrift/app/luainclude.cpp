@@ -89,16 +89,6 @@ private:
     int m_line = 0;
 };
 
-// The whole file as read through the stream; the length comes from the file
-// size, the bytes actually read (fewer in text mode) make the text.
-std::string ReadWholeFile(std::FILE* file) {
-    const long length = GetFileLengthAndRewind(file);
-    if (length <= 0) return {};
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    return bytes;
-}
-
 // What makes two include names the same file: the resolved path made
 // absolute and free of "." and "..", or the resolved path when that fails.
 std::string ScriptIdentity(const char* path) {
@@ -137,9 +127,8 @@ int ParseLineNumber(const char** text) {
 }  // namespace
 
 long GetFileLengthAndRewind(std::FILE* file) {
-    if (!file || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    const long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
+    const long length = platform::StreamLength(file);
+    if (length >= 0) std::fseek(file, 0, SEEK_SET);
     return length;
 }
 
@@ -160,10 +149,10 @@ int CLuaInclude::Load(lua_State* L, const char* path) {
 int CLuaInclude::ReadScript(const char* path) {
     std::string identity = ScriptIdentity(path);
     if (IsOpen(identity)) return ReportCycle(path);
-    platform::FilePtr file = platform::OpenFile(path, "rt");  // text mode: CR LF arrives as LF
-    if (!file) return ReportMissing(path);
-    const std::string text = ReadWholeFile(file.get());
-    file.reset();
+    // Text mode: CR LF arrives as LF. A folder or anything else that is not
+    // a regular file is reported like a missing one.
+    std::string text;
+    if (!platform::ReadFileText(path, text)) return ReportMissing(path);
 
     m_openScripts.push_back({std::move(identity), path});
     const int result = Preprocess(text, path);

@@ -21,8 +21,9 @@
 
 struct lua_State;
 
-// Seeks to the end, takes the position, seeks back to the start and returns
-// the length in bytes (-1 for a null or unseekable file).
+// The length in bytes of the open file, which is rewound to its start; -1
+// (position untouched) for null, for anything but a regular file and for an
+// unseekable stream.
 long GetFileLengthAndRewind(std::FILE* file);
 
 class CLuaInclude {

@@ -206,10 +206,14 @@ int TextSetPosition(lua_State* L) {
 
 int SpriteDraw(lua_State* L) {
     CZandrift* app = CheckArgs(L, 10);
-    const gfx::TexturePtr texture = app->GetTexture(ArgInt(L, 1));
+    const int index = ArgInt(L, 1);
+    const gfx::TexturePtr texture = app->GetTexture(index);
     float v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = ArgFloat(L, i + 2);
+    // A negative index draws without a texture; a failed lookup has shown
+    // its box and draws nothing.
+    if (index >= 0 && !texture) return NoResult(L);
     const gfx::Color color = gfx::ColorArgb(RoundedChannel(v[8]), RoundedChannel(v[5]), RoundedChannel(v[6]),
                                             RoundedChannel(v[7]));
     app->m_Draw.DrawRectangle(v[0], v[1], v[2], v[3], v[4], color, texture, false, true);

@@ -150,7 +150,8 @@ public:
     int MsgProc(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool* noFurther);
     void KeyboardProc(int /*key*/, bool /*down*/, bool /*alt*/) {}
     // The framework's frame callbacks: a queued progress job runs instead of
-    // the scene and the loading screen is drawn.
+    // the scene and the loading screen is drawn. Rendering returns the
+    // device's failure when its scene could not begin; then nothing is drawn.
     int LoadingFrameMove(double time, float elapsed);
     int LoadingFrameRender(double time, float elapsed);
     int OnFrameMove(double time, float elapsed);
@@ -418,7 +419,7 @@ private:
     void ClampLookup(bool inRange, const char* condition, int line, bool* ok);
     void RunProgressJob(float elapsed);
     void ApplyKeyBindings();
-    void DrawLoadingScreen();
+    gfx::Result DrawLoadingScreen();
     void UpdateFramesPerSecond(float dt);
     void LoadTrackForRebuild(const std::string& name);
 

@@ -87,6 +87,31 @@ void ReportRecordProblem(const std::string& file, const char* problem) {
     platform::ShowMessage("Physics record", text);
 }
 
+// Limits of what playback can apply. Beyond kMaxRecordedCoordinate float
+// positions no longer resolve a unit, and the collision space's integer
+// cells overflow. A quaternion is normalised when applied, and two are
+// interpolated in float: its length must stay well away from zero and its
+// squares well inside the float range.
+constexpr float kMaxRecordedCoordinate = 1e7f;
+constexpr double kMinQuaternionSquaredLength = 1e-6;
+constexpr double kMaxQuaternionSquaredLength = 1e6;
+
+bool IsPlayablePose(const SPoseRecord& r) {
+    double squaredLength = 0;
+    for (float f : r.q) {
+        if (!std::isfinite(f)) return false;
+        squaredLength += static_cast<double>(f) * f;
+    }
+    for (float f : r.position)
+        if (!(std::fabs(f) <= kMaxRecordedCoordinate)) return false;
+    return squaredLength >= kMinQuaternionSquaredLength && squaredLength <= kMaxQuaternionSquaredLength;
+}
+
+// Recorded random numbers replace the runtime generator's, 0..32767.
+bool IsRecordedRandom(std::int32_t value) {
+    return value >= 0 && value <= 32767;
+}
+
 std::uint32_t FloatBitsOf(float f) {
     return std::bit_cast<std::uint32_t>(f);
 }
@@ -513,6 +538,17 @@ bool CPhysic::ReadRecordFile(const char* file) {
     for (std::int32_t& v : m_Randoms) {
         v = static_cast<std::int32_t>(GetU32(bytes, at));
         at += 4;
+    }
+    // Every pose is checked before any is applied: a rotation of zero length
+    // or a value that is not a number would stop the physics library.
+    if (!std::all_of(m_Records.begin(), m_Records.end(), IsPlayablePose)) {
+        ReportRecordProblem(file,
+                            "holds a pose that is not a number, too far out or a rotation without length");
+        return false;
+    }
+    if (!std::all_of(m_Randoms.begin(), m_Randoms.end(), IsRecordedRandom)) {
+        ReportRecordProblem(file, "holds random numbers outside 0 to 32767");
+        return false;
     }
     m_nRecordCount = n;
     m_nRecordsPerBlock = p;

@@ -1,6 +1,7 @@
 #include "platform/core/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -130,6 +131,39 @@ bool IsTextReadMode(std::string_view mode) {
     return !mode.empty() && mode[0] == 'r' && mode.find('+') == std::string_view::npos;
 }
 
+// Opens for reading without blocking on a pipe that has no writer, then
+// keeps the descriptor only when it is a regular file.
+FilePtr OpenRegularForReading(const std::string& path, const std::string& mode) {
+    const int access = mode.find('+') != std::string::npos ? O_RDWR : O_RDONLY;
+    const int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FilePtr file(fdopen(fd, mode.c_str()));
+    if (!file) close(fd);
+    return file;
+}
+
+// The rest of the stream, at most `limit` bytes; false on a read error.
+bool ReadStream(std::FILE* file, std::string& bytes, std::size_t limit) {
+    std::string content;
+    char chunk[65536];
+    while (content.size() < limit) {
+        const std::size_t wanted = std::min(sizeof chunk, limit - content.size());
+        const std::size_t got = std::fread(chunk, 1, wanted, file);
+        content.append(chunk, got);
+        if (got < wanted) break;
+    }
+    if (std::ferror(file)) return false;
+    bytes = std::move(content);
+    return true;
+}
+
 // Removes the temporary file unless the rename has consumed it.
 class TempFile {
 public:
@@ -199,7 +233,9 @@ FilePtr OpenFile(std::string_view name, const char* mode) {
     std::copy_if(requested.begin(), requested.end(), std::back_inserter(plainMode),
                  [](char c) { return c != 't'; });
 
-    FilePtr file(std::fopen(ResolvePath(name).c_str(), plainMode.c_str()));
+    const std::string path = ResolvePath(name);
+    FilePtr file = plainMode.starts_with('r') ? OpenRegularForReading(path, plainMode)
+                                              : FilePtr(std::fopen(path.c_str(), plainMode.c_str()));
     if (!file) return nullptr;
     const bool textMode = plainMode.size() != requested.size();
     if (!textMode || !IsTextReadMode(requested)) return file;
@@ -239,19 +275,26 @@ std::vector<std::string> ListDirectory(std::string_view pattern, bool includeFol
     return names;
 }
 
-bool ReadFileBytes(std::string_view name, std::string& bytes) {
+long StreamLength(std::FILE* file) {
+    if (!file) return -1;
+    const int fd = fileno(file);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) return -1;
+    const long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    const long length = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return length;
+}
+
+bool ReadFileBytes(std::string_view name, std::string& bytes, std::size_t limit) {
     FilePtr file = OpenFile(name, "rb");
-    if (!file) return false;
-    std::string content;
-    char chunk[65536];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        content.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) return false;
-    bytes = std::move(content);
-    return true;
+    return file && ReadStream(file.get(), bytes, limit);
+}
+
+bool ReadFileText(std::string_view name, std::string& text) {
+    FilePtr file = OpenFile(name, "rt");
+    return file && ReadStream(file.get(), text, SIZE_MAX);
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {

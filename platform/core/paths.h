@@ -3,6 +3,7 @@
 // Every file access of the program goes through these helpers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,7 +27,16 @@ std::string ResolvePath(std::string_view name);
 // fopen of the resolved path. A "t" in the mode selects text mode: reading
 // turns CR LF into LF (so files written on other systems read the same);
 // writing is plain. The stream supports fseek/ftell on its byte offsets.
+// Reading modes ("r...") open regular files only: a folder, a pipe or a
+// device gives null (errno EISDIR for a folder, EINVAL otherwise), since
+// none has a length a reader could trust, and a pipe may never end.
 FilePtr OpenFile(std::string_view name, const char* mode);
+
+// The length in bytes of the regular file behind an open stream; the
+// position is left where it was. -1 for null, for a stream on anything but
+// a regular file, and for one that cannot seek. (The text readers OpenFile
+// makes have no descriptor to look at; their file was checked when opened.)
+long StreamLength(std::FILE* file);
 
 bool FileExists(std::string_view name);
 bool IsDirectory(std::string_view name);
@@ -37,8 +47,13 @@ bool IsDirectory(std::string_view name);
 // stable. Folders are listed only when asked for; "." and ".." never.
 std::vector<std::string> ListDirectory(std::string_view pattern, bool includeFolders = false);
 
-// The whole file as bytes; false when it cannot be opened or read.
-bool ReadFileBytes(std::string_view name, std::string& bytes);
+// The whole file as bytes, or its first `limit` bytes when it is longer;
+// false (with `bytes` untouched) when it cannot be opened as a regular file
+// or read. The length is never taken from the file: reading stops at its end.
+bool ReadFileBytes(std::string_view name, std::string& bytes, std::size_t limit = SIZE_MAX);
+
+// The same in text mode: CR LF reads as LF.
+bool ReadFileText(std::string_view name, std::string& text);
 
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target, so a crash never leaves a half-written file. False (with the

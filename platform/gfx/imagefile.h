@@ -5,7 +5,9 @@
 // without alpha read with alpha 255. 32-bit BMP files that declare an alpha
 // mask (as this module writes them) keep their alpha bytes exactly, zeros
 // included. Corrupt, truncated or unknown input gives false and an error
-// text; nothing is shown to the user here (callers decide).
+// text; nothing is shown to the user here (callers decide). An image larger
+// than 8192 pixels on either edge, or whose header promises more pixel data
+// than the file holds, is refused before anything is allocated for it.
 //
 // Writing: BMP is 32 bits per pixel with an alpha mask, rows bottom-up; PNG
 // and TGA keep alpha; JPG drops it. Files are written atomically: a failed

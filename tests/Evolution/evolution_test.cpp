@@ -261,8 +261,9 @@ TEST_F(Evolution, RandomGaussianAndLapTimeSplitting) {
         float seconds;
         int minutes, secs, hundredths;
     };
-    for (const Case c :
-         {Case{75.5f, 1, 15, 50}, Case{0, 0, 0, 0}, Case{59.25f, 0, 59, 25}, Case{600, 10, 0, 0}}) {
+    for (const Case c : {Case{75.5f, 1, 15, 50}, Case{0, 0, 0, 0}, Case{59.25f, 0, 59, 25},
+                         Case{600, 10, 0, 0}, Case{NAN, 0, 0, 0}, Case{INFINITY, 0, 0, 0},
+                         Case{-INFINITY, 0, 0, 0}, Case{3e9f, 0, 0, 0}, Case{-3e9f, 0, 0, 0}}) {
         const SLapTime t = SplitLapTime(c.seconds);
         EXPECT_EQ(t.m_nMinutes, c.minutes) << c.seconds;
         EXPECT_EQ(t.m_nSeconds, c.secs) << c.seconds;

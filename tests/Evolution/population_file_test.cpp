@@ -1,5 +1,8 @@
 // The population file: round trip, per-track names, older versions, and
 // damaged or foreign files that must change nothing.
+#include <bit>
+#include <cmath>
+
 #include "Neural/bytestream.h"
 #include "plugin_fixture.h"
 
@@ -46,6 +49,19 @@ std::string BuildFile(const FileSpec& spec) {
         }
     }
     return bytes;
+}
+
+// The file with four bytes replaced, counted back from its end: the last
+// genome ends with its weights, fitness, identifier, evaluations, mean lap
+// time and laps.
+std::string PatchedFromEnd(const std::string& bytes, std::size_t fromEnd, std::uint32_t value) {
+    std::string patch;
+    neural::ByteWriter(patch).UInt32(value);
+    return std::string(bytes).replace(bytes.size() - fromEnd, 4, patch);
+}
+
+std::string PatchedFromEnd(const std::string& bytes, std::size_t fromEnd, float value) {
+    return PatchedFromEnd(bytes, fromEnd, std::bit_cast<std::uint32_t>(value));
 }
 
 class PopulationFile : public PluginTest {};
@@ -177,7 +193,11 @@ TEST_F(PopulationFile, DamagedOrForeignFilesChangeNothing) {
     FileSpec fewerGenomes;
     fewerGenomes.genomes = 2;
     const std::string good = BuildFile(FileSpec{});
-    const char* damaged = "This Evolution file is damaged or was cut short; it is not used.";
+    const char* damaged = "The Evolution file ai/bad.nn is damaged or was cut short; it is not used.";
+    // From the end: laps 4, lap time 8, evaluations 12, fitness 20, the last
+    // weight 24; the first normalizer minimum before three genomes of 92
+    // bytes and nine pairs.
+    const std::size_t firstMinimum = 3 * 92 + 9 * 8;
     const Case cases[] = {
         {"foreign header", BuildFile(wrongName), "Error Dll",
          "This is not a valid Evolution file (wrong file header)"},
@@ -189,6 +209,14 @@ TEST_F(PopulationFile, DamagedOrForeignFilesChangeNothing) {
         {"fewer genomes than saved", BuildFile(fewerGenomes), "Error Dll", damaged},
         {"track name too long", BuildFile(hugeTrack), "Error Dll", damaged},
         {"negative genome count", BuildFile(negativeCount), "Error Dll", damaged},
+        {"lap time NaN", PatchedFromEnd(good, 8, NAN), "Error Dll", damaged},
+        {"lap time infinite", PatchedFromEnd(good, 8, -INFINITY), "Error Dll", damaged},
+        {"lap time beyond int", PatchedFromEnd(good, 8, 2.2e9f), "Error Dll", damaged},
+        {"fitness infinite", PatchedFromEnd(good, 20, INFINITY), "Error Dll", damaged},
+        {"weight NaN", PatchedFromEnd(good, 24, NAN), "Error Dll", damaged},
+        {"normalizer NaN", PatchedFromEnd(good, firstMinimum, NAN), "Error Dll", damaged},
+        {"negative evaluations", PatchedFromEnd(good, 12, 0xFFFFFFFFu), "Error Dll", damaged},
+        {"negative laps", PatchedFromEnd(good, 4, 0x80000000u), "Error Dll", damaged},
         {"wrong weight count", BuildFile(wrongWeights), "Error", "Wrong number of weights"},
         {"wrong normalizer size", BuildFile(wrongEntries), "Error", "Wrong number of normalizer entries"},
         {"unknown version", BuildFile(futureVersion), "Error Dll",

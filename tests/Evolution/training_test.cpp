@@ -1,5 +1,6 @@
 // Training sets: reading, the input job, population training and jobs whose
 // AI is gone.
+#include <cmath>
 #include <cstring>
 
 #include "Neural/bytestream.h"
@@ -29,11 +30,15 @@ public:
             s.m_vVelocity = {static_cast<float>(100 + i), 0, 0};
             s.m_fSteering = (i % 3 - 1) * 0.5f;
             s.m_fThrottle = -0.5f;
-            unsigned char raw[100];
-            std::memcpy(raw, &s, sizeof raw);
-            m_out.Int32(0);
-            m_out.Bytes(raw, sizeof raw);
+            Sample(s);
         }
+        return *this;
+    }
+    TrainingSetWriter& Sample(const SBikeState& s) {
+        unsigned char raw[100];
+        std::memcpy(raw, &s, sizeof raw);
+        m_out.Int32(0);
+        m_out.Bytes(raw, sizeof raw);
         return *this;
     }
     TrainingSetWriter& Raw(const std::string& bytes) {
@@ -90,13 +95,27 @@ TEST_F(Training, UnusableFilesQueueNothing) {
     TrainingSetWriter absurd;
     absurd.Raw(std::string("\xff\xff\xff\x7f", 4)).Samples(2);  // a header claiming 2 GB
     WriteFile("trainingset/absurd.sav", absurd.Bytes());
+    // A value that is not a number in any sample damages the whole file.
+    SBikeState nan{};
+    nan.m_vVelocity.x = NAN;
+    SBikeState infinite{};
+    infinite.m_fReserved = -INFINITY;
+    WriteFile("trainingset/nan.sav",
+              TrainingSetWriter().Header("tracks/a.tra").Samples(2).Sample(nan).Bytes());
+    WriteFile("trainingset/inf.sav", TrainingSetWriter().Header("tracks/a.tra").Sample(infinite).Bytes());
     struct Case {
         const char* file;
         const char* text;
     };
-    const Case cases[] = {{"trainingset/missing.sav", "Could not open Training Set file"},
-                          {"trainingset/empty.sav", "holds no samples"},
-                          {"trainingset/absurd.sav", "holds no samples"}};
+    const Case cases[] = {
+        {"trainingset/missing.sav", "Could not open Training Set file"},
+        {"trainingset/empty.sav", "holds no samples"},
+        {"trainingset/absurd.sav", "holds no samples"},
+        {"trainingset/nan.sav",
+         "The Training Set file trainingset/nan.sav is damaged: a sample holds a value that is not a "
+         "number."},
+        {"trainingset/inf.sav", "The Training Set file trainingset/inf.sav is damaged"},
+    };
     for (const Case& c : cases) {
         m_Messages.Clear();
         ai->GenerateAIFromTrainingSet(c.file);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -147,6 +148,13 @@ TEST(Diagnostics, GetFileLengthKeepsThePosition) {
     EXPECT_EQ(GetFileLength(f), 10);
     EXPECT_EQ(std::ftell(f), 3);
     EXPECT_EQ(std::fgetc(f), '3');
+    std::fclose(f);
+
+    // A folder opens with the plain fopen, but has no length to give.
+    std::filesystem::create_directories("lengths");
+    f = std::fopen("lengths", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(GetFileLength(f), -1);
     std::fclose(f);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -94,6 +97,30 @@ TEST_F(LuaRunners, MissingFileGivesTheFileErrorStatus) {
     EXPECT_EQ(lua_dofile(L, "no_such_script.lua"), LUA_ERRFILE);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("no_such_script.lua"), std::string::npos);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaRunners, FoldersAndPipesAreNotScripts) {
+    std::filesystem::create_directories("scripts.lua");
+    ASSERT_EQ(mkfifo("pipe.lua", 0600), 0);  // opening it to read would wait for a writer
+    for (const char* name : {"scripts.lua", "pipe.lua"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lua_dofile(L, name), LUA_ERRFILE) << name;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("cannot open ") + name),
+                  std::string::npos);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
+TEST_F(LuaRunners, AHashLineIsSkippedAndStillCounted) {
+    {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen("hash.lua", "w"), std::fclose);
+        ASSERT_TRUE(f);
+        std::fputs("#!/usr/bin/lua\nskipped = 1\nerror('line three')\n", f.get());
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lua_dofile(L, "hash.lua"), LUA_ERRRUN);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("hash.lua:3: line three"), std::string::npos);
+    EXPECT_EQ(GlobalString("skipped"), "1");
 }
 
 }  // namespace

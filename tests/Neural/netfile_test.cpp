@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -253,6 +254,30 @@ TEST_F(RefusedFile, ForeignOrDamagedFieldsGiveTheirBox) {
         if (c.file.aiName.size() > 31) bytes.replace(0, 32, c.file.aiName.substr(0, 32));
         ExpectRefused(net, bytes, c.caption, c.text);
     }
+}
+
+TEST_F(RefusedFile, ValuesThatAreNotNumbersAreRefusedNamingTheFile) {
+    const std::string text = "File bad.nn is damaged: it holds a value that is not a number.\n";
+    auto with = [&](auto change) {
+        NetFile f = valid;
+        change(f);
+        return f.Bytes();
+    };
+    const std::string cases[] = {
+        with([](NetFile& f) { f.weights[4] = NAN; }),
+        with([](NetFile& f) { f.weights.back() = -INFINITY; }),
+        with([](NetFile& f) { f.storedValue = INFINITY; }),
+        with([](NetFile& f) { f.pairs[0].m_fMin = NAN; }),
+        with([](NetFile& f) { f.pairs[1].m_fMax = INFINITY; }),
+    };
+    for (const std::string& bytes : cases)
+        ExpectRefused(net, bytes, "Error", text);
+    // Extreme but finite values are numbers.
+    WriteFile("big.nn", with([](NetFile& f) {
+                  f.weights[0] = 3.0e38f;
+                  f.pairs[0] = {-3.0e38f, 3.0e38f};
+              }));
+    EXPECT_EQ(net.Serialize("big.nn", false, 0), 1);
 }
 
 TEST_F(RefusedFile, TrailingBytesAndHugeFilesAreRefused) {

@@ -161,6 +161,9 @@ TEST_F(KeyboardTest, PlaybackEndsAtTheEndOfTheDataWithoutAnEndByte) {
 TEST_F(KeyboardTest, RefusedRecordingsLeaveTheModeAtZero) {
     EXPECT_EQ(keys.StartPlaying("missing.rec"), kInputFail);
     EXPECT_EQ(keys.GetRecordMode(), CInput::kNone);
+    ASSERT_TRUE(platform::MakeDirectories("folder.rec"));
+    EXPECT_EQ(keys.StartPlaying("folder.rec"), kInputFail);  // not a file to play
+    EXPECT_EQ(keys.GetRecordMode(), CInput::kNone);
     EXPECT_EQ(keys.StartRecording(std::string(80, 'x').c_str()), kInputFail);
     EXPECT_EQ(keys.GetRecordMode(), CInput::kNone);
     EXPECT_EQ(keys.StartRecording(std::string(79, 'x').c_str()), kInputOk);

@@ -234,6 +234,25 @@ TEST_F(AppTest, AQueuedJobSuspendsTheSceneAndShowsTheLoadingScreen) {
     EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
+TEST_F(AppTest, ALoadingScreenWhoseSceneCannotBeginDrawsNothingAndSaysSo) {
+    StartCounting();
+    JobLog job;
+    AddProgressBar(RecordJob, &job, 1, 1);
+    ASSERT_EQ(device.BeginScene(), gfx::kOk);  // a scene left open: the next one fails
+    device.ClearCalls();
+    EXPECT_TRUE(gfx::Failed(app.LoadingFrameRender(0, 0.01f)));
+    EXPECT_EQ(app.m_Draw.GetCommandBytes(), 0);
+    EXPECT_EQ(device.CountOf("EndScene"), 0);
+    ASSERT_EQ(device.EndScene(), gfx::kOk);
+
+    // The game's next frame does not show the loading screen it could not draw.
+    g_ProgressBars.clear();
+    device.ClearCalls();
+    EXPECT_EQ(app.LoadingFrameRender(0, 0.01f), 0);
+    for (const auto& rectangle : DrawnRectangles())
+        EXPECT_NE(rectangle.color, 0xFF7F7F7Fu);
+}
+
 TEST_F(AppTest, JobStepsAdaptToTheFrameTime) {
     StartCounting();
     JobLog log;

@@ -218,6 +218,12 @@ TEST_F(ChunkBufferTest, FileLengthRewindsToTheStart) {
     EXPECT_EQ(std::fgetc(file), '0');
     std::fclose(file);
     EXPECT_EQ(GetFileLengthAndRewind(nullptr), -1);
+
+    fs::create_directories("folder");
+    file = std::fopen("folder", "rb");  // the plain fopen accepts a folder
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(GetFileLengthAndRewind(file), -1);
+    std::fclose(file);
 }
 
 struct ChunkLineCase {
@@ -317,6 +323,26 @@ TEST_F(LoadTest, MissingFileShowsTheErrorBoxAndRunsNothing) {
     // The aborted loads leave nothing behind that disturbs the next one.
     EXPECT_EQ(include.Load(L, "good.lua"), 0);
     EXPECT_EQ(Global("good"), "1");
+}
+
+TEST_F(LoadTest, IncludingAFolderIsReportedLikeAMissingFile) {
+    // A folder opened as a file once claimed a length of LONG_MAX, and the
+    // allocation for it ended the program.
+    fs::create_directories("scripts");
+    for (const char* folder : {".", "/", "scripts", "SCRIPTS/"}) {
+        SCOPED_TRACE(folder);
+        m_recorder.Clear();
+        WriteFile("main.lua", std::string("before = 1\n#include \"") + folder + "\"\n");
+        CLuaInclude include;
+        EXPECT_EQ(include.Load(L, "main.lua"), -1);
+        EXPECT_EQ(include.Load(L, folder), -1);
+        EXPECT_EQ(Global("before"), "<nil>");
+        ASSERT_EQ(m_recorder.Messages().size(), 2u);
+        for (const auto& box : m_recorder.Messages()) {
+            EXPECT_EQ(box.caption, "Error");
+            EXPECT_THAT(box.text, StartsWith(std::string("File ") + folder + " not found (luainclude: "));
+        }
+    }
 }
 
 struct CycleCase {

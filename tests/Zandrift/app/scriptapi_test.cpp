@@ -126,6 +126,27 @@ TEST_F(AppTest, ColoursOfTextsSpritesAndTheMapUseTheirOwnConversions) {
     EXPECT_EQ(app.m_MapDisplay[1].dotSize, 7);
 }
 
+TEST_F(AppTest, ASpriteWhoseTextureLookupFailedIsNotDrawn) {
+    StartCounting();
+    Lua("missing = zd.TextureCreate('textures/none.png')");  // a slot without a texture
+    ASSERT_EQ(Global("missing"), 0);
+    for (const char* call : {"zd.SpriteDraw(missing, 0, 0, 1, 1, 0.5, 1, 1, 1, 1)",
+                             "zd.SpriteDraw(7, 0, 0, 1, 1, 0.5, 1, 1, 1, 1)"}) {
+        SCOPED_TRACE(call);
+        app.m_Draw.ClearCommands();
+        boxes.Clear();
+        Lua(call);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].caption, "ASSERT");
+        EXPECT_EQ(app.m_Draw.GetCommandBytes(), 0);
+    }
+    // A negative index asks for no texture: drawn, without a box.
+    boxes.Clear();
+    Lua("zd.SpriteDraw(-1, 0, 0, 1, 1, 0.5, 1, 1, 1, 1)");
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_GT(app.m_Draw.GetCommandBytes(), 0);
+}
+
 TEST_F(AppTest, ForAllFilesCallsTheFunctionPerMatchWithTheExtraValues) {
     StartCounting();
     WriteFile("tracks/b.tra", "");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "physics_fixture.h"
 #include "platform/core/messages.h"
@@ -182,6 +184,21 @@ TEST_F(RecordTest, BadFilesAreRefusedAndNothingIsApplied) {
     otherScene[4] = 3;  // three bodies per block
     std::string huge = good;
     huge[3] = 0x7f;  // a count far beyond the buffers
+    // Pose k's field f (quaternion 0..3, position 4..6) set to a value; with
+    // several fields, a whole quaternion.
+    auto withPose = [&good](int k, int f, std::initializer_list<float> values) {
+        std::string bytes = good;
+        for (float v : values) {
+            std::memcpy(bytes.data() + 12 + 28 * k + 4 * f, &v, 4);
+            ++f;
+        }
+        return bytes;
+    };
+    auto withLastRandom = [&good](std::int32_t v) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + bytes.size() - 4, &v, 4);
+        return bytes;
+    };
     struct Case {
         const char* name;
         std::string bytes;
@@ -192,6 +209,17 @@ TEST_F(RecordTest, BadFilesAreRefusedAndNothingIsApplied) {
         {"longer.rec", good + "x"},
         {"other.rec", otherScene},
         {"huge.rec", huge},
+        // Poses the physics library would stop the game on when applied.
+        {"zero_rotation.rec", withPose(3, 0, {0, 0, 0, 0})},
+        {"tiny_rotation.rec", withPose(0, 0, {1e-20f, 0, 0, 0})},
+        {"nan_rotation.rec", withPose(5, 2, {NAN})},
+        {"infinite_rotation.rec", withPose(1, 3, {INFINITY})},
+        {"huge_rotation.rec", withPose(2, 0, {1e20f, 1e20f, 0, 0})},
+        {"nan_position.rec", withPose(9, 4, {NAN})},
+        {"infinite_position.rec", withPose(0, 6, {-INFINITY})},
+        {"far_position.rec", withPose(4, 5, {3e38f})},
+        {"negative_random.rec", withLastRandom(-1)},
+        {"large_random.rec", withLastRandom(32768)},
     };
     const Pose before = PoseOf(a_);
     for (const Case& c : cases) {

@@ -231,6 +231,55 @@ TEST_F(PathsTest, ReadsFilesByteForByte) {
     EXPECT_EQ(read, "old");
 }
 
+TEST_F(PathsTest, ReadingRefusesFoldersPipesAndDevices) {
+    tree.Write("Scripts/start.lua", "x = 1");
+    ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0600), 0) << std::strerror(errno);
+    // A folder opened as a file reports a length of LONG_MAX; a pipe without
+    // a writer would block the open; /dev/zero never ends.
+    const std::string names[] = {
+        tree.Path("scripts"), tree.Path("Scripts/"), tree.Path("."), "/", tree.Path("pipe"), "/dev/zero"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const char* mode : {"rb", "rt", "r+b"})
+            EXPECT_FALSE(OpenFile(name, mode)) << mode;
+        std::string read = "old";
+        EXPECT_FALSE(ReadFileBytes(name, read));
+        EXPECT_FALSE(ReadFileText(name, read));
+        EXPECT_EQ(read, "old");
+    }
+    errno = 0;
+    EXPECT_FALSE(OpenFile(tree.Path("SCRIPTS"), "rb"));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(OpenFile(tree.Path("scripts/START.LUA"), "rt"));
+}
+
+TEST_F(PathsTest, StreamLengthOnlyOfRegularFilesKeepingThePosition) {
+    tree.Write("ten.txt", "01\r\n456789");
+    tree.MakeDir("folder");
+    FilePtr binary = OpenFile(tree.Path("ten.txt"), "rb");
+    FilePtr text = OpenFile(tree.Path("ten.txt"), "rt");
+    FilePtr folder(std::fopen(tree.Path("folder").c_str(), "rb"));  // the plain fopen accepts it
+    ASSERT_TRUE(binary && text && folder);
+    std::fseek(binary.get(), 3, SEEK_SET);
+    EXPECT_EQ(StreamLength(binary.get()), 10);
+    EXPECT_EQ(std::fgetc(binary.get()), '\n');
+    EXPECT_EQ(StreamLength(text.get()), 10);  // file bytes, CR included
+    EXPECT_EQ(std::fgetc(text.get()), '0');
+    EXPECT_EQ(StreamLength(folder.get()), -1);
+    EXPECT_EQ(StreamLength(nullptr), -1);
+}
+
+TEST_F(PathsTest, ReadingStopsAtTheLimitAndTextModeTranslates) {
+    tree.Write("data.bin", "a\r\nbcdef");
+    std::string read;
+    ASSERT_TRUE(ReadFileBytes(tree.Path("data.bin"), read, 4));
+    EXPECT_EQ(read, "a\r\nb");
+    ASSERT_TRUE(ReadFileBytes(tree.Path("data.bin"), read, 0));
+    EXPECT_EQ(read, "");
+    ASSERT_TRUE(ReadFileText(tree.Path("DATA.BIN"), read));
+    EXPECT_EQ(read, "a\nbcdef");
+}
+
 TEST_F(PathsTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WriteFileAtomic(tree.Path("slot1.dat"), "first"));
     EXPECT_EQ(tree.Read("slot1.dat"), "first");

@@ -22,9 +22,10 @@ Image Sample() {
     return image;
 }
 
+// Little-endian; bytes past the fourth are zero.
 void Append(std::string& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        out.push_back(i < 4 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0');
 }
 
 // A plain 24-bit BMP (40-byte header, bottom-up rows padded to 4 bytes), as
