@@ -8,6 +8,7 @@
 #include "Zandrift/track/heightcode.h"
 #include "makegate.h"
 #include "platform/core/messages.h"
+#include "platform/gfx/imagefile.h"
 #include "platform/gfx/recording.h"
 #include "platform/math/math.h"
 
@@ -479,6 +480,42 @@ TEST(EnlargeTerrain, DoublesTheSquareUntilTheCourseFitsAndSaysSo) {
         // Without a colour texture file the small colour texture is the ground colour.
         EXPECT_NE(track.m_pSmallColorTexture, nullptr);
     }
+}
+
+// ---- Layer images -------------------------------------------------------------------------------
+
+TEST(LoadLayerImages, StoresTheGreyOfEachTexelBottomRowFirstAndZeroWithoutAnImage) {
+    // A 4 x 4 image whose texel (row q from the top, column r) has grey 10 x (4q + r) + 5.
+    gfx::Image image(4, 4);
+    for (int q = 0; q < 4; ++q) {
+        for (int r = 0; r < 4; ++r) {
+            std::uint8_t* p = image.Row(q) + 4 * r;
+            p[0] = p[1] = p[2] = static_cast<std::uint8_t>(10 * (4 * q + r) + 5);
+            p[3] = 255;
+        }
+    }
+    ASSERT_TRUE(gfx::SaveImageToFile("layer.png", image, gfx::ImageFileType::Png));
+
+    gfx::RecordingDevice device;
+    CDirtBike track;
+    track.m_pd3dDevice = &device;
+    track.m_nGridSize = 4;
+    track.m_nGridShift = 2;
+    track.m_nGridMask = 3;
+    track.m_TrackHeightImageName = "layer.png";
+    track.m_TrackLights.assign(16, STerrainLight{});
+    track.m_PerimeterLights.assign(16, STerrainLight{});
+    for (STerrainLight& light : track.m_PerimeterLights)
+        light.m_fLayer = 0.7f;
+    track.LoadLayerImages();
+    for (int q = 0; q < 4; ++q) {
+        for (int r = 0; r < 4; ++r) {
+            const float grey = (10 * (4 * q + r) + 5) / 255.0f;
+            EXPECT_NEAR(track.m_TrackLights[r + ((3 - q) << 2)].m_fLayer, grey, 1e-6f) << q << " " << r;
+        }
+    }
+    for (const STerrainLight& light : track.m_PerimeterLights)
+        EXPECT_EQ(light.m_fLayer, 0);
 }
 
 }  // namespace
