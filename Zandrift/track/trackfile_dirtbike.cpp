@@ -175,12 +175,6 @@ void SetTerrainData(CDirtBike& bike, const TerrainData& data) {
     bike.m_PerimeterCells = CellsFromBytes(data.perimeterCells);
 }
 
-// A texture from a named image file (size 0: its own). Textures live on a
-// device: without one (tools, tests) there is nothing to load them into.
-void LoadTrackTexture(CDirtBike& bike, const std::string& name, gfx::TexturePtr& texture, int size) {
-    if (bike.m_pd3dDevice) bike.LoadTexture(name, &texture, size, size);
-}
-
 // Without terrain data the build makes it from the named images: the two
 // height images stay loaded for it, the others only with graphics.
 void LoadNamedTerrainImages(CDirtBike& bike) {
@@ -196,7 +190,7 @@ void LoadNamedTerrainImages(CDirtBike& bike) {
                   {bike.m_TrackHeightImageName, bike.m_pTrackHeightImage, n, true},
                   {bike.m_PerimeterHeightImageName, bike.m_pPerimeterHeightImage, n, true}};
     for (const auto& image : images) {
-        LoadTrackTexture(bike, image.name, image.texture, image.size);
+        bike.LoadTexture(image.name, &image.texture, image.size, image.size);
         if (!bike.m_bLoadGraphics && !image.forBuild) image.texture = nullptr;
     }
 }
@@ -326,7 +320,7 @@ void ApplyText(CDirtBike& bike, const std::vector<GateRecord>& gates) {
     bike.m_GateLineColor = UnpackARGB(trackfile::kDefaultGateLineColor);
     bike.m_GroundColor = UnpackARGB(trackfile::kDefaultGroundColor);
     bike.m_DetailTextureName = "textures/detail.jpg";
-    LoadTrackTexture(bike, bike.m_DetailTextureName, bike.m_pDetailTexture, 0);
+    bike.LoadTexture(bike.m_DetailTextureName, &bike.m_pDetailTexture, 0, 0);
     bike.m_fTerrainSide = 51200;
     bike.m_fHeightRange = 1.0f;
     bike.m_nGridSize = 512;

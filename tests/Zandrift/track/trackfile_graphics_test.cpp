@@ -156,3 +156,30 @@ TEST_F(TrackGraphicsTest, AnEmptyNameWithGraphicsReloadsTheLastTrackLoadedWithGr
 }
 
 }  // namespace
+
+namespace {
+
+// A binary track without its side file has the side file written after the
+// build; with it, or as a text track, nothing is queued.
+TEST_F(TrackGraphicsTest, OnlyABinaryTrackWithoutSideFileQueuesItsSideFile) {
+    WriteFile("tracks/b.tra", tracktest::TrackBytes(Course(), 19));
+    WriteFile("tracks/text.tra", "1,5000,0,2400,0\n0,1500,180,2400,0\n1,5000,0,2400,0\n0,1500,180,2400,0\n");
+    std::string side;
+    ASSERT_TRUE(trackfile::WriteSideFile({"", "", "", tracktest::Cells(16, 0), tracktest::Cells(16, 0)}, 16,
+                                         "s", side));
+
+    g_ProgressBars.clear();
+    ASSERT_EQ(track.Serialize("tracks/b.tra", 0, 1), 1);
+    ASSERT_EQ(g_ProgressBars.size(), 1u);
+    EXPECT_EQ(g_ProgressBars[0].callback, &CDirtBike::SaveDatTask);
+
+    g_ProgressBars.clear();
+    WriteFile("tracks/b.dat", side);
+    ASSERT_EQ(track.Serialize("tracks/b.tra", 0, 1), 1);
+    EXPECT_TRUE(g_ProgressBars.empty());
+
+    ASSERT_EQ(track.Serialize("tracks/text.tra", 0, 1), 1);
+    EXPECT_TRUE(g_ProgressBars.empty());
+}
+
+}  // namespace
