@@ -1,6 +1,7 @@
 #include "Zandrift/track/spline.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/math/vector.h"
 
@@ -103,7 +104,8 @@ float CSplinePath::Build(const std::vector<math::Vec3>& points) {
 
 void SampleSplinePath(const CSplinePath& path, std::vector<math::Vec3>& samples, float step) {
     samples.clear();
-    if (!(step > 0) || path.GetNumPoints() == 0) return;
+    // A path through a non-finite point has no end to stop at.
+    if (!(step > 0) || path.GetNumPoints() == 0 || !std::isfinite(path.GetLength())) return;
     // Lengths as multiples of the step, so no rounding error accumulates.
     for (int i = 0;; ++i) {
         const float length = static_cast<float>(i) * step;

@@ -64,8 +64,8 @@ private:
 };
 
 // A computed path sampled at lengths 0, step, 2 step, ... up to and
-// including its total length. No samples for a step that is not positive or
-// a path without points.
+// including its total length. No samples for a step that is not positive, a
+// path without points or one of infinite length.
 void SampleSplinePath(const CSplinePath& path, std::vector<math::Vec3>& samples, float step);
 // The same for the path through the points; returns its total length.
 float SampleSplinePath(const std::vector<math::Vec3>& points, std::vector<math::Vec3>& samples, float step);

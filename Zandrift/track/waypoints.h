@@ -15,7 +15,11 @@
 // plane (y > 0 in that frame) and it was tested before since its reset; the
 // crossing point interpolated between the two tests decides whether the pass
 // was inside the central band (80 % of the width sideways, 0.8 width above
-// or below) or outside it.
+// or below) or outside it. The pass does not need the bike to have been
+// behind the plane at the last test: a bike on the inside of a tight turn,
+// already past the following planes, advances one checkpoint per step. So a
+// bike placed ahead of its next checkpoint passes it on its second step:
+// scenes start bikes at or behind waypoint 0.
 #pragma once
 
 #include <string>

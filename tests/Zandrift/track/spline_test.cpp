@@ -152,6 +152,9 @@ TEST(SplinePath, SamplesEveryStepUpToAndIncludingTheEnd) {
     std::vector<math::Vec3> samples{{1, 2, 3}};
     SampleSplinePath(std::vector<math::Vec3>{}, samples, 100);
     EXPECT_TRUE(samples.empty());
+    // A point at infinity (a broken gate matrix) ends the sampling at once.
+    SampleSplinePath({{INFINITY, 0, 0}, {0, 0, 0}, {0, 100, 0}}, samples, 100);
+    EXPECT_TRUE(samples.empty());
 }
 
 }  // namespace
