@@ -201,6 +201,29 @@ TEST_F(TrackScriptTest, ScriptsThatReachOutsideTheGameAreRefused) {
     EXPECT_FALSE(platform::FileExists("escaped"));
 }
 
+TEST_F(TrackScriptTest, TheGameFunctionsThatWriteFilesOrRemakeTheTrackAreNotOffered) {
+    const char* scripts[] = {
+        "zd.ButtonRecordStartRecording('escaped')",
+        "zd.PhysicRecordStartRecording('escaped')",
+        "zd.TerrainCreateFlat()",
+        "zd.DirtBikeCreate(2)",
+        "zd.Exit()",
+    };
+    for (const char* script : scripts) {
+        boxes.Clear();
+        Track().SetScript(script);
+        Track().RunTrackScript();
+        EXPECT_EQ(boxes.Messages().size(), 1u) << script;
+    }
+    EXPECT_FALSE(platform::FileExists("escaped"));
+    EXPECT_EQ(Track().m_nTrackKind, 1);  // the track being built is the same one
+    EXPECT_EQ(Track().m_bFlat, 0);
+    EXPECT_EQ(app.GetFramework().m_nCloseRequests, 0);
+    // The scene's own script still has them.
+    Lua("offered = type(zd.Exit) == 'function' and type(zd.DirtBikeCreate) == 'function' and 1 or 0");
+    EXPECT_EQ(Global("offered"), 1);
+}
+
 TEST_F(TrackScriptTest, AScriptCannotChangeTheGamesGlobalsOrLibraries) {
     Track().SetScript("leaked = 1 string.rep = nil zd.AmbientLightSetColor = nil _G.print = nil math.pi = 3");
     Track().RunTrackScript();
