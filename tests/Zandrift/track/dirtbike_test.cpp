@@ -190,19 +190,8 @@ TEST_F(TrackScriptTest, ScriptsThatReachOutsideTheGameAreRefused) {
         "collectgarbage()",
         "rawset(_G, 'x', 1) rawset(nil, 'x', 1)",
         "load(function() end)",
-    };
-    for (const char* script : scripts) {
-        boxes.Clear();
-        Track().SetScript(script);
-        Track().RunTrackScript();
-        EXPECT_EQ(boxes.Messages().size(), 1u) << script;
-        ExpectDefaultLighting();
-    }
-    EXPECT_FALSE(platform::FileExists("escaped"));
-}
-
-TEST_F(TrackScriptTest, TheGameFunctionsThatWriteFilesOrRemakeTheTrackAreNotOffered) {
-    const char* scripts[] = {
+        // Game functions that write files, end the scene or remake the track
+        // being built.
         "zd.ButtonRecordStartRecording('escaped')",
         "zd.PhysicRecordStartRecording('escaped')",
         "zd.TerrainCreateFlat()",
@@ -214,9 +203,10 @@ TEST_F(TrackScriptTest, TheGameFunctionsThatWriteFilesOrRemakeTheTrackAreNotOffe
         Track().SetScript(script);
         Track().RunTrackScript();
         EXPECT_EQ(boxes.Messages().size(), 1u) << script;
+        ExpectDefaultLighting();
     }
     EXPECT_FALSE(platform::FileExists("escaped"));
-    EXPECT_EQ(Track().m_nTrackKind, 1);  // the track being built is the same one
+    EXPECT_EQ(Track().m_nTrackKind, 1);
     EXPECT_EQ(Track().m_bFlat, 0);
     EXPECT_EQ(app.GetFramework().m_nCloseRequests, 0);
     // The scene's own script still has them.
