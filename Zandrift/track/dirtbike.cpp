@@ -109,6 +109,21 @@ constexpr const char* kSafeGlobals[] = {"assert", "error",  "ipairs", "next",   
                                         "pcall",  "print",  "select", "tonumber", "tostring",
                                         "type",   "unpack", "xpcall", "_VERSION"};
 constexpr const char* kSafeTables[] = {"zd", "string", "table", "math"};
+// Game functions a track script does not get: those that write files, end
+// or reload the scene, or create, load or change the track while it is
+// being built.
+constexpr const char* kTrackScriptDenied[] = {"Exit",
+                                              "Recreate",
+                                              "DirtBikeCreate",
+                                              "TerrainCreateDB",
+                                              "TerrainCreateFlat",
+                                              "ButtonRecordStartRecording",
+                                              "PhysicRecordStartRecording",
+                                              "PhysicRecordStartPlayingAndMakeVideo",
+                                              "BikeSaveTrainingSet",
+                                              "ComputerBikeGenerateFromTrainingSet",
+                                              "GACreate",
+                                              "GAOptimizeForTracks"};
 
 // Pushes a shallow copy of the table at `index`.
 void PushTableCopy(lua_State* L, int index) {
@@ -123,8 +138,8 @@ void PushTableCopy(lua_State* L, int index) {
 }
 
 // Pushes the environment a track script runs in: the safe base functions,
-// copies of the safe libraries and of `zd`, and nothing that reaches files,
-// processes, modules or the loader.
+// copies of the safe libraries and of `zd` (without the denied functions),
+// and nothing that reaches files, processes, modules or the loader.
 void PushTrackEnvironment(lua_State* L) {
     lua_newtable(L);
     for (const char* name : kSafeGlobals) {
@@ -140,6 +155,14 @@ void PushTrackEnvironment(lua_State* L) {
         lua_setfield(L, -3, name);
         lua_pop(L, 1);
     }
+    lua_getfield(L, -1, "zd");
+    if (lua_istable(L, -1)) {
+        for (const char* name : kTrackScriptDenied) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, name);
+        }
+    }
+    lua_pop(L, 1);
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "_G");
 }

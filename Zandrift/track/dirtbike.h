@@ -128,7 +128,8 @@ public:
     // ---- Virtual operations (in this slot order) ----------------------------------------
     // Moves gates, waypoints and bounds so the course is centred in the terrain square.
     virtual void CenterTrack();
-    // Terrain height at a world position.
+    // Terrain height at a world position; the start height (the level of the
+    // ground plane) while the track has no terrain.
     virtual float GetHeight(float x, float y);
     // Reads the terrain data of a binary track file; 1 when the data was read,
     // 0 when only the names were.
@@ -166,7 +167,8 @@ public:
     CWayPointList& GetWayPointList() { return m_WayPointList; }
     int GetNumWayPoints() const { return m_WayPointList.GetCount(); }
     // Height of a gate profile at one of its 28 samples: sample / 27 for
-    // kind 0, 0 for a turn gate and for kinds outside the table.
+    // kind 0, 0 for a turn gate and for kinds outside the table; samples
+    // outside 0..27 are taken at the nearer end.
     static float GetProfileHeight(int kind, int sample);
 
     // ---- Track script ------------------------------------------------------------------

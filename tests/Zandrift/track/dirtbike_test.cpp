@@ -190,6 +190,13 @@ TEST_F(TrackScriptTest, ScriptsThatReachOutsideTheGameAreRefused) {
         "collectgarbage()",
         "rawset(_G, 'x', 1) rawset(nil, 'x', 1)",
         "load(function() end)",
+        // Game functions that write files, end the scene or remake the track
+        // being built.
+        "zd.ButtonRecordStartRecording('escaped')",
+        "zd.PhysicRecordStartRecording('escaped')",
+        "zd.TerrainCreateFlat()",
+        "zd.DirtBikeCreate(2)",
+        "zd.Exit()",
     };
     for (const char* script : scripts) {
         boxes.Clear();
@@ -199,6 +206,12 @@ TEST_F(TrackScriptTest, ScriptsThatReachOutsideTheGameAreRefused) {
         ExpectDefaultLighting();
     }
     EXPECT_FALSE(platform::FileExists("escaped"));
+    EXPECT_EQ(Track().m_nTrackKind, 1);
+    EXPECT_EQ(Track().m_bFlat, 0);
+    EXPECT_EQ(app.GetFramework().m_nCloseRequests, 0);
+    // The scene's own script still has them.
+    Lua("offered = type(zd.Exit) == 'function' and type(zd.DirtBikeCreate) == 'function' and 1 or 0");
+    EXPECT_EQ(Global("offered"), 1);
 }
 
 TEST_F(TrackScriptTest, AScriptCannotChangeTheGamesGlobalsOrLibraries) {
