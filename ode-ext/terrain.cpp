@@ -79,7 +79,6 @@ struct TerrainData {
     std::vector<float> heights;
     dReal side = 0;
     dReal node = 0;
-    dReal minHeight = 0;
     dReal maxHeight = 0;
     int n = 0;
     int shift = 0;
@@ -148,9 +147,7 @@ std::unique_ptr<TerrainData> MakeTerrainData(const float* heights, dReal side, i
     if (!std::all_of(heights, heights + count, [](float h) { return std::isfinite(h); })) return nullptr;
     auto t = std::make_unique<TerrainData>();
     t->heights.assign(heights, heights + count);
-    const auto [lowest, highest] = std::minmax_element(t->heights.begin(), t->heights.end());
-    t->minHeight = *lowest;
-    t->maxHeight = *highest;
+    t->maxHeight = *std::max_element(t->heights.begin(), t->heights.end());
     t->side = side;
     t->n = n;
     t->node = side / n;
