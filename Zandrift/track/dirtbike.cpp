@@ -606,16 +606,6 @@ void CDirtBike::DrawWayPoints() {
         device->SetRenderState(gfx::RenderState::ZFunc, static_cast<std::uint32_t>(gfx::Cmp::LessEqual));
 }
 
-// ---- Track batch --------------------------------------------------------------------------
-
-void CDirtBike::FlushTrackBatch(SGate* gate) {
-    if (m_nBuildMode == 0) return;
-    if (m_OnFlushTrackBatch) m_OnFlushTrackBatch(*this, gate);
-    m_nVertexPos = 0;
-    m_nIndexPos = 0;
-    m_nTriangles = 0;
-}
-
 // ---- Terrain queries ----------------------------------------------------------------------
 
 float CDirtBike::GetHeight(float x, float y) {
@@ -702,9 +692,3 @@ void CDirtBike::FillTexture(gfx::Texture* texture, float red, float green, float
         texture->UnlockRect(level);
     }
 }
-
-// ---- Terrain textures -----------------------------------------------------------------
-
-// Rendering the terrain images belongs to the terrain; until it exists a
-// track gets no terrain images.
-void CDirtBike::CreateTerrainTextures() {}

@@ -25,6 +25,11 @@ math::Vec3 Translation(const math::Matrix& m) {
     return {m[3][0], m[3][1], m[3][2]};
 }
 
+// Every light record starts dark, unshadowed, on layer 0.
+void AllocateLights(std::vector<STerrainLight>& lights, std::size_t cells) {
+    if (lights.size() != cells) lights.assign(cells, STerrainLight{});
+}
+
 // The first frame of the mesh whose physic object has a body, or null.
 SMeshFrame* FindBodyFrame(const CMesh& mesh) {
     SMeshFrame* found = nullptr;
@@ -88,6 +93,11 @@ void CDirtBike::Build() {
 
     UpdateGridShift();
     if (!m_bTerrainDataPresent) MakeTerrainData();
+    // Terrain data from a side file has no light records: the terrain
+    // needs them all the same.
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    AllocateLights(m_TrackLights, cells);
+    AllocateLights(m_PerimeterLights, cells);
     CreateTerrainPair();
 
     if (m_nTrackKind == kKindImages) {
@@ -167,10 +177,8 @@ int CDirtBike::CreateFlat() {
     const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
     m_TrackCells.assign(cells, STerrainCell{});
     m_PerimeterCells.assign(cells, STerrainCell{});
-    if (!m_bTerrainDataPresent) {
-        m_TrackLights.assign(cells, STerrainLight{});
-        m_PerimeterLights.assign(cells, STerrainLight{});
-    }
+    AllocateLights(m_TrackLights, cells);
+    AllocateLights(m_PerimeterLights, cells);
     if (m_pApp) m_pApp->SetDefaultRenderStates();
     RestoreDeviceObjects(0);
 
@@ -178,7 +186,8 @@ int CDirtBike::CreateFlat() {
         CreateEmptyTexture(texture, m_nGridSize, m_nGridSize);
         FillTexture(texture->get(), m_GroundColor.x, m_GroundColor.y, m_GroundColor.z, m_GroundColor.w);
     }
-    // The cells start at height 0.
+    FillTerrainLayer(0, 0);
+    FillTerrainLayer(1, 0);
     CreateTerrainPair();
     CreateTerrainCollision();
     return 1;
@@ -198,7 +207,19 @@ void CDirtBike::ReleaseTerrainData() {
     m_PerimeterHeights = {};
 }
 
-void CDirtBike::MakeTerrainData() {}
+void CDirtBike::MakeTerrainData() {
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    m_TrackCells.assign(cells, STerrainCell{});
+    m_PerimeterCells.assign(cells, STerrainCell{});
+    m_TrackLights.assign(cells, STerrainLight{});
+    m_PerimeterLights.assign(cells, STerrainLight{});
+    if (m_bLoadGraphics) {
+        if (m_pApp) m_pApp->SetDefaultRenderStates();
+        RestoreDeviceObjects(0);
+    }
+    CreateTerrainTextures();
+    DecodeHeightImages();
+}
 
 void CDirtBike::CreateTerrainPair() {}
 
