@@ -8,6 +8,7 @@
 #include "Neural/diagnostics.h"
 #include "ode-ext/cone.h"
 #include "ode-ext/geomclasses.h"
+#include "ode-ext/terrain.h"
 
 namespace odeext {
 namespace {
@@ -56,6 +57,7 @@ void InitLibrary() {
     // The program's geom classes take their slots in a fixed order, once.
     ConeClass();
     RegisterTerrainClasses();
+    InstallTerrainGeoms();
 }
 
 }  // namespace odeext

@@ -9,8 +9,9 @@ namespace odeext {
 // classes and colliders). Also allocates the calling thread's collision
 // data, routes ODE's error, debug and message handlers to the diagnostics
 // module and registers the program's geom classes in a fixed order: the
-// cone, the height-field terrain, the track-and-perimeter terrain. Safe to
-// call any number of times (main thread only).
+// cone, the height-field terrain, the track-and-perimeter terrain, whose
+// colliders, bounds and clean-up it then installs. Safe to call any number
+// of times (main thread only).
 void InitLibrary();
 
 }  // namespace odeext
