@@ -543,9 +543,16 @@ void CDirtBike::InvalidateDeviceObjects() {
 }
 
 void CDirtBike::DeleteDeviceObjects() {
+    // The terrain pair draws and answers heights from the cell grids freed
+    // here, so it goes with them, and the collision geom with it: until the
+    // next build the track has no terrain.
+    if (m_Terrain.IsCreated()) {
+        m_Terrain.DeleteDeviceObjects();
+        m_Terrain.Destroy();
+    }
+    DestroyCollisionGeom();
     ReleaseTerrainData();
     m_bTerrainDataPresent = 0;
-    if (m_Terrain.IsCreated()) m_Terrain.DeleteDeviceObjects();
     ForEachCourseMesh([](CMesh& mesh) { mesh.Destroy(); });
     m_pd3dDevice = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/track/dirtbike.h"
+#include "ode-ext/terrain.h"
 #include "platform/core/paths.h"
 #include "platform/math/math.h"
 
@@ -223,9 +224,33 @@ void CDirtBike::MakeTerrainData() {
 
 void CDirtBike::CreateTerrainPair() {}
 
-void CDirtBike::CreateTerrainCollision() {}
+void CDirtBike::CreateTerrainCollision() {
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    m_TrackHeights.assign(cells, 0);
+    m_PerimeterHeights.assign(cells, 0);
+    const auto copy = [this](const std::vector<STerrainCell>& grid, std::vector<float>& heights) {
+        for (int y = 0; y < m_nGridSize; ++y)
+            for (int x = 0; x < m_nGridSize; ++x) {
+                const std::size_t index = CellIndex(x, y);
+                if (index < grid.size())
+                    heights[static_cast<std::size_t>(y) * m_nGridSize + x] = grid[index].m_fHeight;
+            }
+    };
+    copy(m_TrackCells, m_TrackHeights);
+    copy(m_PerimeterCells, m_PerimeterHeights);
+    CreateCollisionGeom(m_TrackHeights.data(), m_PerimeterHeights.data(), m_fTerrainSide, m_nGridSize);
+}
 
-void CDirtBike::CreateCollisionGeom(float*, float*, float, int) {}
+void CDirtBike::CreateCollisionGeom(float* trackHeights, float* perimeterHeights, float side, int gridSize) {
+    DestroyCollisionGeom();
+    dSpaceID space = m_pApp ? m_pApp->m_Physic.GetSpace() : nullptr;
+    m_TerrainGeom = dCreateTerrainTrackAndPerimeter(space, trackHeights, perimeterHeights, side, gridSize);
+    if (!m_TerrainGeom) {
+        DebugTrace("No terrain collision for side %g and grid %d.\n", side, gridSize);
+        return;
+    }
+    dGeomSetData(m_TerrainGeom, nullptr);
+}
 
 void CDirtBike::DestroyCollisionGeom() {
     if (m_TerrainGeom) dGeomDestroy(m_TerrainGeom);

@@ -194,7 +194,7 @@ void CDirtBike::FillTerrainLayer(int layer, float height) {
     cell.m_nShadowHeight = static_cast<std::int16_t>(std::floor(height / 10));
     cell.m_bLit = 1;
     cell.m_nSpare = 0;
-    std::fill(cells.begin(), cells.end(), cell);
+    cells.assign(static_cast<std::size_t>(m_nGridSize) * m_nGridSize, cell);
 }
 
 void CDirtBike::DecodeHeightImages() {
