@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Zandrift/scene/physicobject.h"
-#include "Zandrift/track/terraindata.h"
+#include "Zandrift/track/terrainpair.h"
 #include "Zandrift/track/trackid.h"
 #include "Zandrift/track/waypoint.h"
 #include "platform/gfx/device.h"
