@@ -19,6 +19,9 @@ constexpr float kFlatSide = 3200;
 constexpr int kFlatGridSize = 32;
 // How far ahead of a lone gate mesh the second one is placed.
 constexpr float kSecondGateDistance = 10000;
+// Patches of the terrain: nodes per side, patches per draw batch.
+constexpr int kTerrainPatchSize = 32;
+constexpr int kTerrainBatchSize = 10;
 // Waypoints a direction looks back and ahead.
 constexpr int kDirectionSpan = 3;
 
@@ -209,6 +212,10 @@ void CDirtBike::ReleaseTerrainData() {
 }
 
 void CDirtBike::MakeTerrainData() {
+    // A course that traced nothing (no gates, or a kind without a route)
+    // leaves the box empty, min above max: its heights would come from
+    // +-1e10. Such a terrain lies flat at the start height.
+    if (!(m_BoxMin.z <= m_BoxMax.z)) m_BoxMin.z = m_BoxMax.z = m_fStartHeight;
     const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
     m_TrackCells.assign(cells, STerrainCell{});
     m_PerimeterCells.assign(cells, STerrainCell{});
@@ -222,22 +229,62 @@ void CDirtBike::MakeTerrainData() {
     DecodeHeightImages();
 }
 
-void CDirtBike::CreateTerrainPair() {}
+void CDirtBike::CreateTerrainPair() {
+    STerrainParams params;
+    params.m_fSide = m_fTerrainSide;
+    params.m_fHeightRange = m_fHeightRange;
+    params.m_nReserved = 0;
+    params.m_nNumNodesPerSide = m_nGridSize;
+    params.m_nPatchSize = kTerrainPatchSize;
+    params.m_nBatchSize = kTerrainBatchSize;
+    if (m_pApp) {
+        params.m_LightDirection = m_pApp->m_Light.direction;
+        params.m_Diffuse = m_pApp->m_Light.diffuse;
+        params.m_Ambient = m_pApp->m_AmbientColor;
+        params.m_pFrustum = &m_pApp->m_Frustum;
+        params.m_fLODDistance = 2 * m_pApp->m_fFar;
+        params.m_fLODDetail = m_pApp->m_fTerrainDetail;
+    }
+    params.m_nKind = 2;
+    params.m_pDetailTexture = m_pDetailTexture;
+    params.m_pTrackColorTexture = m_pColorTexture;
+    params.m_pPerimeterColorTexture = m_pGroundTexture;
+    params.m_pTrackCells = m_TrackCells.data();
+    params.m_pPerimeterCells = m_PerimeterCells.data();
+    params.m_pTrackLights = m_TrackLights.data();
+    params.m_pPerimeterLights = m_PerimeterLights.data();
+    params.m_pReserved = m_pSmallColorTexture.get();
+
+    if (m_Terrain.IsCreated()) {
+        m_Terrain.InvalidateDeviceObjects();
+        m_Terrain.DeleteDeviceObjects();
+        DestroyCollisionGeom();
+        m_Terrain.Destroy();
+        m_TrackHeights = {};
+        m_PerimeterHeights = {};
+    }
+    // The terrains read N x N cells and light records from these arrays.
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    for (std::size_t size : {m_TrackCells.size(), m_PerimeterCells.size(), m_TrackLights.size(),
+                             m_PerimeterLights.size()}) {
+        if (size == cells) continue;
+        DebugTrace("Terrain of %s not created: its grids do not hold %d x %d nodes.\n", m_ShortName.c_str(),
+                   m_nGridSize, m_nGridSize);
+        return;
+    }
+    if (!m_Terrain.Create(m_pApp, params)) {
+        DebugTrace("Terrain of %s not created.\n", m_ShortName.c_str());
+        return;
+    }
+    if (m_pd3dDevice) m_Terrain.InitDeviceObjects(m_pd3dDevice, m_pApp ? &m_pApp->m_Caps : nullptr);
+}
 
 void CDirtBike::CreateTerrainCollision() {
+    if (!m_Terrain.IsCreated()) return;
     const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
     m_TrackHeights.assign(cells, 0);
     m_PerimeterHeights.assign(cells, 0);
-    const auto copy = [this](const std::vector<STerrainCell>& grid, std::vector<float>& heights) {
-        for (int y = 0; y < m_nGridSize; ++y)
-            for (int x = 0; x < m_nGridSize; ++x) {
-                const std::size_t index = CellIndex(x, y);
-                if (index < grid.size())
-                    heights[static_cast<std::size_t>(y) * m_nGridSize + x] = grid[index].m_fHeight;
-            }
-    };
-    copy(m_TrackCells, m_TrackHeights);
-    copy(m_PerimeterCells, m_PerimeterHeights);
+    m_Terrain.GetHeights(m_TrackHeights.data(), m_PerimeterHeights.data());
     CreateCollisionGeom(m_TrackHeights.data(), m_PerimeterHeights.data(), m_fTerrainSide, m_nGridSize);
 }
 
