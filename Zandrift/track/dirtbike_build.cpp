@@ -265,8 +265,8 @@ void CDirtBike::CreateTerrainPair() {
     }
     // The terrains read N x N cells and light records from these arrays.
     const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
-    for (std::size_t size : {m_TrackCells.size(), m_PerimeterCells.size(), m_TrackLights.size(),
-                             m_PerimeterLights.size()}) {
+    for (std::size_t size :
+         {m_TrackCells.size(), m_PerimeterCells.size(), m_TrackLights.size(), m_PerimeterLights.size()}) {
         if (size == cells) continue;
         DebugTrace("Terrain of %s not created: its grids do not hold %d x %d nodes.\n", m_ShortName.c_str(),
                    m_nGridSize, m_nGridSize);
