@@ -5,6 +5,7 @@
 // on (culling, drawing order).
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "Zandrift/track/heightcode.h"
 #include "platform/gfx/color.h"
@@ -282,6 +283,42 @@ TEST_F(TerrainImageTest, TheRibbonIsDrawnInOrderAndClockwiseTrianglesAreCulled) 
     // World (1000, 1000) is texel column 10, row 64 - 1 - 10.
     EXPECT_EQ(gfx::ReadARGB(image, 10, kN - 1 - 10), 0xFF00FF00u);
     EXPECT_EQ(gfx::ReadARGB(image, 50, 30) & 0x00FFFFFFu, 0u);  // east: the background
+}
+
+// The editor view draws the ribbon on the device: the selected gate's
+// stretch in red, the rest in yellow, each batch drawn from the track's
+// buffers; every batch is emptied after it.
+TEST_F(TerrainImageTest, TheEditorViewDrawsTheRibbonOnTheDeviceWithTheSelectedGateInRed) {
+    OneGate(0, 0, 2000, 400, 200);
+    SGate second = Track().m_Gates[0];
+    second.m_nFlags = SGate::kSelected;
+    Track().m_Gates.push_back(second);
+    Trace();
+    Track().RestoreDeviceObjects(0);
+    ASSERT_NE(Track().m_pTrackVB, nullptr);
+
+    device.ClearCalls();
+    device.BeginScene();
+    Track().Render(2);
+    device.EndScene();
+    EXPECT_EQ(Track().m_nVertexPos, 0);
+    EXPECT_EQ(Track().m_nTriangles, 0);
+    std::set<std::uint32_t> colours;
+    for (const gfx::DeviceCall& call : device.CallsNamed("DrawIndexedPrimitive")) {
+        EXPECT_TRUE(gfx::Succeeded(call.result));
+        ASSERT_EQ(call.data.size() % sizeof(STrackVertex), 0u);
+        for (std::size_t at = 0; at < call.data.size(); at += sizeof(STrackVertex)) {
+            STrackVertex vertex;
+            std::memcpy(&vertex, call.data.data() + at, sizeof vertex);
+            colours.insert(vertex.m_Color & 0x00FFFFFFu);
+        }
+    }
+    EXPECT_EQ(colours, (std::set<std::uint32_t>{0x7F7F00u, 0x7F0000u}));
+    std::set<std::vector<float>> materials;
+    for (const gfx::DeviceCall& call : device.CallsNamed("SetMaterial"))
+        materials.insert({call.floats.begin(), call.floats.begin() + 4});
+    EXPECT_TRUE(materials.count({1, 0, 0, 1}));
+    EXPECT_TRUE(materials.count({1, 1, 0, 1}));
 }
 
 }  // namespace
