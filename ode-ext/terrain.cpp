@@ -79,7 +79,6 @@ struct TerrainData {
     std::vector<float> heights;
     dReal side = 0;
     dReal node = 0;
-    dReal minHeight = 0;
     dReal maxHeight = 0;
     int n = 0;
     int shift = 0;
@@ -148,9 +147,7 @@ std::unique_ptr<TerrainData> MakeTerrainData(const float* heights, dReal side, i
     if (!std::all_of(heights, heights + count, [](float h) { return std::isfinite(h); })) return nullptr;
     auto t = std::make_unique<TerrainData>();
     t->heights.assign(heights, heights + count);
-    const auto [lowest, highest] = std::minmax_element(t->heights.begin(), t->heights.end());
-    t->minHeight = *lowest;
-    t->maxHeight = *highest;
+    t->maxHeight = *std::max_element(t->heights.begin(), t->heights.end());
     t->side = side;
     t->n = n;
     t->node = side / n;
@@ -526,25 +523,29 @@ int dCollideRayTerrainTrackAndPerimeter(dGeomID pair, dGeomID ray, int flags, dC
     dGeomRayGet(ray, rayStart, rayDir);
     const V3 start = FromOde(rayStart), dir = FromOde(rayDir);
     const dReal length = dGeomRayGetLength(ray);
-    if (!IsFinite(start) || !IsFinite(dir) || !std::isfinite(length) || !(length > 0)) return 0;
+    // An endless ray (infinite length) is marched as far as any other.
+    if (!IsFinite(start) || !IsFinite(dir) || std::isnan(length) || !(length > 0)) return 0;
     auto isBelow = [&](dReal t) {
         const V3 at = start + dir * t;
         return at.z < p->Height(at.x, at.y);
     };
-    // March a node length at a time (the last step ends at the ray's end)
-    // until the point has crossed the surface, then collide that step alone.
-    const bool startsBelow = isBelow(0);
+    // March a node length at a time (the last step ends at the ray's end);
+    // where two points lie on different sides of the surface, collide that
+    // step alone with the triangle planes.
     dGeomID probe = p->probeRay.get();
+    bool wasBelow = isBelow(0);
     dReal previous = 0;
     for (int k = 1; k <= kMaxMarchSteps && previous < length; ++k) {
         const dReal t = std::min(static_cast<dReal>(k) * p->node, length);
-        if (isBelow(t) != startsBelow) {
+        const bool below = isBelow(t);
+        if (below != wasBelow) {
             const V3 from = start + dir * previous;
             dGeomRaySet(probe, from.x, from.y, from.z, dir.x, dir.y, dir.z);
             dGeomRaySetLength(probe, t - previous);
             const int count = RunCollider(p, &CollidePair, pair, probe, ray, flags, contacts, skip, previous);
             if (count) return count;
         }
+        wasBelow = below;
         previous = t;
     }
     return 0;

@@ -8,8 +8,9 @@
 // interpolation of the drawn terrain: cell (i, j) is split along the diagonal
 // from node (i + 1, j) to node (i, j + 1). Node indices wrap, so the grid
 // tiles the plane. The geoms are never moved (they stay at the origin) and
-// their bounds are unbounded in x and y and run from the lowest to the
-// highest height in z.
+// their bounds are unbounded in x and y and, in z, reach from below
+// everything up to the highest node: the terrain is solid beneath its
+// surface, so a body sunk below it still meets it.
 //
 // Which cells a terrain collides with is its mode:
 //   0  only cells inside the grid [0, N) x [0, N),
@@ -75,13 +76,15 @@ dGeomID dGeomTerrainTrackAndPerimeterGetPerimeter(dGeomID pair);
 // the low 16 bits of `flags` are the room in `contacts` (0 counts as 1),
 // `skip` the byte stride between records. Contacts carry g1 = the terrain or
 // pair passed, g2 = the other geom. Non-finite positions or bounds give no
-// contacts.
+// contacts, and so do bounds over more than 65536 cells (a bound on the work
+// of one call; rays against the pair are marched instead).
 int dCollideTerrain(dGeomID terrain, dGeomID other, int flags, dContactGeom* contacts, int skip);
 int dCollideTerrainTrackAndPerimeter(dGeomID pair, dGeomID other, int flags, dContactGeom* contacts,
                                      int skip);
 // A ray against the pair: marches from the ray's start in node-length steps
-// (at most a bounded number of them) until it dips below the surface, then
-// collides the last step with the surface. Depths are distances from the
-// ray's start. The caller's ray is not modified.
+// (the last one ending at the ray's end, at most 65536 steps) and collides
+// the first step that crosses the surface with it, so a ray starting below
+// the surface meets it where it comes up through it. Depths are distances
+// from the ray's start. The caller's ray is not modified.
 int dCollideRayTerrainTrackAndPerimeter(dGeomID pair, dGeomID ray, int flags, dContactGeom* contacts,
                                         int skip);

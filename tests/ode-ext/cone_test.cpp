@@ -7,32 +7,16 @@
 #include "ode-ext/cone.h"
 #include "ode-ext/geomclasses.h"
 #include "ode-ext/odelibrary.h"
+#include "tests/ode-ext/geomtest.h"
 
 namespace {
 
+using geomtest::Collide;
+using geomtest::Contacts;
+using geomtest::ExpectVec;
+using geomtest::Geom;
+
 constexpr double kTol = 1e-9;
-
-struct GeomDeleter {
-    void operator()(dxGeom* g) const { dGeomDestroy(g); }
-};
-using Geom = std::unique_ptr<dxGeom, GeomDeleter>;
-
-struct Contacts {
-    int count = 0;
-    dContactGeom c[16];
-};
-
-Contacts Collide(dGeomID a, dGeomID b, int budget = 16) {
-    Contacts out;
-    out.count = dCollide(a, b, budget, out.c, sizeof(dContactGeom));
-    return out;
-}
-
-void ExpectVec(const dReal* v, double x, double y, double z, double tol = 1e-6) {
-    EXPECT_NEAR(v[0], x, tol);
-    EXPECT_NEAR(v[1], y, tol);
-    EXPECT_NEAR(v[2], z, tol);
-}
 
 // A cone of radius 2 and length 4 at the origin, standing on its base.
 Geom StandardCone() {

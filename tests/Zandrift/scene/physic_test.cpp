@@ -5,6 +5,7 @@
 
 #include "ode-ext/geomclasses.h"
 #include "ode-ext/odelibrary.h"
+#include "ode-ext/terrain.h"
 #include "physics_fixture.h"
 #include "platform/core/messages.h"
 
@@ -306,6 +307,36 @@ TEST(ContactOrder, DeeperFirst) {
     EXPECT_EQ(CompareContactsByDepth(&a, &b), -1);
     EXPECT_EQ(CompareContactsByDepth(&b, &a), 1);
     EXPECT_EQ(CompareContactsByDepth(&a, &a), 0);
+}
+
+// The track's terrain in the world's space under the world's contact rules:
+// a box that collides with the terrain comes to rest on a slope (its
+// unbounded friction holds it there) and is marked as touching the
+// terrain; a box without terrain collision falls through.
+TEST_F(PhysicsTest, BoxesRestOnTheTerrainOnlyWhenTheyCollideWithIt) {
+    // 8 x 8 nodes 100 apart rising 25 per node in x: a slope of 1 in 4.
+    std::vector<float> heights(64);
+    for (int i = 0; i < 64; ++i)
+        heights[i] = 25.0f * (i % 8);
+    dGeomID terrain =
+        dCreateTerrainTrackAndPerimeter(host_.physic.GetSpace(), heights.data(), nullptr, 800, 8);
+    ASSERT_NE(terrain, nullptr);
+    dGeomSetData(terrain, nullptr);
+    CPhysicObject* rider = Box({250, 250, 150});
+    CPhysicObject* ghost = Make(kShapeBox, {20, 20, 20}, {450, 250, 150},
+                                [](CPhysicObject& o) { o.EnableCollisionWithTerrain(0); });
+    Steps(300);
+
+    const math::Vec3 p = BodyPosition(rider);
+    const double fromSlope = (p.z - p.x / 4) / std::sqrt(1 + 1.0 / 16);
+    EXPECT_NEAR(fromSlope, 10, 0.5);
+    const dReal* v = dBodyGetLinearVel(rider->m_Body);
+    EXPECT_LT(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 5);
+    EXPECT_EQ(rider->m_bTerrainContact, 1);
+    EXPECT_EQ(rider->m_pContactPartner, nullptr);
+
+    EXPECT_LT(BodyPosition(ghost).z, 0);
+    EXPECT_EQ(ghost->m_bTerrainContact, 0);
 }
 
 }  // namespace
