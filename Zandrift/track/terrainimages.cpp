@@ -52,7 +52,15 @@ int ImageEdge(int imageSizeMode, int gridSize) {
 }
 
 template <class Fn>
-void ForEachTexel(gfx::Image& image, Fn fn) {
+void ForEachTexel(const gfx::Image& image, Fn fn) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            fn(gfx::ReadARGB(image, x, y));
+}
+
+// Replaces every texel by fn(texel).
+template <class Fn>
+void MapTexels(gfx::Image& image, Fn fn) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             gfx::WriteARGB(image, x, y, fn(gfx::ReadARGB(image, x, y)));
@@ -89,10 +97,10 @@ void CDirtBike::RenderTerrainImage(gfx::TexturePtr* slot, gfx::Image* pixels, in
     // build mode 1 it holds absolute heights (grey x height scale), which
     // are re-coded against the course's height span.
     gfx::Image start = ReadSlot(m_pd3dDevice, *slot, n);
-    ForEachTexel(start, [](std::uint32_t argb) { return gfx::WithAlpha(argb, 0); });
+    MapTexels(start, [](std::uint32_t argb) { return gfx::WithAlpha(argb, 0); });
     if (m_nBuildMode == 1) {
         m_fHeightRange = m_BoxMax.z - m_BoxMin.z;
-        ForEachTexel(start, [this](std::uint32_t argb) {
+        MapTexels(start, [this](std::uint32_t argb) {
             return PackColor((GreyOf(argb) * m_fHeightScale - m_BoxMin.z) / m_fHeightRange);
         });
     }
@@ -156,12 +164,10 @@ void CDirtBike::CreateTerrainTextures() {
     // Loaded height images widen the course's height span before either is
     // coded, so both decode against the same minimum and range.
     for (const gfx::TexturePtr* slot : {&m_pTrackHeightImage, &m_pPerimeterHeightImage}) {
-        gfx::Image image = ReadSlot(m_pd3dDevice, *slot, m_nGridSize);
-        ForEachTexel(image, [this](std::uint32_t argb) {
+        ForEachTexel(ReadSlot(m_pd3dDevice, *slot, m_nGridSize), [this](std::uint32_t argb) {
             const float z = GreyOf(argb) * m_fHeightScale;
             m_BoxMin.z = std::min(m_BoxMin.z, z);
             m_BoxMax.z = std::max(m_BoxMax.z, z);
-            return argb;
         });
     }
 
