@@ -192,6 +192,11 @@ public:
     STerrainLight& Light(int i, int j) const { return m_pLights[Index(i, j)]; }
     float NodeHeight(int i, int j) const { return m_pCells[Index(i, j)].m_fHeight; }
 
+    // The vertex of grid node (x, y) drawn at `step`: a node that vanishes
+    // at step 2 step is moved towards the mean of its coarser neighbours by
+    // the morph factors.
+    STerrainVertex MakeVertex(int x, int y, int step, float morphA, float morphB) const;
+
     // ---- Patches and levels of detail ---------------------------------------
     STerrainPatch* GetPatch(int px, int py);
     // The patch's level of detail this frame (-1 outside the frustum or, with
@@ -204,8 +209,10 @@ public:
     void SetWholeGrid(int on) { m_bWholeGrid = on; }
 
 protected:
-    virtual void AddVertex(float x, float y, int step, float morphA, float morphB);
-    virtual void EmitVertex(float x, float y, int step, float morphA, float morphB);
+    // Appends the vertex of grid node (x, y) to the batch (dropped when the
+    // batch is full or not locked).
+    virtual void AddVertex(int x, int y, int step, float morphA, float morphB);
+    virtual void EmitVertex(int x, int y, int step, float morphA, float morphB);
     virtual int GetNumVertices() const { return m_nNumVertices; }
     virtual gfx::Result CreateVertexBuffer();
     virtual gfx::Result LockVertexBuffer();
@@ -218,7 +225,8 @@ private:
     }
     void EmitPatch(STerrainPatch* patch, int px, int py);
     void StitchPatch(float lod, int px, int py);
-    void StitchEdge(float lod, int px, int py, bool alongY);
+    void StitchEdge(float lod, int px, int py, bool secondEdge);
+    void SetTexture(int stage, const gfx::TexturePtr& texture);
     gfx::Result LockBuffers();
     void AddTriangle(int a, int b, int c);
     bool HasRoom(int vertices, int triangles) const;
