@@ -2,7 +2,8 @@
 // 1024 x 768: a scene script creates "tracks/long.tra", the view looks along
 // the course from behind its start, and the application's own screenshots
 // show the sky, the terrain and the start gate, then, in the track render
-// mode that draws the course line, the ribbon along the course.
+// mode that draws the course line, the ribbon along the course. There is no
+// camera object yet: the test sets the view and keeps the sky at the eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +56,11 @@ protected:
         fs::create_directories("tracks");
         fs::copy_file(fs::path(ZD_STAGE_DIR) / "tracks/long.tra", "tracks/long.tra",
                       fs::copy_options::overwrite_existing);
+        // The loading screen's picture, shown while the shadow jobs run.
+        if (!fs::exists("textures/zandrift1.jpg")) {
+            gfx::Image splash(4, 4);
+            ASSERT_TRUE(gfx::SaveImageToFile("textures/zandrift1.jpg", splash, gfx::ImageFileType::Png));
+        }
         fs::create_directories("scripts");
         ASSERT_TRUE(platform::WriteFileAtomic("scripts/trackscene.lua", kScene));
 
@@ -175,6 +181,21 @@ TEST_F(TrackScreenshotTest, TheStartOfTheDefaultTrackShowsSkyTerrainGateAndCours
     // Between them, at the same height, the view passes through the gate.
     const Rgba through = At(scene, Project(math::Vec3TransformCoord({0, 0, 100}, world)));
     EXPECT_FALSE(isRed(through)) << Describe(through);
+    // The terrain: earth-coloured ground ahead of the gate and beside the
+    // course, where without it the lower part of the sky dome shows.
+    const SWayPoint& ahead = track.GetWayPoint(15);
+    const math::Vec3 side{ahead.m_Direction.y, -ahead.m_Direction.x, 0};
+    const math::Vec2 ground[] = {Project(ahead.m_Position), Project(ahead.m_Position + side * 2500),
+                                 Project(ahead.m_Position - side * 2500)};
+    track.m_bFlat = 1;  // a flat track draws nothing of itself
+    const gfx::Image withoutTerrain = Shot("WithoutTerrain");
+    track.m_bFlat = 0;
+    for (const math::Vec2& at : ground) {
+        const Rgba earth = At(scene, at), dome = At(withoutTerrain, at);
+        EXPECT_GT(earth.r, earth.b + 20) << at.x << ", " << at.y << ": " << Describe(earth);
+        EXPECT_LE(dome.r, dome.b + 20) << at.x << ", " << at.y << ": " << Describe(dome);
+    }
+
     // The track render mode of the course line: the ribbon along the
     // course, in the editor's yellow, over the terrain.
     app->SetTrackRenderMode(2);
@@ -185,7 +206,8 @@ TEST_F(TrackScreenshotTest, TheStartOfTheDefaultTrackShowsSkyTerrainGateAndCours
         if (line.r > line.b + 40 && line.g > line.b + 40) ++yellow;
     }
     EXPECT_GT(yellow, 25);
-    EXPECT_TRUE(boxes.Messages().empty());
+    for (const auto& message : boxes.Messages())
+        ADD_FAILURE() << message.caption << ": " << message.text;
 }
 
 }  // namespace
