@@ -110,19 +110,15 @@ TEST_F(TrackTerrainTest, ABinaryTrackWithoutSideFileQueuesLightingThenTheSideFil
     Track().m_nShadowMode = 2;
     ASSERT_EQ(Track().Serialize("tracks/long.tra", 0, 1), 1);
     ASSERT_TRUE(Track().HasTerrain());
-    ASSERT_FALSE(g_ProgressBars.empty());
-    // The lighting jobs of the track terrain, then of the perimeter, then
-    // the side file last.
-    const SProgressBar save = g_ProgressBars.back();
-    EXPECT_EQ(save.callback, &CDirtBike::SaveDatTask);
-    EXPECT_EQ(save.data, &Track());
-    const void* expectedOwner = &Track().m_Terrain.GetTrack();
-    for (std::size_t i = 0; i + 1 < g_ProgressBars.size(); ++i) {
-        EXPECT_EQ(g_ProgressBars[i].callback, &CTerrain::ShadowDataProgress) << i;
-        if (g_ProgressBars[i].data == &Track().m_Terrain.GetPerimeter())
-            expectedOwner = g_ProgressBars[i].data;
-        EXPECT_EQ(g_ProgressBars[i].data, expectedOwner) << i;
-    }
+    // The lighting job of the track terrain, then of the perimeter, then
+    // the side file.
+    ASSERT_EQ(g_ProgressBars.size(), 3u);
+    EXPECT_EQ(g_ProgressBars[0].callback, &CTerrain::ShadowDataProgress);
+    EXPECT_EQ(g_ProgressBars[0].data, &Track().m_Terrain.GetTrack());
+    EXPECT_EQ(g_ProgressBars[1].callback, &CTerrain::ShadowDataProgress);
+    EXPECT_EQ(g_ProgressBars[1].data, &Track().m_Terrain.GetPerimeter());
+    EXPECT_EQ(g_ProgressBars[2].callback, &CDirtBike::SaveDatTask);
+    EXPECT_EQ(g_ProgressBars[2].data, &Track());
     RunJobs();
     EXPECT_EQ(Track().m_bTerrainDataPresent, 1);
     ASSERT_TRUE(platform::FileExists("tracks/long.dat"));
