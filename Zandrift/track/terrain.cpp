@@ -132,13 +132,17 @@ int CTerrain::Create(CZandrift* app, const STerrainParams& params) {
 
     m_Ray = dCreateRay(nullptr, 1);
     m_bCreated = 1;
-    if (m_pDevice) InitDeviceObjects(m_pDevice, m_Caps);
+    // Buffers sized for the previous grid's patches are made again.
+    if (m_pDevice) {
+        const bool ready = m_bDeviceObjectsReady != 0;
+        InitDeviceObjects(m_pDevice, m_Caps);
+        if (ready) RestoreDeviceObjects();
+    }
     return 1;
 }
 
 void CTerrain::Destroy() {
-    if (m_bShadowJobQueued) RemoveProgressBars(this);
-    m_bShadowJobQueued = 0;
+    RemoveProgressBars(this);
     if (!m_bCreated) return;
     m_Patches = {};
     m_OwnLights = {};
@@ -157,6 +161,8 @@ void CTerrain::SetNeighbours(CTerrain* track, CTerrain* perimeter) {
 // ---- Device objects ---------------------------------------------------------------------
 
 gfx::Result CTerrain::InitDeviceObjects(gfx::Device* device, const gfx::Caps& caps) {
+    // Buffers made for other limits would be overrun: they go first.
+    if (m_bDeviceObjectsReady) InvalidateDeviceObjects();
     m_pDevice = device;
     m_Caps = caps;
     const int p = m_nPatchSize, batch = m_nBatchSize;

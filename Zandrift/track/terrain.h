@@ -172,7 +172,8 @@ public:
     // Renders the scene from above and marks every node under an object as
     // shadowed.
     virtual void GenerateObjectShadows();
-    bool IsShadowJobQueued() const { return m_bShadowJobQueued != 0; }
+    // Whether this terrain's lighting job waits in the job queue.
+    bool IsShadowJobQueued() const;
 
     // ---- Sizes and records --------------------------------------------------------
     int GetKind() const { return m_nKind; }
@@ -291,6 +292,5 @@ private:
     int m_bDeviceObjectsReady = 0;
     int m_nNextColumn = 0;
     int m_nShadowMode = 0;
-    int m_bShadowJobQueued = 0;
     dGeomID m_Ray = nullptr;
 };

@@ -30,9 +30,14 @@ void CTerrain::GenerateShadowData(int mode) {
     m_nShadowMode = mode;
     // A job already queued starts over with the new mode: the light is
     // baked into the colour texture once, not once per request.
-    if (m_bShadowJobQueued) return;
-    m_bShadowJobQueued = 1;
+    if (IsShadowJobQueued()) return;
     AddProgressBar(ShadowDataProgress, this, m_nNumNodesPerSide / 1000, 1, this);
+}
+
+bool CTerrain::IsShadowJobQueued() const {
+    return std::any_of(g_ProgressBars.begin(), g_ProgressBars.end(), [this](const SProgressBar& job) {
+        return job.callback == ShadowDataProgress && job.data == this;
+    });
 }
 
 int CTerrain::ShadowDataProgress(void* data, char* text, float* progress, int steps) {
@@ -41,10 +46,7 @@ int CTerrain::ShadowDataProgress(void* data, char* text, float* progress, int st
 
 int CTerrain::ShadowDataStep(char* text, float* progress, int steps) {
     const int n = m_nNumNodesPerSide;
-    if (!m_bCreated) {
-        m_bShadowJobQueued = 0;
-        return 1;
-    }
+    if (!m_bCreated) return 1;
     const char* name = m_pApp ? m_pApp->m_DirtBike.m_ShortName.c_str() : "";
     if (text)
         std::snprintf(text, kProgressTextSize,
@@ -83,7 +85,6 @@ int CTerrain::ShadowDataStep(char* text, float* progress, int steps) {
     BakeLight();
     if (text) text[0] = '\0';
     if (progress) *progress = 0;
-    m_bShadowJobQueued = 0;
     return 1;
 }
 

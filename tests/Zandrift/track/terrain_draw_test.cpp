@@ -279,3 +279,34 @@ TEST(TerrainDrawing, NothingIsDrawnWithoutDeviceObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerrainDrawing, RecreatingWithLargerPatchesRemakesTheBuffers) {
+    TerrainGrid grid(
+        16, 160, [](int i, int j) { return static_cast<float>((i + j) % 3); }, 2);
+    grid.params.m_nBatchSize = 1;
+    CTerrain& t = grid.Create(0);
+    TriangleDevice device;
+    t.InitDeviceObjects(&device, device.GetCaps());
+    ASSERT_EQ(t.RestoreDeviceObjects(), gfx::kOk);
+    const int smallBatch = t.GetMaxVertices();
+
+    grid.params.m_nPatchSize = 8;
+    ASSERT_EQ(t.Create(nullptr, grid.params), 1);
+    EXPECT_GT(t.GetMaxVertices(), smallBatch);
+    EXPECT_TRUE(t.AreDeviceObjectsReady());
+    EXPECT_EQ(device.CountOf("CreateVertexBuffer"), 4);  // terrain and shadow vertices, twice
+    t.SetWholeGrid(1);
+    device.BeginScene();
+    EXPECT_EQ(t.Render(), gfx::kOk);
+    device.EndScene();
+    EXPECT_EQ(t.GetNumPatchesDrawn(), 4);
+    EXPECT_LE(device.maxVertices, t.GetMaxVertices());
+    int real = 0;
+    for (const Triangle& tri : device.triangles)
+        real += tri[0] != tri[1] && tri[1] != tri[2] && tri[0] != tri[2];
+    EXPECT_EQ(real, 2 * 16 * 16);
+}
+
+}  // namespace

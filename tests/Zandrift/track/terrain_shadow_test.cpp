@@ -192,7 +192,7 @@ TEST_F(TerrainLight, DestroyDropsTheQueuedJob) {
 
 // ---- With the application ---------------------------------------------------------------
 
-class TerrainShadowTest : public AppTest {
+class TerrainAppTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -221,7 +221,7 @@ protected:
     gfx::TexturePtr texture;
 };
 
-TEST_F(TerrainShadowTest, ProjectedShadowThatMissesTheGroundDrawsNothing) {
+TEST_F(TerrainAppTest, ProjectedShadowThatMissesTheGroundDrawsNothing) {
     const math::Vec3 centre{100, 100, 50};
     DrawShadow(centre, {0, 0, -1}, 1);  // no collision geom yet: the ray finds nothing
     EXPECT_EQ(device.CountOf("DrawIndexedPrimitive"), 0);
@@ -237,7 +237,7 @@ TEST_F(TerrainShadowTest, ProjectedShadowThatMissesTheGroundDrawsNothing) {
     }
 }
 
-TEST_F(TerrainShadowTest, ProjectedShadowCoversTheGroundUnderTheObject) {
+TEST_F(TerrainAppTest, ProjectedShadowCoversTheGroundUnderTheObject) {
     app.m_DirtBike.m_TerrainGeom = dCreatePlane(nullptr, 0, 0, 1, 0);
     // Object shadow pass (no LOD): step 4 around (100, 100), radius 10:
     // nodes 4..5 (node length 20) rounded down to the step.
@@ -267,7 +267,7 @@ TEST_F(TerrainShadowTest, ProjectedShadowCoversTheGroundUnderTheObject) {
     EXPECT_EQ(bias, 0u);  // back to no bias after the draw
 }
 
-TEST_F(TerrainShadowTest, ObjectShadowsAreSkippedWithoutARenderTarget) {
+TEST_F(TerrainAppTest, ObjectShadowsAreSkippedWithoutARenderTarget) {
     device.MutableCaps().maxTextureWidth = 8;  // below the grid's 16 nodes
     for (STerrainCell& c : f.trackCells)
         c.m_bLit = 0;
@@ -282,7 +282,7 @@ TEST_F(TerrainShadowTest, ObjectShadowsAreSkippedWithoutARenderTarget) {
         ASSERT_EQ(c.m_bLit, 1);  // flat ground lit from above
 }
 
-TEST_F(TerrainShadowTest, InformationLineShowsTheTerrainStatistics) {
+TEST_F(TerrainAppTest, InformationLineShowsTheTerrainStatistics) {
     app.m_bShowInfo[2] = 1;
     app.m_DirtBike.m_Terrain.Create(&app, f.params);
     app.m_DirtBike.m_Terrain.InitDeviceObjects(&device);
@@ -300,6 +300,44 @@ TEST_F(TerrainShadowTest, InformationLineShowsTheTerrainStatistics) {
         "P (" + std::to_string(t.GetNumDrawCalls()) + " " + std::to_string(t.GetNumTriangles()) + ") U (" +
         std::to_string(t.GetNumPatchesTested()) + " " + std::to_string(t.GetNumPatchesDrawn()) + ")\n";
     EXPECT_NE(app.m_Draw.GetOverlayText().find(line), std::string::npos) << app.m_Draw.GetOverlayText();
+}
+
+TEST_F(TerrainAppTest, MapFitsTheTrackBoxIntoTheDisplayBox) {
+    gfx::TexturePtr colour;
+    ASSERT_EQ(device.CreateTexture(16, 16, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &colour),
+              gfx::kOk);
+    f.params.m_pTrackColorTexture = colour;
+    ASSERT_EQ(f.pair.Create(&app, f.params), 1);
+    app.m_DirtBike.m_BoxMin = {100, 200, 0};
+    app.m_DirtBike.m_BoxMax = {300, 300, 0};  // extent 200 of a side of 320
+    app.m_MapDisplay[0].colorKind2 = 0x30FFFFFF;
+    struct Case {
+        const char* what;
+        int enabled, trackKind;
+        std::size_t drawn;
+        gfx::Color color;
+    } cases[] = {
+        {"enabled", 1, 1, 1, 0x7FFFFFFF},
+        {"kind 2 colour", 1, 2, 1, 0x30FFFFFF},
+        {"disabled", 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        app.m_MapDisplay[0].enabled = c.enabled;
+        app.m_DirtBike.m_nTrackKind = c.trackKind;
+        device.ClearCalls();
+        f.pair.RenderMap();
+        ReplayRecorded();
+        const auto drawn = DrawnRectangles();
+        ASSERT_EQ(drawn.size(), c.drawn) << c.what;
+        if (drawn.empty()) continue;
+        // x = 0.6 + 0.4 - 300 x 0.4 / 200, y = 0 - 20 x 0.4 / 200, sides 0.4 x 320 / 200.
+        EXPECT_NEAR(drawn[0].x, 0.4f, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].y, -0.04f, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].width, 0.64f, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].height, 0.64f, 1e-3f) << c.what;
+        EXPECT_FLOAT_EQ(drawn[0].z, 0.1f) << c.what;
+        EXPECT_EQ(drawn[0].color, c.color) << c.what;
+    }
 }
 
 }  // namespace
