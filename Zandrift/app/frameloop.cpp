@@ -377,6 +377,13 @@ void CZandrift::Render(float) {
             FormatString(text, sizeof(text), "Shaking %f\n", m_Camera.GetTarget()->GetShaking());
             m_Draw.AddText(text);
         }
+        if (m_bShowInfo[2] && m_DirtBike.HasTerrain()) {
+            const CTerrainTrackAndPerimeter& terrain = m_DirtBike.m_Terrain;
+            FormatString(text, sizeof(text), "P (%d %d) U (%d %d)\n", terrain.GetNumDrawCalls(),
+                         terrain.GetNumTriangles(), terrain.GetNumPatchesTested(),
+                         terrain.GetNumPatchesDrawn());
+            m_Draw.AddText(text);
+        }
         if (race) m_Dialog.SetVisible(kStaticVersion, false);
     } else {
         m_Draw.AddText("Press V to enter/exit Map Mode.\n");

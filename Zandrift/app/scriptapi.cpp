@@ -340,12 +340,6 @@ int CameraSetProjection(lua_State* L) {
     return NoResult(L);
 }
 
-int TerrainSetDetail(lua_State* L) {
-    CZandrift* app = CheckArgs(L, 1);
-    app->m_fTerrainDetail = ArgFloat(L, 1);
-    return NoResult(L);
-}
-
 int MapSetDispParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 10);
     int record = ArgInt(L, 1);
@@ -406,7 +400,6 @@ constexpr luaL_Reg kFunctions[] = {
     {"GASetParameters", GASetParameters},
     {"GAOptimizeForTracks", GAOptimizeForTracks},
     {"CameraSetProjection", CameraSetProjection},
-    {"TerrainSetDetail", TerrainSetDetail},
     {"MapSetDispParameters", MapSetDispParameters},
 };
 

@@ -1,4 +1,4 @@
-// The `zd` functions of the bikes, camera, track and physics world that are
+// The `zd` functions of the bikes and the camera that are
 // not functional yet. Each one already
 // checks its argument count as its final form will, logs once per scene
 // that it is not available yet, and returns a neutral value, so scene
@@ -55,7 +55,7 @@ constexpr SPendingFunction kPending[] = {
     {"BikeSaveTrainingSet", 2, kExactly},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
-    // Camera and physics world.
+    // Camera.
     {"CameraSetPhysicObjectAndJoints", 4, kExactly},
     {"CameraSetFollowParameters", 18, kExactly},
     {"CameraSetManualParameters", 8, kExactly},
@@ -63,22 +63,11 @@ constexpr SPendingFunction kPending[] = {
     {"CameraSetMode", 1, kExactly},
     {"CameraSetTransform", 6, kExactly},
     {"CameraSetTransformDB", 4, kExactly},
-    // Four arguments, or six with the world's CFM and ERP.
-    {"PhysicSetProperties", 4, kExactly},
-    {"PhysicEnableCollisionBetweenObjects", 1, kExactly},
-    {"PhysicRecordIsStopped", 0, kExactly, Result::Number, 1},
-    {"PhysicRecordStartPlaying", 1, kExactly},
-    {"PhysicRecordStartPlayingAndMakeVideo", 1, kExactly},
-    {"PhysicRecordStartRecording", 1, kExactly},
 };
 
 void CheckPendingArgs(lua_State* L, const SPendingFunction& function) {
     if (function.minimum == kUnchecked) return;
     const int count = lua_gettop(L);
-    if (std::string_view(function.name) == "PhysicSetProperties" && count > 4) {
-        CheckArgs(L, 6);
-        return;
-    }
     CheckArgs(L, function.minimum,
               function.maximum == kOpen ? std::max(count, function.minimum) : function.maximum);
 }

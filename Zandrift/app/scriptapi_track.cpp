@@ -1,5 +1,6 @@
 // The `zd` functions that create the track and its terrain, choose the gate
-// meshes of the waypoint table, and place meshes on the track.
+// meshes of the waypoint table, place meshes on the track, and set up,
+// record and play back the physics world.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -40,6 +41,63 @@ int TerrainCreateDB(lua_State* L) {
 int TerrainCreateFlat(lua_State* L) {
     CZandrift* app = CheckArgs(L, 0);
     CreateTrack(app, CDirtBike::kKindGates).CreateFlat();
+    return NoResult(L);
+}
+
+int TerrainSetDetail(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    app->m_fTerrainDetail = ArgFloat(L, 1);
+    return NoResult(L);
+}
+
+// gravity z, default density, depth limit, collisions between objects[,
+// CFM, ERP]: four arguments, or six. A density that is not positive would
+// give objects no mass (the physics library then stops the program) and a
+// negative depth limit would turn contacts into pulls: both are refused
+// with an argument error before anything is set.
+int PhysicSetProperties(lua_State* L) {
+    constexpr int kWithoutSoftness = 4;
+    constexpr int kWithSoftness = 6;
+    CZandrift* app = CheckArgs(L, lua_gettop(L) > kWithoutSoftness ? kWithSoftness : kWithoutSoftness);
+    const float gravity = ArgFloat(L, 1);
+    const float density = ArgFloat(L, 2);
+    const float depthLimit = ArgFloat(L, 3);
+    const int objectCollisions = ArgInt(L, 4);
+    luaL_argcheck(L, density > 0, 2, "density must be positive");
+    luaL_argcheck(L, depthLimit >= 0, 3, "depth limit must not be negative");
+    const bool softness = lua_gettop(L) > kWithoutSoftness;
+    const float cfm = softness ? ArgFloat(L, 5) : 0;
+    const float erp = softness ? ArgFloat(L, 6) : 0;
+
+    CPhysic& physic = app->m_Physic;
+    physic.SetGravity(gravity);
+    physic.m_fDefaultDensity = density;
+    physic.m_fDepthLimit = depthLimit;
+    physic.m_bObjectCollisions = objectCollisions;
+    if (softness) {
+        physic.SetCFM(cfm);
+        physic.SetERP(erp);
+    }
+    return NoResult(L);
+}
+
+int PhysicEnableCollisionBetweenObjects(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    app->m_Physic.m_bObjectCollisions = ArgInt(L, 1);
+    return NoResult(L);
+}
+
+int PhysicRecordIsStopped(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 0);
+    return PushNumber(L, app->m_Physic.IsRecordStopped());
+}
+
+// The three starts of a record file: the name, then the world's operation.
+template <auto Start>
+int PhysicRecordStart(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    const char* fileName = luaL_checkstring(L, 1);
+    (app->m_Physic.*Start)(fileName);
     return NoResult(L);
 }
 
@@ -110,9 +168,19 @@ int MeshSetTransformDB(lua_State* L) {
 }
 
 constexpr luaL_Reg kTrackFunctions[] = {
-    {"DirtBikeCreate", DirtBikeCreate},   {"DirtBikeEnableClose", DirtBikeEnableClose},
-    {"TerrainCreateDB", TerrainCreateDB}, {"TerrainCreateFlat", TerrainCreateFlat},
-    {"GateSetGates", GateSetGates},       {"MeshSetTransformDB", MeshSetTransformDB},
+    {"DirtBikeCreate", DirtBikeCreate},
+    {"DirtBikeEnableClose", DirtBikeEnableClose},
+    {"TerrainCreateDB", TerrainCreateDB},
+    {"TerrainCreateFlat", TerrainCreateFlat},
+    {"GateSetGates", GateSetGates},
+    {"MeshSetTransformDB", MeshSetTransformDB},
+    {"TerrainSetDetail", TerrainSetDetail},
+    {"PhysicSetProperties", PhysicSetProperties},
+    {"PhysicEnableCollisionBetweenObjects", PhysicEnableCollisionBetweenObjects},
+    {"PhysicRecordIsStopped", PhysicRecordIsStopped},
+    {"PhysicRecordStartPlaying", PhysicRecordStart<&CPhysic::StartPlaying>},
+    {"PhysicRecordStartPlayingAndMakeVideo", PhysicRecordStart<&CPhysic::StartPlayingAndMakeVideo>},
+    {"PhysicRecordStartRecording", PhysicRecordStart<&CPhysic::StartRecording>},
 };
 
 }  // namespace

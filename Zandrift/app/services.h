@@ -19,7 +19,10 @@
 #include "Zandrift/track/waypoints.h"
 #include "platform/core/rand.h"
 #include "platform/gfx/device.h"
+#include "platform/math/matrix.h"
+#include "platform/math/plane.h"
 #include "platform/math/types.h"
+#include "platform/math/vector.h"
 
 class CZandrift;
 class CBike;
@@ -27,15 +30,61 @@ class CMesh;
 
 // ---- Rendering --------------------------------------------------------------------
 
+// The view frustum: the view and projection, and after Update the world
+// box around the frustum's eight corners, its six planes (inside positive)
+// and the eye (the inverse view's translation).
 class CFrustum {
 public:
+    enum { kInside = 0, kIntersecting = 1, kOutside = 2 };
+
+    CFrustum() { Update(); }
     void SetProjection(const math::Matrix& projection) { m_Projection = projection; }
     void SetView(const math::Matrix& view) { m_View = view; }
-    void Update() {}
+    void Update() {
+        m_InverseView = math::MatrixInverse(m_View).value_or(math::Matrix());
+        const math::Matrix inverse =
+            math::MatrixInverse(math::MatrixMultiply(m_View, m_Projection)).value_or(math::Matrix());
+        // Near corners A0..A3 at depth 0, far corners B0..B3 at depth 1.
+        constexpr float kCorner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        math::Vec3 a[4], b[4];
+        m_BoxMin = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+        m_BoxMax = -m_BoxMin;
+        for (int k = 0; k < 4; ++k) {
+            a[k] = math::Vec3TransformCoord({kCorner[k][0], kCorner[k][1], 0}, inverse);
+            b[k] = math::Vec3TransformCoord({kCorner[k][0], kCorner[k][1], 1}, inverse);
+            m_BoxMin = math::Vec3Minimize(m_BoxMin, math::Vec3Minimize(a[k], b[k]));
+            m_BoxMax = math::Vec3Maximize(m_BoxMax, math::Vec3Maximize(a[k], b[k]));
+        }
+        m_Planes[0] = math::PlaneFromPoints(a[0], a[1], a[2]);
+        m_Planes[1] = math::PlaneFromPoints(b[2], b[1], b[0]);
+        m_Planes[2] = math::PlaneFromPoints(a[0], b[0], b[1]);
+        m_Planes[3] = math::PlaneFromPoints(a[1], b[1], b[2]);
+        m_Planes[4] = math::PlaneFromPoints(a[2], b[2], b[3]);
+        m_Planes[5] = math::PlaneFromPoints(a[3], b[3], b[0]);
+    }
     math::Vec3 GetEyePosition() const { return {0, 0, 0}; }
+    // kInside, kIntersecting or kOutside, from the planes of the last Update.
+    int TestSphere(const math::Vec3& centre, float radius) const {
+        int answer = kInside;
+        for (const math::Plane& p : m_Planes) {
+            const float d = math::PlaneDotCoord(p, centre);
+            if (d < -radius) return kOutside;
+            if (d < radius) answer = kIntersecting;
+        }
+        return answer;
+    }
+    // Distance from the eye of the last Update.
+    float GetDistance(const math::Vec3& point) const {
+        return math::Vec3Length(point -
+                                math::Vec3{m_InverseView[3][0], m_InverseView[3][1], m_InverseView[3][2]});
+    }
 
     math::Matrix m_View;
     math::Matrix m_Projection;
+    math::Matrix m_InverseView;
+    math::Plane m_Planes[6];
+    math::Vec3 m_BoxMin{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    math::Vec3 m_BoxMax{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
 };
 
 class CCamera {

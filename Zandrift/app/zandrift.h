@@ -374,9 +374,9 @@ public:
     std::array<int, 3> m_GAParametersInt{};
     std::array<float, 4> m_GAParametersFloat{};
     gfx::TexturePtr m_pShadowTexture;
-    // What receives the projected shadows (the track's terrain); null while
-    // there is none.
-    CShadowReceiver* m_pShadowReceiver = nullptr;
+    // What receives the projected shadows: the track's terrain (which draws
+    // nothing while it is not created), or null for none.
+    CShadowReceiver* m_pShadowReceiver = &m_DirtBike.m_Terrain;
     // Set while the shadow pass draws casters into m_pShadowTexture.
     bool m_bDrawingShadowCasters = false;
     std::array<SMapDisplay, 2> m_MapDisplay;

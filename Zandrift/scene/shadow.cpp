@@ -67,3 +67,48 @@ SShadowCamera MakeShadowCamera(const math::Vec3& centre, float radius, const mat
     camera.shadow = camera.view * camera.projection;
     return camera;
 }
+
+gfx::Color ProjectedShadowVertexColor(const gfx::ColorValue& color) {
+    auto channel = [](float v) { return v >= 1 ? 255 : v > 0 ? static_cast<int>(v * 255 + 0.5f) : 0; };
+    const gfx::Color complement =
+        ~gfx::ColorArgb(0, channel(color.r), channel(color.g), channel(color.b)) & 0x00FFFFFFu;
+    const std::uint32_t mean =
+        (((complement >> 16) & 255) + ((complement >> 8) & 255) + (complement & 255)) / 3;
+    return mean << 24 | complement;
+}
+
+void SetProjectedShadowStates(gfx::Device& d, const gfx::TexturePtr& texture, bool twoSided) {
+    using gfx::RenderState;
+    using gfx::SamplerState;
+    using gfx::TextureStageState;
+    d.SetRenderStateF(RenderState::DepthBias, -0.001f);
+    d.SetRenderState(RenderState::AlphaRef, 0u);
+    d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    d.SetRenderState(RenderState::SrcBlend, gfx::Blend::SrcAlpha);
+    d.SetRenderState(RenderState::DestBlend, gfx::Blend::InvSrcAlpha);
+    d.SetRenderState(RenderState::ZWriteEnable, 0u);
+    d.SetRenderState(RenderState::Lighting, 0u);
+    d.SetRenderState(RenderState::CullMode, twoSided ? gfx::Cull::None : gfx::Cull::CCW);
+    d.SetTexture(0, texture);
+    d.SetTextureStageState(0, TextureStageState::TexCoordIndex, 0u);
+    for (SamplerState s : {SamplerState::MinFilter, SamplerState::MagFilter})
+        d.SetSamplerState(0, s, gfx::TextureFilter::Linear);
+    d.SetTextureStageState(0, TextureStageState::ColorOp, gfx::TextureOp::Modulate);
+    d.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::TA::Texture);
+    d.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::TA::Diffuse);
+    d.SetTextureStageState(0, TextureStageState::AlphaOp, gfx::TextureOp::Modulate);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::TA::Texture);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::TA::Diffuse);
+    const bool border = (d.GetCaps().textureAddressCaps & gfx::AddressCap::Border) != 0;
+    const auto address = border ? gfx::TextureAddress::Border : gfx::TextureAddress::Clamp;
+    d.SetSamplerState(0, SamplerState::AddressU, address);
+    d.SetSamplerState(0, SamplerState::AddressV, address);
+    if (border) d.SetSamplerState(0, SamplerState::BorderColor, 0u);
+}
+
+void ResetProjectedShadowStates(gfx::Device& d) {
+    d.SetRenderStateF(gfx::RenderState::DepthBias, 0);
+    d.SetSamplerState(0, gfx::SamplerState::AddressU, gfx::TextureAddress::Wrap);
+    d.SetSamplerState(0, gfx::SamplerState::AddressV, gfx::TextureAddress::Wrap);
+    d.SetRenderState(gfx::RenderState::CullMode, gfx::Cull::CCW);
+}

@@ -43,6 +43,19 @@ struct SShadowCamera {
 };
 SShadowCamera MakeShadowCamera(const math::Vec3& centre, float radius, const math::Vec3& lightDirection);
 
+// The vertex colour of ground a projected shadow is laid on: the complement
+// of `color` (bytes by the usual rule), with the complement's mean as alpha,
+// so that a fully covered texel leaves `color` on the ground.
+gfx::Color ProjectedShadowVertexColor(const gfx::ColorValue& color);
+
+// The states that lay a shadow texture, modulated by the vertex colour,
+// over ground already drawn: blended, depth-biased towards the eye, no depth
+// writes, no lighting; outside the texture a clear border where the device
+// has one, else the clamped (clear) edge. Reset returns the depth bias,
+// addressing and culling to the defaults.
+void SetProjectedShadowStates(gfx::Device& device, const gfx::TexturePtr& texture, bool twoSided);
+void ResetProjectedShadowStates(gfx::Device& device);
+
 // What receives the projected shadow of a cluster: the terrain.
 class CShadowReceiver {
 public:

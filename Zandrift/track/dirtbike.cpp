@@ -543,9 +543,16 @@ void CDirtBike::InvalidateDeviceObjects() {
 }
 
 void CDirtBike::DeleteDeviceObjects() {
+    // The terrain pair draws and answers heights from the cell grids freed
+    // here, so it goes with them, and the collision geom with it: until the
+    // next build the track has no terrain.
+    if (m_Terrain.IsCreated()) {
+        m_Terrain.DeleteDeviceObjects();
+        m_Terrain.Destroy();
+    }
+    DestroyCollisionGeom();
     ReleaseTerrainData();
     m_bTerrainDataPresent = 0;
-    if (m_Terrain.IsCreated()) m_Terrain.DeleteDeviceObjects();
     ForEachCourseMesh([](CMesh& mesh) { mesh.Destroy(); });
     m_pd3dDevice = nullptr;
 }
@@ -604,16 +611,6 @@ void CDirtBike::DrawWayPoints() {
     m_pApp->m_Draw.Flush();
     if (device)
         device->SetRenderState(gfx::RenderState::ZFunc, static_cast<std::uint32_t>(gfx::Cmp::LessEqual));
-}
-
-// ---- Track batch --------------------------------------------------------------------------
-
-void CDirtBike::FlushTrackBatch(SGate* gate) {
-    if (m_nBuildMode == 0) return;
-    if (m_OnFlushTrackBatch) m_OnFlushTrackBatch(*this, gate);
-    m_nVertexPos = 0;
-    m_nIndexPos = 0;
-    m_nTriangles = 0;
 }
 
 // ---- Terrain queries ----------------------------------------------------------------------
@@ -702,9 +699,3 @@ void CDirtBike::FillTexture(gfx::Texture* texture, float red, float green, float
         texture->UnlockRect(level);
     }
 }
-
-// ---- Terrain textures -----------------------------------------------------------------
-
-// Rendering the terrain images belongs to the terrain; until it exists a
-// track gets no terrain images.
-void CDirtBike::CreateTerrainTextures() {}

@@ -22,11 +22,16 @@
 #include <vector>
 
 #include "Zandrift/scene/physicobject.h"
-#include "Zandrift/track/terraindata.h"
+#include "Zandrift/track/terrainpair.h"
 #include "Zandrift/track/trackid.h"
 #include "Zandrift/track/waypoint.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/image.h"
 #include "platform/math/types.h"
+
+namespace gfx {
+class SoftTarget;
+}
 
 class CZandrift;
 class CMesh;
@@ -223,6 +228,26 @@ public:
     // whose stretch the batch holds (build mode 4), or null.
     void FlushTrackBatch(SGate* gate);
 
+    // ---- Terrain images ----------------------------------------------------------------
+    // Renders one terrain image in the current build mode on the software
+    // target: the image in `slot` (if any) is the starting content, the
+    // ribbon is drawn over it when `draw` is set and the track is of kind 1.
+    // The N x N result goes to `pixels` and, when the track keeps textures,
+    // to `slot` as a texture; otherwise the slot is left empty.
+    void RenderTerrainImage(gfx::TexturePtr* slot, gfx::Image* pixels, int draw);
+    // Every cell of layer 0 (track) or 1 (perimeter) at one height.
+    void FillTerrainLayer(int layer, float height);
+    // Decodes the two rendered height images into the cell grids, closes the
+    // seams and releases the height images.
+    void DecodeHeightImages();
+    // True when the track makes textures: it has a device and loads graphics.
+    bool KeepsTextures() const { return m_pd3dDevice && m_bLoadGraphics; }
+    // Index of the cell of grid column `column` and row `row`.
+    std::size_t CellIndex(int column, int row) const {
+        return static_cast<std::size_t>(column & m_nGridMask) +
+               (static_cast<std::size_t>(row & m_nGridMask) << m_nGridShift);
+    }
+
     // ---- Waypoints from the gate meshes ------------------------------------------------
     void BuildWayPoints(int rebuild);
 
@@ -312,6 +337,9 @@ public:
     // Called by FlushTrackBatch with the batch before it is emptied (tests
     // observe the flushed batches through it).
     std::function<void(CDirtBike&, SGate*)> m_OnFlushTrackBatch;
+    // The software target that build modes 1 and 3 draw the batch into,
+    // while RenderTerrainImage runs; null otherwise.
+    gfx::SoftTarget* m_pImageTarget = nullptr;
 
     // Gate list and its cursor (-1 = no entry).
     std::vector<SGate> m_Gates;
@@ -386,6 +414,10 @@ public:
     gfx::TexturePtr m_pTrackHeightImage;
     gfx::TexturePtr m_pPerimeterHeightImage;
     gfx::TexturePtr m_pSmallColorTexture;
+    // The two height images as rendered (N x N), from CreateTerrainTextures
+    // to the decoding; empty otherwise.
+    gfx::Image m_TrackHeightPixels;
+    gfx::Image m_PerimeterHeightPixels;
 
     // Terrain data (N x N each; empty = none).
     std::vector<STerrainCell> m_TrackCells;

@@ -8,6 +8,7 @@
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/track/dirtbike.h"
+#include "ode-ext/terrain.h"
 #include "platform/core/paths.h"
 #include "platform/math/math.h"
 
@@ -18,11 +19,19 @@ constexpr float kFlatSide = 3200;
 constexpr int kFlatGridSize = 32;
 // How far ahead of a lone gate mesh the second one is placed.
 constexpr float kSecondGateDistance = 10000;
+// Patches of the terrain: nodes per side, patches per draw batch.
+constexpr int kTerrainPatchSize = 32;
+constexpr int kTerrainBatchSize = 10;
 // Waypoints a direction looks back and ahead.
 constexpr int kDirectionSpan = 3;
 
 math::Vec3 Translation(const math::Matrix& m) {
     return {m[3][0], m[3][1], m[3][2]};
+}
+
+// Every light record starts dark, unshadowed, on layer 0.
+void AllocateLights(std::vector<STerrainLight>& lights, std::size_t cells) {
+    if (lights.size() != cells) lights.assign(cells, STerrainLight{});
 }
 
 // The first frame of the mesh whose physic object has a body, or null.
@@ -88,6 +97,11 @@ void CDirtBike::Build() {
 
     UpdateGridShift();
     if (!m_bTerrainDataPresent) MakeTerrainData();
+    // Terrain data from a side file has no light records: the terrain
+    // needs them all the same.
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    AllocateLights(m_TrackLights, cells);
+    AllocateLights(m_PerimeterLights, cells);
     CreateTerrainPair();
 
     if (m_nTrackKind == kKindImages) {
@@ -167,10 +181,8 @@ int CDirtBike::CreateFlat() {
     const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
     m_TrackCells.assign(cells, STerrainCell{});
     m_PerimeterCells.assign(cells, STerrainCell{});
-    if (!m_bTerrainDataPresent) {
-        m_TrackLights.assign(cells, STerrainLight{});
-        m_PerimeterLights.assign(cells, STerrainLight{});
-    }
+    AllocateLights(m_TrackLights, cells);
+    AllocateLights(m_PerimeterLights, cells);
     if (m_pApp) m_pApp->SetDefaultRenderStates();
     RestoreDeviceObjects(0);
 
@@ -178,7 +190,8 @@ int CDirtBike::CreateFlat() {
         CreateEmptyTexture(texture, m_nGridSize, m_nGridSize);
         FillTexture(texture->get(), m_GroundColor.x, m_GroundColor.y, m_GroundColor.z, m_GroundColor.w);
     }
-    // The cells start at height 0.
+    FillTerrainLayer(0, 0);
+    FillTerrainLayer(1, 0);
     CreateTerrainPair();
     CreateTerrainCollision();
     return 1;
@@ -198,13 +211,93 @@ void CDirtBike::ReleaseTerrainData() {
     m_PerimeterHeights = {};
 }
 
-void CDirtBike::MakeTerrainData() {}
+void CDirtBike::MakeTerrainData() {
+    // A course that traced nothing (no gates, or a kind without a route)
+    // leaves the box empty, min above max: its heights would come from
+    // +-1e10. Such a terrain lies flat at the start height.
+    if (!(m_BoxMin.z <= m_BoxMax.z)) m_BoxMin.z = m_BoxMax.z = m_fStartHeight;
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    m_TrackCells.assign(cells, STerrainCell{});
+    m_PerimeterCells.assign(cells, STerrainCell{});
+    m_TrackLights.assign(cells, STerrainLight{});
+    m_PerimeterLights.assign(cells, STerrainLight{});
+    if (m_bLoadGraphics) {
+        if (m_pApp) m_pApp->SetDefaultRenderStates();
+        RestoreDeviceObjects(0);
+    }
+    CreateTerrainTextures();
+    DecodeHeightImages();
+}
 
-void CDirtBike::CreateTerrainPair() {}
+void CDirtBike::CreateTerrainPair() {
+    STerrainParams params;
+    params.m_fSide = m_fTerrainSide;
+    params.m_fHeightRange = m_fHeightRange;
+    params.m_nReserved = 0;
+    params.m_nNumNodesPerSide = m_nGridSize;
+    params.m_nPatchSize = kTerrainPatchSize;
+    params.m_nBatchSize = kTerrainBatchSize;
+    if (m_pApp) {
+        params.m_LightDirection = m_pApp->m_Light.direction;
+        params.m_Diffuse = m_pApp->m_Light.diffuse;
+        params.m_Ambient = m_pApp->m_AmbientColor;
+        params.m_pFrustum = &m_pApp->m_Frustum;
+        params.m_fLODDistance = 2 * m_pApp->m_fFar;
+        params.m_fLODDetail = m_pApp->m_fTerrainDetail;
+    }
+    params.m_nKind = 2;
+    params.m_pDetailTexture = m_pDetailTexture;
+    params.m_pTrackColorTexture = m_pColorTexture;
+    params.m_pPerimeterColorTexture = m_pGroundTexture;
+    params.m_pTrackCells = m_TrackCells.data();
+    params.m_pPerimeterCells = m_PerimeterCells.data();
+    params.m_pTrackLights = m_TrackLights.data();
+    params.m_pPerimeterLights = m_PerimeterLights.data();
+    params.m_pReserved = m_pSmallColorTexture.get();
 
-void CDirtBike::CreateTerrainCollision() {}
+    if (m_Terrain.IsCreated()) {
+        m_Terrain.InvalidateDeviceObjects();
+        m_Terrain.DeleteDeviceObjects();
+        DestroyCollisionGeom();
+        m_Terrain.Destroy();
+        m_TrackHeights = {};
+        m_PerimeterHeights = {};
+    }
+    // The terrains read N x N cells and light records from these arrays.
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    for (std::size_t size :
+         {m_TrackCells.size(), m_PerimeterCells.size(), m_TrackLights.size(), m_PerimeterLights.size()}) {
+        if (size == cells) continue;
+        DebugTrace("Terrain of %s not created: its grids do not hold %d x %d nodes.\n", m_ShortName.c_str(),
+                   m_nGridSize, m_nGridSize);
+        return;
+    }
+    if (!m_Terrain.Create(m_pApp, params)) {
+        DebugTrace("Terrain of %s not created.\n", m_ShortName.c_str());
+        return;
+    }
+    if (m_pd3dDevice) m_Terrain.InitDeviceObjects(m_pd3dDevice, m_pApp ? &m_pApp->m_Caps : nullptr);
+}
 
-void CDirtBike::CreateCollisionGeom(float*, float*, float, int) {}
+void CDirtBike::CreateTerrainCollision() {
+    if (!m_Terrain.IsCreated()) return;
+    const std::size_t cells = static_cast<std::size_t>(m_nGridSize) * m_nGridSize;
+    m_TrackHeights.assign(cells, 0);
+    m_PerimeterHeights.assign(cells, 0);
+    m_Terrain.GetHeights(m_TrackHeights.data(), m_PerimeterHeights.data());
+    CreateCollisionGeom(m_TrackHeights.data(), m_PerimeterHeights.data(), m_fTerrainSide, m_nGridSize);
+}
+
+void CDirtBike::CreateCollisionGeom(float* trackHeights, float* perimeterHeights, float side, int gridSize) {
+    DestroyCollisionGeom();
+    dSpaceID space = m_pApp ? m_pApp->m_Physic.GetSpace() : nullptr;
+    m_TerrainGeom = dCreateTerrainTrackAndPerimeter(space, trackHeights, perimeterHeights, side, gridSize);
+    if (!m_TerrainGeom) {
+        DebugTrace("No terrain collision for side %g and grid %d.\n", side, gridSize);
+        return;
+    }
+    dGeomSetData(m_TerrainGeom, nullptr);
+}
 
 void CDirtBike::DestroyCollisionGeom() {
     if (m_TerrainGeom) dGeomDestroy(m_TerrainGeom);

@@ -43,8 +43,8 @@ TEST_F(AppTest, ArgumentCountsAcrossTheFamilies) {
         {"zd.ObjectsMerge(1, 2)", 1},
         {"zd.GateSetGates()", 0},
         {"zd.PhysicSetProperties(1, 2, 3, 4)", 0},
-        {"zd.PhysicSetProperties(1, 2, 3, 4, 5)", 1},
-        {"zd.JointGetPos(1, 2, 3, 4)", 2},  // the count, then joint 1 is not in the table
+        {"pcall(zd.PhysicSetProperties, 1, 2, 3, 4, 5)", 1},  // the box, then argument 6 is missing
+        {"zd.JointGetPos(1, 2, 3, 4)", 2},                    // the count, then joint 1 is not in the table
     };
     for (const auto& c : cases) {
         boxes.Clear();
@@ -189,13 +189,13 @@ TEST_F(AppTest, ButtonsAndKeyRecordingFromScripts) {
 TEST_F(AppTest, PendingFunctionsReportOncePerSceneAndReturnNeutralValues) {
     StartCounting();
     Lua("m = zd.BikeCreate(1, 2, 3) m2 = zd.BikeCreate(1, 2, 3) stopped = "
-        "zd.PhysicRecordIsStopped() "
+        "zd.BikeGetCameraState() "
         "id = zd.BikeGetId(2, 9, 1) same = zd.BikeGetId(2, 9, 0)");
     EXPECT_EQ(Global("m"), 0);
     EXPECT_EQ(Global("stopped"), 1);
     EXPECT_EQ(Global("id"), 4);
     EXPECT_EQ(Global("same"), 2);
-    EXPECT_EQ(app.m_ReportedStubs, (std::vector<std::string>{"BikeCreate", "PhysicRecordIsStopped"}));
+    EXPECT_EQ(app.m_ReportedStubs, (std::vector<std::string>{"BikeCreate", "BikeGetCameraState"}));
     EXPECT_TRUE(boxes.Messages().empty());
 }
 

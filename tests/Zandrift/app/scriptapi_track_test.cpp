@@ -125,4 +125,74 @@ TEST_F(AppTest, MapDisplayArgumentsFillTheRecordInMemberOrder) {
     EXPECT_EQ(map.lastDrawFlag, 0);
 }
 
+TEST_F(AppTest, PhysicsPropertiesTakeFourOrSixArgumentsAndRefuseImpossibleValues) {
+    StartCounting();
+    CPhysic& physic = app.m_Physic;
+    const dWorldID world = physic.GetWorld();
+    const auto gravityZ = [&] {
+        dVector3 g;
+        dWorldGetGravity(world, g);
+        return g[2];
+    };
+
+    Lua("zd.PhysicSetProperties(-500, 0.002, 20, 0)");
+    EXPECT_FLOAT_EQ(static_cast<float>(gravityZ()), -500);
+    EXPECT_FLOAT_EQ(physic.m_fDefaultDensity, 0.002f);
+    EXPECT_FLOAT_EQ(physic.m_fDepthLimit, 20);
+    EXPECT_EQ(physic.m_bObjectCollisions, 0);
+    // Four arguments leave the world's softness at its defaults.
+    EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetCFM(world)), 1e-5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetERP(world)), 0.2f);
+
+    Lua("zd.PhysicSetProperties(-981, 0.001, 10, 1, 0.0001, 0.5)");
+    EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetCFM(world)), 1e-4f);
+    EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetERP(world)), 0.5f);
+    EXPECT_EQ(physic.m_bObjectCollisions, 1);
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    // Five: the count box, then the missing sixth argument is a script error
+    // and nothing is set.
+    Lua("ok5, e5 = pcall(zd.PhysicSetProperties, -1, 0.5, 1, 0, 0.1)");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].caption, "LUA Error");
+    EXPECT_EQ(Global("ok5"), 0);
+    // A density that is not positive or a negative depth limit is refused
+    // before anything changes.
+    Lua("okd = pcall(zd.PhysicSetProperties, -1, 0, 1, 0) okl = pcall(zd.PhysicSetProperties, -1, 1, -1, 0)");
+    EXPECT_EQ(Global("okd"), 0);
+    EXPECT_EQ(Global("okl"), 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(gravityZ()), -981);
+    EXPECT_FLOAT_EQ(physic.m_fDefaultDensity, 0.001f);
+    EXPECT_FLOAT_EQ(physic.m_fDepthLimit, 10);
+
+    Lua("zd.PhysicEnableCollisionBetweenObjects(0)");
+    EXPECT_EQ(physic.m_bObjectCollisions, 0);
+}
+
+TEST_F(AppTest, ScriptsRecordAndPlayBackThePhysicsWorld) {
+    StartCounting();
+    // One free body falling, so the record holds poses.
+    Lua("ball = zd.ObjectPreCreate(8, -1, -1) zd.ObjectSetLength(-1, ball, 10, 10, 10) "
+        "zd.ObjectSetPosition(-1, ball, 0, 0, 100) zd.ObjectsCreate()");
+    Lua("before = zd.PhysicRecordIsStopped() zd.PhysicRecordStartRecording('run.rec') during = "
+        "zd.PhysicRecordIsStopped()");
+    EXPECT_EQ(Global("before"), 1);
+    EXPECT_EQ(Global("during"), 0);
+    EXPECT_EQ(app.m_Physic.IsPlaying(), 0);
+    for (int i = 0; i < 4; ++i)
+        app.m_Physic.Step(0.01f);
+    app.m_Physic.StopRecord();
+
+    Lua("zd.PhysicRecordStartPlaying('run.rec') playing = zd.PhysicRecordIsStopped()");
+    EXPECT_EQ(Global("playing"), 0);
+    EXPECT_EQ(app.m_Physic.IsPlaying(), 1);
+    app.m_Physic.StopRecord();
+    Lua("zd.PhysicRecordStartPlayingAndMakeVideo('run.rec')");
+    EXPECT_EQ(app.m_Physic.IsPlaying(), 1);
+    // Two steps per rendered frame while a playback makes video.
+    EXPECT_FLOAT_EQ(app.m_Physic.GetTimeStep(0.05f), 0.02f);
+    app.m_Physic.StopRecord();
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
 }  // namespace
