@@ -158,12 +158,16 @@ void CTerrain::GenerateObjectShadows() {
     // The scene once from above; the projected shadows of its pass 0 raise
     // the object shadow heights of the ground they cover.
     m_pApp->UpdateRenderLists();
+    // Bracketed like a frame: the shadow pass ends and begins the drawing
+    // layer's scene around each shadow texture it renders.
     if (gfx::Succeeded(d->BeginScene())) {
+        m_pApp->m_Draw.BeginScene();
         m_pApp->SetDefaultRenderStates();
         m_pApp->RenderScene(0);
         m_pApp->SetDefaultRenderStates();
         for (int i = 0; i < m_pApp->m_SceneList.GetSize(); ++i)
             m_pApp->m_SceneList[i]->Render();
+        m_pApp->m_Draw.EndScene();
         d->EndScene();
     }
 
