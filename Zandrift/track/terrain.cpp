@@ -142,8 +142,10 @@ int CTerrain::Create(CZandrift* app, const STerrainParams& params) {
 }
 
 void CTerrain::Destroy() {
-    RemoveProgressBars(this);
+    // Only a created terrain queues a job; a terrain never created leaves
+    // the queue alone (it may be gone already when the program ends).
     if (!m_bCreated) return;
+    RemoveProgressBars(this);
     m_Patches = {};
     m_OwnLights = {};
     if (m_Ray) dGeomDestroy(m_Ray);

@@ -16,9 +16,17 @@ namespace {
 
 const gfx::ColorValue kDefaultShadowColor{0.5f, 0.5f, 0.5f, 1};
 
-// The light never reaches ground this flat from below the horizon: a
-// projected-shadow ray is only cast for light falling at least this steeply.
+// A projected-shadow ray is cast only for light falling at least this
+// steeply: flatter light would need a ray running (nearly) forever over the
+// repeating grid.
 constexpr float kMinShadowRayFall = 0.01f;
+
+void StoreColor(float* out, const gfx::ColorValue& c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
 
 }  // namespace
 
@@ -64,17 +72,14 @@ int CTerrain::ShadowDataStep(char* text, float* progress, int steps) {
             const float dot = math::Vec3Dot(normal, m_LightDirection);
             int lit = m_nShadowMode == 2 ? ComputeShadowAt(x, y, m_LightDirection) : 1;
             float* color = Light(x, y).m_Color;
-            if (lit && dot > 0) {
-                color[0] = m_Ambient.r + m_Diffuse.r * dot;
-                color[1] = m_Ambient.g + m_Diffuse.g * dot;
-                color[2] = m_Ambient.b + m_Diffuse.b * dot;
-                color[3] = m_Ambient.a + m_Diffuse.a * dot;
-            } else if (lit) {
-                color[0] = m_Ambient.r, color[1] = m_Ambient.g, color[2] = m_Ambient.b,
-                color[3] = m_Ambient.a;
-                lit = 0;
+            if (!lit) {
+                StoreColor(color, shadow);
+            } else if (dot > 0) {
+                StoreColor(color, {m_Ambient.r + m_Diffuse.r * dot, m_Ambient.g + m_Diffuse.g * dot,
+                                   m_Ambient.b + m_Diffuse.b * dot, m_Ambient.a + m_Diffuse.a * dot});
             } else {
-                color[0] = shadow.r, color[1] = shadow.g, color[2] = shadow.b, color[3] = shadow.a;
+                StoreColor(color, m_Ambient);  // facing away from the light
+                lit = 0;
             }
             Cell(x, y).m_bLit = static_cast<std::uint8_t>(lit);
         }
@@ -158,12 +163,16 @@ void CTerrain::GenerateObjectShadows() {
     // The scene once from above; the projected shadows of its pass 0 raise
     // the object shadow heights of the ground they cover.
     m_pApp->UpdateRenderLists();
+    // Bracketed like a frame: the shadow pass ends and begins the drawing
+    // layer's scene around each shadow texture it renders.
     if (gfx::Succeeded(d->BeginScene())) {
+        m_pApp->m_Draw.BeginScene();
         m_pApp->SetDefaultRenderStates();
         m_pApp->RenderScene(0);
         m_pApp->SetDefaultRenderStates();
         for (int i = 0; i < m_pApp->m_SceneList.GetSize(); ++i)
             m_pApp->m_SceneList[i]->Render();
+        m_pApp->m_Draw.EndScene();
         d->EndScene();
     }
 
@@ -183,8 +192,7 @@ void CTerrain::GenerateObjectShadows() {
             const int y = image.height - 1 - r;
             STerrainLight& light = Light(x, y);
             STerrainCell& cell = Cell(x, y);
-            light.m_Color[0] = shadow.r, light.m_Color[1] = shadow.g;
-            light.m_Color[2] = shadow.b, light.m_Color[3] = shadow.a;
+            StoreColor(light.m_Color, shadow);
             cell.m_bLit = 0;
             cell.m_nShadowHeight = std::max(cell.m_nShadowHeight, light.m_nObjectShadowHeight);
         }

@@ -235,6 +235,16 @@ TEST_F(TerrainAppTest, ProjectedShadowThatMissesTheGroundDrawsNothing) {
         EXPECT_EQ(device.CountOf("DrawIndexedPrimitive"), 0) << light.x << "," << light.z;
         EXPECT_EQ(f.trackLights[5 + 16 * 5].m_nObjectShadowHeight, 0);
     }
+    // A shallow light: the ground (a plane at -15) lies 1503 along the ray,
+    // past the longest ray of four sides (1280) though within the ray the
+    // lowest height asks for (1702): no shadow.
+    app.m_DirtBike.DestroyCollisionGeom();
+    app.m_DirtBike.m_TerrainGeom = dCreatePlane(nullptr, 0, 0, 1, -15);
+    const math::Vec3 shallow = math::Vec3Normalize({1, 0, -0.05f});
+    DrawShadow({100, 100, 50}, shallow, 0);
+    EXPECT_EQ(device.CountOf("DrawIndexedPrimitive"), 0);
+    DrawShadow({100, 100, -10}, shallow, 0);  // the same ground 300 away
+    EXPECT_EQ(device.CountOf("DrawIndexedPrimitive"), 1);
 }
 
 TEST_F(TerrainAppTest, ProjectedShadowCoversTheGroundUnderTheObject) {
