@@ -255,6 +255,7 @@ TEST(TrackAssets, PicturesDecodeAtTheirSizesAndTileWhereTheyRepeat) {
         {"models/sky/textures/sky01.jpg", 512, 128, true, false},
         {"models/sky/textures/sky40.png", 512, 128, true, false},
         {"textures/detail.jpg", 256, 256, true, true},
+        {"textures/zandrift1.jpg", 512, 384, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

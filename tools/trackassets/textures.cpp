@@ -138,4 +138,25 @@ gfx::Image PaintDetailTexture() {
     });
 }
 
+gfx::Image PaintSplashTexture() {
+    const TileNoise hills(4106, 3, 4);
+    const TileNoise soil(4107, 16, 4);
+    constexpr Rgb kGround{150, 118, 78};
+    constexpr Rgb kRoad{223, 208, 181};
+    constexpr float kHorizon = 0.45f;
+    return PaintImage(512, 384, [&](float u, float v) {
+        const float ridge = kHorizon - 0.12f * SmoothStep(0.3f, 0.7f, hills.At(u, 0.5f));
+        if (v < ridge) return Mix(kZenith, kHaze, SmoothStep(0, kHorizon, v));
+        if (v < kHorizon) return Mix(kHillsFar, kHills, (v - ridge) / (kHorizon - ridge));
+        // Below the horizon: depth 0 at the horizon, 1 at the bottom row. The
+        // road narrows and sways with distance, as seen in perspective.
+        const float depth = (v - kHorizon) / (1 - kHorizon);
+        const float centre = 0.5f + 0.25f * (1 - depth) * std::sin(6.0f * (1 - depth));
+        const float halfWidth = 0.02f + 0.2f * depth;
+        const float edge = SmoothStep(halfWidth, halfWidth * 1.3f, std::fabs(u - centre));
+        const Rgb ground = Mix(kGround, kHills, 0.3f * (1 - depth) + 0.2f * soil.At(u, v));
+        return Mix(kRoad, ground, edge);
+    });
+}
+
 }  // namespace tools

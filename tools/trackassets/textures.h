@@ -17,4 +17,8 @@ gfx::Image PaintHorizonTexture();
 // A grey-brown dirt detail texture that tiles in both directions.
 gfx::Image PaintDetailTexture();
 
+// The loading screen's picture: sky over distant hills and a dirt road
+// winding from the foreground to the horizon.
+gfx::Image PaintSplashTexture();
+
 }  // namespace tools

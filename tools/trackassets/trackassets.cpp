@@ -45,7 +45,8 @@ std::vector<Asset> Assets() {
             Picture("models/sky/textures/sky01.jpg", PaintHorizonTexture, ImageFileType::Jpg),
             Picture("models/sky/textures/sky41.png", PaintSkyTexture, ImageFileType::Png),
             Picture("models/sky/textures/sky40.png", PaintHorizonTexture, ImageFileType::Png),
-            Picture("textures/detail.jpg", PaintDetailTexture, ImageFileType::Jpg)};
+            Picture("textures/detail.jpg", PaintDetailTexture, ImageFileType::Jpg),
+            Picture("textures/zandrift1.jpg", PaintSplashTexture, ImageFileType::Jpg)};
 }
 
 }  // namespace
