@@ -133,8 +133,11 @@ std::string RemoveUnknownOptions(std::string_view text, std::vector<std::string>
             if (text[at] == '"') quoted = !quoted;
         const std::string_view word = text.substr(start, at - start);
         if (word.empty()) break;
-        const bool option = word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
-                            std::isalpha(static_cast<unsigned char>(word[1]));
+        // A word of two leading dashes is an option too: left in the Lua text
+        // it would comment out everything after it.
+        const bool option =
+            word.starts_with("--") || (word.size() >= 2 && (word[0] == '-' || word[0] == '/') &&
+                                       std::isalpha(static_cast<unsigned char>(word[1])));
         if (option) {
             if (removed) removed->emplace_back(word);
             continue;

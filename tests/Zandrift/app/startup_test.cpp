@@ -110,7 +110,8 @@ TEST(StartupTest, UnknownOptionsAreTakenOutOfTheLuaText) {
     const Case cases[] = {
         {"-bogus g_a=1 /x", "g_a=1", {"-bogus", "/x"}},
         {"s=\"-x /y\" g_n=-1", "s=\"-x /y\" g_n=-1", {}},
-        {"x = -1 --comment", "x = -1 --comment", {}},
+        {"x = -1 --comment", "x = -1", {"--comment"}},
+        {"--help g_a=1 -- g_b=2", "g_a=1 g_b=2", {"--help", "--"}},
         {"script=\"a b.lua\"  -Q", "script=\"a b.lua\"", {"-Q"}},
     };
     for (const Case& c : cases) {
