@@ -541,6 +541,7 @@ lua_CFunction FindFunction(const char* name) {
         if (std::string_view(entry.name) == name) return entry.func;
     if (lua_CFunction function = FindMeshScriptFunction(name)) return function;
     if (lua_CFunction function = FindTrackScriptFunction(name)) return function;
+    if (lua_CFunction function = FindCameraScriptFunction(name)) return function;
     return FindPendingScriptFunction(name);
 }
 

@@ -1,4 +1,4 @@
-// The `zd` functions of the bikes, camera, track and physics world that are
+// The `zd` functions of the bikes, track and physics world that are
 // not functional yet. Each one already
 // checks its argument count as its final form will, logs once per scene
 // that it is not available yet, and returns a neutral value, so scene
@@ -55,14 +55,7 @@ constexpr SPendingFunction kPending[] = {
     {"BikeSaveTrainingSet", 2, kExactly},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
-    // Camera and physics world.
-    {"CameraSetPhysicObjectAndJoints", 4, kExactly},
-    {"CameraSetFollowParameters", 18, kExactly},
-    {"CameraSetManualParameters", 8, kExactly},
-    {"CameraSetTowerParameters", 2, kExactly},
-    {"CameraSetMode", 1, kExactly},
-    {"CameraSetTransform", 6, kExactly},
-    {"CameraSetTransformDB", 4, kExactly},
+    // Physics world.
     // Four arguments, or six with the world's CFM and ERP.
     {"PhysicSetProperties", 4, kExactly},
     {"PhysicEnableCollisionBetweenObjects", 1, kExactly},

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/bikes/obstacles.h"
+#include "Zandrift/scene/camera.h"
+#include "Zandrift/scene/frustum.h"
+#include "Zandrift/scene/pick.h"
 #include "Zandrift/scene/renderable.h"
 #include "Zandrift/track/waypoints.h"
 #include "platform/core/rand.h"
@@ -24,44 +28,9 @@
 class CZandrift;
 class CBike;
 class CMesh;
+class CPhysicObject;
 
 // ---- Rendering --------------------------------------------------------------------
-
-class CFrustum {
-public:
-    void SetProjection(const math::Matrix& projection) { m_Projection = projection; }
-    void SetView(const math::Matrix& view) { m_View = view; }
-    void Update() {}
-    math::Vec3 GetEyePosition() const { return {0, 0, 0}; }
-
-    math::Matrix m_View;
-    math::Matrix m_Projection;
-};
-
-class CCamera {
-public:
-    void Init(CZandrift*) {}
-    void Release() { m_pTarget = nullptr; }
-    void SetTarget(CBike* bike) { m_pTarget = bike; }
-    CBike* GetTarget() const { return m_pTarget; }
-    void Update(float) {}
-    int GetMode() const { return m_nMode; }
-    void SetMode(int mode) { m_nMode = mode; }
-    // The camera's clearance above the terrain (the fourth manual parameter).
-    float GetTerrainClearance() const { return 1.0f; }
-
-private:
-    CBike* m_pTarget = nullptr;
-    int m_nMode = 0;
-};
-
-class CPickHelper {
-public:
-    void Init(CZandrift*) {}
-    void Release() {}
-    void Update(float) {}
-    void Render() {}
-};
 
 // ---- Bikes and AI ---------------------------------------------------------------------
 
@@ -82,36 +51,22 @@ public:
     void SetIndex(int index) { m_nIndex = index; }
     void RegisterObstacles() {}
     void MuteSounds() {}
-    float GetShaking() const { return 0; }
+    float GetShaking() const { return m_fShaking; }
+    int TestCameraState() const { return m_fShaking > m_fCameraStateThreshold ? 1 : 0; }
+    math::Vec3 PredictPosition() const { return {}; }
 
     int m_nIndex = 0;
+    int m_nState = 1;
+    CPhysicObject* m_pCameraTarget[2] = {};
+    math::Matrix m_ForwardTransform;
+    int m_bMovingForward = 1;
+    float m_fShaking = 0;
+    float m_fCameraStateThreshold = 0;
 };
 
 class CComputerBike : public CBike {
 public:
     int IsComputer() const override { return 1; }
-};
-
-// One obstacle: a point the riders steer around, its radius, and the
-// frame it moves with (or none).
-struct SObstacle {
-    math::Vec3 m_Position;
-    float m_fRadius = 0;
-    const void* m_pOwner = nullptr;
-};
-
-// Records the obstacles of the first list (the track's gate posts and
-// scenery) until the riders' steering uses them.
-class CObstacleList {
-public:
-    void SetApp(CZandrift*) {}
-    void CopyList() {}
-    void Clear() { m_First.clear(); }
-    void AddToFirst(const math::Vec3& position, float radius, const void* owner) {
-        m_First.push_back({position, radius, owner});
-    }
-
-    std::vector<SObstacle> m_First;
 };
 
 class CBikeAIHelper {
