@@ -24,8 +24,8 @@ struct SObstacle {
 // query point (or its position in the query's frame), the offset's length,
 // the obstacle's radius and value.
 struct SObstacleHit {
-    math::Vec3 m_Position;
-    math::Vec3 m_Offset;
+    math::Vec3 m_vPosition;
+    math::Vec3 m_vOffset;
     float m_fDistance = 0;
     float m_fRadius = 0;
     const void* m_pOwner = nullptr;

@@ -37,7 +37,7 @@ TEST_F(ObstacleListTest, BikesGoToTheSlowListUpToSpeed100) {
     EXPECT_EQ(list.m_Fast.size(), 2u);
     // The respawn search sees only the slow ones.
     for (const SObstacleHit& hit : list.QueryNear({}))
-        EXPECT_NE(hit.m_Position.x, 3000) << "a fast bike was seen";
+        EXPECT_NE(hit.m_vPosition.x, 3000) << "a fast bike was seen";
 }
 
 TEST_F(ObstacleListTest, EveryStepStartsAgainFromTheFixedList) {
@@ -61,16 +61,16 @@ TEST_F(ObstacleListTest, QueryNearGivesNearestFirstWithOffsetAndDistance) {
     const float expected[] = {30, 40, 100.498756f, 300.166626f};
     for (std::size_t i = 0; i < hits.size(); ++i)
         EXPECT_NEAR(hits[i].m_fDistance, expected[i], 1e-3) << i;
-    EXPECT_FLOAT_EQ(hits[0].m_Offset.y, -30);
+    EXPECT_FLOAT_EQ(hits[0].m_vOffset.y, -30);
     EXPECT_FLOAT_EQ(hits[0].m_fRadius, 30);
     EXPECT_EQ(hits[1].m_pOwner, &kFrame);
     EXPECT_FLOAT_EQ(hits[1].m_fRadius, 40);
-    EXPECT_FLOAT_EQ(hits[3].m_Position.x, -300);
+    EXPECT_FLOAT_EQ(hits[3].m_vPosition.x, -300);
 
     // A point on an obstacle finds it first, at distance 0.
     const std::vector<SObstacleHit> on = list.QueryNear({100, 0, 0});
     EXPECT_EQ(on[0].m_fDistance, 0);
-    EXPECT_EQ(on[0].m_Offset, (math::Vec3{0, 0, 0}));
+    EXPECT_EQ(on[0].m_vOffset, (math::Vec3{0, 0, 0}));
 }
 
 TEST_F(ObstacleListTest, QueriesInAFrameKeepWhatLiesAhead) {
@@ -80,11 +80,11 @@ TEST_F(ObstacleListTest, QueriesInAFrameKeepWhatLiesAhead) {
     const math::Matrix toFrame = math::MatrixTranslation(0, 100, 0);
     const std::vector<SObstacleHit> slow = list.QueryInFrame(toFrame);
     ASSERT_EQ(slow.size(), 3u);  // both posts and the mesh lie ahead
-    EXPECT_FLOAT_EQ(slow[0].m_Offset.y, 100);
-    EXPECT_FLOAT_EQ(slow[1].m_Offset.y, 150);
+    EXPECT_FLOAT_EQ(slow[0].m_vOffset.y, 100);
+    EXPECT_FLOAT_EQ(slow[1].m_vOffset.y, 150);
     const std::vector<SObstacleHit> fast = list.QueryInFrameFast(toFrame);
     ASSERT_EQ(fast.size(), 1u);
-    EXPECT_FLOAT_EQ(fast[0].m_Offset.y, 300);
+    EXPECT_FLOAT_EQ(fast[0].m_vOffset.y, 300);
     EXPECT_FLOAT_EQ(fast[0].m_fDistance, 300);
     EXPECT_EQ(list.QueryNearFast({0, 190, 0})[0].m_fDistance, 10);
 }
