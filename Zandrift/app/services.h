@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/obstacles.h"
 #include "Zandrift/scene/camera.h"
 #include "Zandrift/scene/frustum.h"
@@ -26,44 +27,12 @@
 #include "platform/math/types.h"
 
 class CZandrift;
-class CBike;
 class CMesh;
 class CPhysicObject;
 
-// ---- Rendering --------------------------------------------------------------------
-
 // ---- Bikes and AI ---------------------------------------------------------------------
 
-// The bike keeps its checkpoint state and lap times through the waypoint
-// table's bookkeeping; until it has a physic object it stands at the origin
-// and never rides.
-class CBike : public CCheckpointRider {
-public:
-    virtual int IsComputer() const { return 0; }
-    math::Vec3 GetCheckpointPosition() const override { return {}; }
-    int GetNumber() const override { return m_nIndex; }
-    std::string GetName() const override { return {}; }
-    void DrawTelemetry() override {}
-    float GetCheckpointTime() const override { return 0; }
-    bool IsRiding() const override { return false; }
-    virtual void Update(float) {}
-    void Init(CZandrift*) {}
-    void SetIndex(int index) { m_nIndex = index; }
-    void RegisterObstacles() {}
-    void MuteSounds() {}
-    float GetShaking() const { return m_fShaking; }
-    int TestCameraState() const { return m_fShaking > m_fCameraStateThreshold ? 1 : 0; }
-    math::Vec3 PredictPosition() const { return {}; }
-
-    int m_nIndex = 0;
-    int m_nState = 1;
-    CPhysicObject* m_pCameraTarget[2] = {};
-    math::Matrix m_ForwardTransform;
-    int m_bMovingForward = 1;
-    float m_fShaking = 0;
-    float m_fCameraStateThreshold = 0;
-};
-
+// The computer bike: a bike whose controls will come from its AI plug-in.
 class CComputerBike : public CBike {
 public:
     int IsComputer() const override { return 1; }

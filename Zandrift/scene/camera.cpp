@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
 #include "platform/framework/sound.h"
 #include "platform/math/math.h"
 
