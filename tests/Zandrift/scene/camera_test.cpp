@@ -34,12 +34,8 @@ protected:
     // the world axes and an Euler angular motor, tied to the camera by the
     // script. The motor's reference is recorded where the body starts.
     void MakeCameraBody(const math::Vec3& at) {
-        auto* object = new CPhysicObject();
-        object->Init(&app, nullptr, nullptr, kShapeSphere, PhysicFlags::kKeepFit);
-        object->SetLength(50, 50, 50);
-        object->m_World = math::MatrixTranslation(at);
-        object->Create(nullptr, nullptr, 0, nullptr, nullptr, 0);
-        const int index = app.AddPhysicObject(object);
+        CPhysicObject* object = Sphere(at);
+        const int index = objectIndex;
         odeext::JointEmulator& joints = *app.m_Physic.GetJointEmulator();
         linear = joints.CreateLinearMotor(nullptr);
         dJointAttach(linear, object->m_Body, nullptr);
@@ -59,6 +55,16 @@ protected:
             ", " + std::to_string(a) + ")");
         body = object;
     }
+    // A sphere of diameter 50 in the application's table.
+    CPhysicObject* Sphere(const math::Vec3& at) {
+        auto* object = new CPhysicObject();
+        object->Init(&app, nullptr, nullptr, kShapeSphere, PhysicFlags::kKeepFit);
+        object->SetLength(50, 50, 50);
+        object->m_World = math::MatrixTranslation(at);
+        object->Create(nullptr, nullptr, 0, nullptr, nullptr, 0);
+        objectIndex = app.AddPhysicObject(object);
+        return object;
+    }
     math::Vec3 BodyPosition() const {
         const dReal* p = dBodyGetPosition(body->m_Body);
         return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
@@ -71,6 +77,7 @@ protected:
     }
 
     CPhysicObject* body = nullptr;
+    int objectIndex = -1;
     dJointID linear = nullptr;
     dJointID angular = nullptr;
 };
@@ -248,6 +255,144 @@ TEST_F(CameraTest, TheListenerStandsAtTheBodyAndMovesWithIt) {
     ExpectNear(listener.front, {0, 1, 0}, 1e-5);
     ExpectNear(listener.top, {0, 0, 1}, 1e-5);
     Camera().m_pSoundManager = nullptr;
+}
+
+// A bike the camera can follow: its two camera objects, its forward
+// direction and the point its predictor gives.
+class FollowedBike : public CBike {
+public:
+    math::Vec3 PredictPosition() override { return m_vPredicted; }
+    math::Vec3 m_vPredicted;
+};
+
+class FollowTest : public CameraTest {
+protected:
+    void SetUp() override {
+        CameraTest::SetUp();
+        app.m_Physic.SetGravity(0);
+        bike.Init(&app);
+        bike.m_nState = CBike::kRiding;
+        bike.m_pCameraTarget = {Sphere({0, 1000, 0}), Sphere({0, 1100, 0})};
+        bike.m_vPredicted = {2000, 1500, 0};  // well to the side of the course
+        Camera().SetTarget(&bike);
+    }
+    // The frustum of the last step looks at the target, or away from it.
+    void View(bool targetInView) {
+        const math::Vec3 eye{0, 0, 300};
+        app.m_Frustum.SetView(
+            math::MatrixLookAtRH(eye, {0, targetInView ? 1050.0f : -1000.0f, 0}, {0, 0, 1}));
+        app.m_Frustum.Update();
+    }
+    math::Vec3 LookDirection() const { return -Row(app.m_Camera.m_Matrix, 2); }
+
+    FollowedBike bike;
+};
+
+TEST_F(FollowTest, ATargetInViewIsLookedPastWithASideSwingAHiddenOneNot) {
+    MakeCameraBody({0, 0, 300});
+    Camera().SetTransform(math::MatrixTranslation(0, 0, 300));
+    // F1 300 behind, F2 100, F3 0.5 swing, F11 0 (the eye at the body).
+    Lua("zd.CameraSetFollowParameters(300, 100, 0.5, 1, 1, 1, 10000, 0, 0, 0, 0, 0.3, 30, 0.4, 40, 0.5, 50, "
+        "1)");
+    Lua("zd.CameraSetMode(2)");
+    const math::Vec3 target{0, 1050, 0};
+    const math::Vec3 eye = Row(body->m_World, 3);
+    struct Case {
+        bool inView;
+        math::Vec3 look;     // before its height is matched to the target's slope
+        float positionLift;  // the swing: F3 x |P - T| upwards
+    };
+    const Case cases[] = {{true, bike.m_vPredicted, 150}, {false, target - math::Vec3{0, 100, 0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inView ? "in view" : "hidden");
+        View(c.inView);
+        Camera().UpdateFollow();
+        math::Vec3 look = c.look;
+        look.z = eye.z + (target.z - eye.z) * math::Vec3Length(c.look - eye) / math::Vec3Length(target - eye);
+        ExpectNear(LookDirection(), math::Vec3Normalize(look - eye), 1e-4);
+        ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, c.positionLift}, 1e-2);
+    }
+    // A shaking bike (its camera state) is never looked past either.
+    View(true);
+    bike.m_fShaking = 2;
+    Camera().UpdateFollow();
+    EXPECT_NEAR(Camera().m_Matrix[3][2], 0, 1e-2);
+}
+
+TEST_F(FollowTest, TheBodyFollowsAMovingTargetAndStaysAboveTheGroundClearance) {
+    Lua("zd.DirtBikeCreate(1)");
+    const float ground = app.m_DirtBike.GetHeight(0, 0);
+    for (CPhysicObject* object : bike.m_pCameraTarget)
+        object->SetTransform(math::MatrixTranslation(Row(object->m_World, 3) + math::Vec3{0, 0, ground}), 1,
+                             1, 1, 1);
+    MakeCameraBody({0, 0, 300});
+    Camera().SetTransform(math::MatrixTranslation(0, 700, 300));
+    Lua("zd.CameraSetManualParameters(1, 1, 1, 150, 0.1, 0, 0.1, 0)");
+    Lua("zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 1, 0.3, 0, 0.4, 0, 0.8, 0, 1)");
+    Lua("zd.CameraSetMode(2)");
+    bike.m_nState = CBike::kWaiting;  // no look past the target
+    for (CPhysicObject* object : bike.m_pCameraTarget)
+        dBodySetLinearVel(object->m_Body, 0, 500, 0);
+    for (int i = 0; i < 300; ++i) {
+        app.m_Physic.Step(0.01f);
+        Camera().Update(0.01f);
+        app.m_Frustum.Update();
+    }
+    const math::Vec3 target =
+        (Row(bike.m_pCameraTarget[0]->m_World, 3) + Row(bike.m_pCameraTarget[1]->m_World, 3)) / 2;
+    EXPECT_GT(target.y, 1050 + 1000);  // it did ride away
+    const math::Vec3 camera = Row(body->m_World, 3);
+    EXPECT_NEAR(camera.x, 0, 5);
+    EXPECT_NEAR(camera.y, target.y - 300, 30);  // F1 behind, a little late
+    EXPECT_NEAR(camera.z, ground + 150, 10);    // held up at the clearance
+    EXPECT_GT(LookDirection().y, 0.8f);         // looking ahead and down at the target
+    EXPECT_LT(LookDirection().z, 0);
+    // The body moves with the target's velocity.
+    float velocity[3];
+    body->GetVelocity(velocity, 5);
+    EXPECT_NEAR(velocity[1], 500, 25);
+}
+
+TEST_F(FollowTest, TowerAndLookAheadModesLookAtTheTarget) {
+    // The tower looks from where it stands at the middle of the two objects.
+    Camera().SetTransform(math::MatrixTranslation(500, 1050, 0));
+    Camera().UpdateTower();
+    ExpectNear(LookDirection(), {-1, 0, 0}, 1e-5);
+    ExpectNear(Row(Camera().m_Matrix, 3), {500, 1050, 0}, 1e-3);
+
+    // A slow first object: the camera looks along that object's Z axis,
+    // from 1000 behind and 100 above it.
+    CPhysicObject* first = bike.m_pCameraTarget[0];
+    first->SetTransform(math::MatrixRotationX(-math::kPi / 2) * math::MatrixTranslation(0, 1000, 0), 1, 1, 1,
+                        1);
+    first->ResetHistory();
+    Camera().UpdateLookAhead();
+    ExpectNear(LookDirection(), {0, 1, 0}, 1e-5);
+    ExpectNear(Row(Camera().m_Matrix, 3), {0, 0, 100}, 1e-2);
+
+    // An upright slow object gives no heading: the camera holds.
+    first->SetTransform(math::MatrixTranslation(0, 1000, 0), 1, 1, 1, 1);
+    const math::Matrix before = Camera().m_Matrix;
+    Camera().UpdateLookAhead();
+    EXPECT_EQ(std::memcmp(&before, &Camera().m_Matrix, sizeof(before)), 0);
+}
+
+TEST_F(FollowTest, ANewTargetTakesTheCameraThreshold) {
+    EXPECT_EQ(bike.m_fShaking, 1.0f);  // the camera's threshold at Init
+    EXPECT_EQ(bike.m_fCameraStateThreshold, 1.0f);
+    bike.m_fShaking = 0.25f;
+    Camera().SetTarget(&bike);  // the same target: nothing changes
+    EXPECT_EQ(bike.m_fShaking, 0.25f);
+    // The follow parameters' last number is the threshold of the present
+    // target and of targets to come.
+    Lua("zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 0.5, 0, 3)");
+    EXPECT_EQ(bike.m_fCameraStateThreshold, 3.0f);
+    EXPECT_EQ(bike.m_fShaking, 0.25f);
+    FollowedBike next;
+    Camera().SetTarget(&next);
+    EXPECT_EQ(next.m_fShaking, 3.0f);
+    EXPECT_EQ(next.m_fCameraStateThreshold, 3.0f);
+    Camera().SetTarget(nullptr);
 }
 
 }  // namespace
