@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../app/appfixture.h"
+#include "appobject.h"
 #include "ode-ext/jointext.h"
 #include "platform/framework/sound.h"
 #include "platform/input/messages.h"
@@ -57,13 +58,7 @@ protected:
     }
     // A sphere of diameter 50 in the application's table.
     CPhysicObject* Sphere(const math::Vec3& at) {
-        auto* object = new CPhysicObject();
-        object->Init(&app, nullptr, nullptr, kShapeSphere, PhysicFlags::kKeepFit);
-        object->SetLength(50, 50, 50);
-        object->m_World = math::MatrixTranslation(at);
-        object->Create(nullptr, nullptr, 0, nullptr, nullptr, 0);
-        objectIndex = app.AddPhysicObject(object);
-        return object;
+        return AddAppObject(app, kShapeSphere, 50, at, &objectIndex);
     }
     math::Vec3 BodyPosition() const {
         const dReal* p = dBodyGetPosition(body->m_Body);

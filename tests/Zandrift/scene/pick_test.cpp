@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../app/appfixture.h"
+#include "appobject.h"
 #include "platform/math/math.h"
 
 namespace {
@@ -22,15 +23,7 @@ protected:
     }
 
     // A box of side 200 at a position, owned by the application's table.
-    CPhysicObject* Box(const math::Vec3& at) {
-        auto* object = new CPhysicObject();
-        object->Init(&app, nullptr, nullptr, kShapeBox, PhysicFlags::kKeepFit);
-        object->SetLength(200, 200, 200);
-        object->m_World = math::MatrixTranslation(at);
-        object->Create(nullptr, nullptr, 0, nullptr, nullptr, 0);
-        app.AddPhysicObject(object);
-        return object;
-    }
+    CPhysicObject* Box(const math::Vec3& at) { return AddAppObject(app, kShapeBox, 200, at); }
 
     void PickAt(int x, int y) {
         app.m_Mouse.m_nX = x;
