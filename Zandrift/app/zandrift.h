@@ -254,6 +254,9 @@ public:
     // each cluster's shadow then drawn by m_pShadowReceiver. Nothing while
     // depth shading is on.
     void RenderScene(int shadowPass);
+    // The bikes' dots on the map overlay of the present map mode: red for
+    // the followed bike, white for the others.
+    void RenderHud(float elapsed);
 
     // ---- The drawing layer's host ---------------------------------------------------
     // Projects through the frustum's view and projection (the camera's, once

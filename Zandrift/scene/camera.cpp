@@ -27,6 +27,11 @@ constexpr int kVelocitySteps = 5, kLookAheadSteps = 49;
 constexpr float kLookAheadMinSpeed = 100, kLookAheadReach = 1000, kLookAheadHeight = 100;
 constexpr int kRiding = 2;
 
+// Left Alt or Left Ctrl held: ten times faster.
+bool FastFly(const CInput& input) {
+    return input.IsPressed(kKeyLeftAlt) || input.IsPressed(kKeyLeftCtrl);
+}
+
 math::Vec3 Row(const math::Matrix& m, int row) {
     return {m[row][0], m[row][1], m[row][2]};
 }
@@ -427,8 +432,7 @@ void CCamera::ReadFlyInput(float dt) {
     math::Vec3 move =
         math::Vec3{paddle.GetAnalogValue(kAxisX, kDeadZone), rise, paddle.GetAnalogValue(kAxisY, kDeadZone)} *
         (dt * 5000);
-    const CInput& input = m_pApp->m_Input;
-    if (input.IsPressed(kKeyLeftAlt) || input.IsPressed(kKeyLeftCtrl)) move *= kFastFly;
+    if (FastFly(m_pApp->m_Input)) move *= kFastFly;
     ApplyFly(move, turn);
 }
 
@@ -461,8 +465,7 @@ void CCamera::ReadMouseInput(float dt) {
     move.x *= dt * m_fManual[1];
     move.y *= dt * m_fManual[1];
     move.z *= dt * m_fManual[2];
-    const CInput& input = m_pApp->m_Input;
-    if (input.IsPressed(kKeyLeftAlt) || input.IsPressed(kKeyLeftCtrl)) move *= kFastFly;
+    if (FastFly(m_pApp->m_Input)) move *= kFastFly;
     ApplyFly(move, turn);
 }
 

@@ -225,6 +225,16 @@ TEST_F(CameraTest, BothOuterMouseButtonsMovedVerticallyFlyAlongTheViewWithoutTur
     // The view follows the camera directly (no motor).
     ExpectNear(app.m_Frustum.GetEyePosition(), Row(Camera().m_Matrix, 3), 1e-3);
 
+    // Left Ctrl held: ten times as far.
+    app.GetInput().GetKeyboard().SetKey(29, true);
+    app.GetInput().Update(1);
+    const math::Vec3 from = Row(Camera().m_Matrix, 3);
+    mouse.m_nY += 48;
+    Camera().Update(1.0f);
+    ExpectNear(Row(Camera().m_Matrix, 3), from + Row(before, 2) * 37.5f, 1e-2);
+    app.GetInput().GetKeyboard().SetKey(29, false);
+    app.GetInput().Update(1);
+
     // The right button alone turns it: a sideways motion about world up.
     mouse.HandleMessage(input::wm::kLButtonUp, 0, 0);
     mouse.Update();
