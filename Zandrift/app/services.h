@@ -1,7 +1,7 @@
-// Placeholders for the engine services the application object embeds and
-// calls every frame: the drawing layer and texture cache, the camera, frustum and picker,
-// bikes, the obstacle list, the banner, the plug-in
-// loader, the menu dialog and the screensaver settings. Each class here
+// The engine services the application object embeds and calls every frame:
+// the camera, frustum, picker, bike and obstacle list from their own
+// headers, and placeholders for the computer bike, the banner, the plug-in
+// loader, the menu dialog and the screensaver settings. Each placeholder
 // offers exactly the operations the application object uses, with the
 // behaviour of an empty scene (nothing created, nothing drawn); the issues
 // that build each service replace its class with the real one.

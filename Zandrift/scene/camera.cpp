@@ -288,19 +288,16 @@ void CCamera::MoveBody() {
         }
     }
     // The motor measures positions from a reference it records; recording
-    // the body's present position makes the stops offsets from where the
+    // the body's present position makes each stop the move from where the
     // body is now (the motor's axes are the world's).
     dJointSetLMotorReference(m_LinearMotor);
-    const dReal* position = dBodyGetPosition(body);
-    const math::Vec3 next = c + d;
-    const float target[3] = {next.x, next.y, next.z};
+    const float move[3] = {d.x, d.y, d.z};
     for (int axis = 0; axis < 3; ++axis) {
-        const dReal lo = target[axis] - position[axis];
         const int group = dParamGroup * axis;
         // Opened first so that the pair never passes through lo > hi.
         dJointSetLMotorParam(m_LinearMotor, dParamLoStop + group, -dInfinity);
-        dJointSetLMotorParam(m_LinearMotor, dParamHiStop + group, lo + kStopSpan);
-        dJointSetLMotorParam(m_LinearMotor, dParamLoStop + group, lo);
+        dJointSetLMotorParam(m_LinearMotor, dParamHiStop + group, move[axis] + kStopSpan);
+        dJointSetLMotorParam(m_LinearMotor, dParamLoStop + group, move[axis]);
     }
 
     dMass mass;

@@ -245,6 +245,24 @@ TEST_F(CameraTest, BothOuterMouseButtonsMovedVerticallyFlyAlongTheViewWithoutTur
     EXPECT_NEAR(std::atan2(-forward.x, forward.y), 4 * 50.0f / 640, 1e-4);
 }
 
+// While the camera is off the mouse belongs to the picker: turning the
+// camera on again does not fly it by what the mouse did meanwhile.
+TEST_F(CameraTest, TurningTheCameraOnTakesTheMouseAfresh) {
+    Lua("zd.CameraSetManualParameters(1, 1, 1, 1, 0.1, 0, 0.1, 0)");
+    Lua("zd.CameraSetTransform(0, -1000, 0, 0, 0, 0)");
+    Lua("zd.CameraSetMode(0)");
+    app.m_Mouse.HandleMessage(input::wm::kRButtonDown, 0, 0);
+    Frame(0.01f);
+    const math::Matrix before = Camera().m_Matrix;
+    app.SetCameraActive(0);
+    app.m_Mouse.m_nX += 200;
+    Frame(0.01f);
+    app.SetCameraActive(1);
+    Frame(0.01f);
+    for (int row = 0; row < 4; ++row)
+        ExpectNear(Row(Camera().m_Matrix, row), Row(before, row), 1e-5, "flown");
+}
+
 TEST_F(CameraTest, TheListenerStandsAtTheBodyAndMovesWithIt) {
     framework::SoundManager sound(framework::SoundManager::Output::DefaultDevice);
     Camera().m_pSoundManager = &sound;
