@@ -99,6 +99,14 @@ void CCamera::Init(CZandrift* app) {
     UpdateTarget();
 }
 
+void CCamera::Release() {
+    m_pCameraObject = nullptr;
+    m_LinearMotor = nullptr;
+    m_AngularMotor = nullptr;
+    m_pTarget = nullptr;
+    m_bInitialised = 0;
+}
+
 void CCamera::UpdateTarget() {
     if (m_pApp) {
         const CMouse& mouse = m_pApp->m_Mouse;

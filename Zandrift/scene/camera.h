@@ -62,8 +62,9 @@ public:
     CCamera& operator=(const CCamera&) = delete;
 
     void Init(CZandrift* app);
-    // Nothing is freed: the object and joints belong to the application.
-    void Release() { m_bInitialised = 0; }
+    // Nothing is freed (the object, joints and target belong to the
+    // application), but the camera lets go of them: they go with the scene.
+    void Release();
     // Takes the mouse's present position as the last one and applies the
     // joint softness of the present mode.
     void UpdateTarget();

@@ -124,6 +124,14 @@ TEST_F(CameraTest, ScriptParametersReachTheMotorsOfThePresentMode) {
     EXPECT_EQ(app.GetFramework().m_nCursorShape, CCamera::kMoveCursor);
     Lua("zd.CameraSetMode(2)");
     EXPECT_EQ(app.GetFramework().m_nCursorShape, CCamera::kArrowCursor);
+
+    // The body and motors go with the scene: the camera keeps none of them,
+    // so switching to manual flying between scenes touches no freed body.
+    app.DestroyScene(0);
+    EXPECT_EQ(Camera().m_pCameraObject, nullptr);
+    EXPECT_EQ(Camera().m_LinearMotor, nullptr);
+    Camera().SetMode(0);
+    Camera().Update(0.01f);
 }
 
 TEST_F(CameraTest, CameraSetTransformLooksFromTheEyeRaisedOntoTheGround) {
