@@ -7,6 +7,7 @@
 #include "../app/appfixture.h"
 #include "appobject.h"
 #include "ode-ext/jointext.h"
+#include "platform/core/paths.h"
 #include "platform/framework/sound.h"
 #include "platform/input/messages.h"
 #include "platform/math/math.h"
@@ -424,6 +425,50 @@ TEST_F(FollowTest, ANewTargetTakesTheCameraThreshold) {
     EXPECT_EQ(next.m_fShaking, 3.0f);
     EXPECT_EQ(next.m_fCameraStateThreshold, 3.0f);
     Camera().SetTarget(nullptr);
+}
+
+// A scene script builds the camera's body from a mesh frame, joins it to
+// the world with the two motors and ties the camera to them: under gravity
+// the body hangs where the camera is placed and turns to look where it
+// looks.
+constexpr char kCameraMesh[] = R"(xof 0303txt 0032
+Frame Camera {
+  Mesh {
+    8;
+    -10;-10;-10;, 10;-10;-10;, 10;10;-10;, -10;10;-10;, -10;-10;10;, 10;-10;10;, 10;10;10;, -10;10;10;;
+    2; 3;0,2,1;, 3;4,5,6;;
+  }
+}
+)";
+
+TEST_F(CameraTest, AScriptedCameraBodyHoldsTheTowerView) {
+    WriteFile("models/camera.x", kCameraMesh);
+    std::string effect;
+    ASSERT_TRUE(
+        platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/skinning/SkinnedMesh.fx", effect));
+    WriteFile("skinning/SkinnedMesh.fx", effect);
+    Lua(R"(
+        zd.PhysicSetProperties(-981, 0.001, 10, 1)
+        m = zd.MeshCreate('models/camera.x')
+        zd.MeshPreCreateObject(m, 8, 1)
+        zd.ObjectsCreate()
+        linear = zd.JointCreate(0, 10, m, -1, 'Camera', -1)
+        angular = zd.JointCreate(0, 9, m, -1, 'Camera', -1)
+        zd.JointSetAxis(angular, 1, -1, -1, 0, 0, 1)
+        zd.JointSetAxis(angular, 3, -1, -1, 1, 0, 0)
+        zd.CameraSetTransform(0, -1000, 500, 0, 0, 0)
+        zd.CameraSetPhysicObjectAndJoints(m, 'Camera', linear, angular)
+        zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 20, 0, 0, 0, 0, 0.2, 0, 0.2, 0, 0.2, 0, 1)
+        zd.CameraSetTowerParameters(0.2, 0)
+        zd.CameraSetMode(1)
+    )");
+    ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    for (int i = 0; i < 200; ++i)
+        Frame(0.01f);
+    const math::Vec3 eye = app.m_Frustum.GetEyePosition();
+    ExpectNear(eye, {0, -1000, 500}, 6);
+    const math::Vec3 look = -Row(app.m_Frustum.m_InverseView, 2);
+    ExpectNear(look, math::Vec3Normalize(math::Vec3{0, 1000, -500}), 0.01f);
 }
 
 }  // namespace
