@@ -344,7 +344,7 @@ int CZandrift::OnFrameRender(double, float elapsed) {
     return 0;
 }
 
-void CZandrift::Render(float) {
+void CZandrift::Render(float elapsed) {
     gfx::Device* device = m_pd3dDevice;
     const bool race = m_nInterfaceKind == kInterfaceRace;
     if (m_bWireframe) device->SetRenderState(gfx::RenderState::FillMode, gfx::Fill::Wireframe);
@@ -395,6 +395,7 @@ void CZandrift::Render(float) {
         m_Dialog.SetText(kStaticSpeedFactor, m_bFastMotion ? text : "");
     }
     m_WayPoints.UpdateHud();
+    RenderHud(elapsed);
     if (race) m_WebBanner.Render(!m_bMapMode);
     RenderGAStatus();
     if (!m_bCameraActive) m_PickHelper.Render();

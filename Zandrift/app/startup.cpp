@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
 #include <lua.hpp>
 
 #include "Neural/MLPNet.h"
@@ -179,6 +180,7 @@ void ReleaseSoundManager() {
 void AppInit(CZandrift& app, const SAppStart& start) {
     ProfilerInit(0);
     CreateSoundManager();
+    app.m_Camera.m_pSoundManager = g_pSoundManager.get();
     app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
     const bool keyboard = start.mode != CScreenSaverSettings::kPreview;
     if (keyboard && app.GetInput().Create() != kInputOk) DebugTrace("The keyboard could not be opened.\n");
@@ -213,6 +215,7 @@ void AppShutdown(CZandrift& app) {
     app.OnLostDevice();
     app.OnDestroyDevice();
     ProfilerWriteReport();
+    app.m_Camera.m_pSoundManager = nullptr;
     ReleaseSoundManager();
     app.GetInput().Release();
     CloseLogFile();
@@ -222,6 +225,19 @@ void AppShutdown(CZandrift& app) {
 
 void CAppFrameworkLink::Sleep(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void CAppFrameworkLink::SCursorFree::operator()(SDL_Cursor* cursor) const {
+    SDL_FreeCursor(cursor);
+}
+
+void CAppFrameworkLink::SetCursorShape(int shape) {
+    if (shape < 0 || shape > 1 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    std::unique_ptr<SDL_Cursor, SCursorFree>& cursor = m_pCursors[shape];
+    if (!cursor)
+        cursor.reset(
+            SDL_CreateSystemCursor(shape == 0 ? SDL_SYSTEM_CURSOR_ARROW : SDL_SYSTEM_CURSOR_SIZEALL));
+    if (cursor) SDL_SetCursor(cursor.get());
 }
 
 bool IsDeviceAcceptable(const gfx::Caps& caps, bool /*windowed*/) {

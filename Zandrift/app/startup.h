@@ -14,6 +14,8 @@
 #include "platform/framework/framework.h"
 #include "platform/framework/sound.h"
 
+struct SDL_Cursor;
+
 // ---- Install folder ----------------------------------------------------------------
 
 // True when "DevDir=1" appears anywhere in the command line.
@@ -111,9 +113,15 @@ public:
     std::string GetFrameStats() const override { return m_Framework.GetFrameStats(); }
     void Sleep(int milliseconds) override;
     void Pause(bool pauseTime, bool pauseRendering) override { m_Framework.Pause(pauseTime, pauseRendering); }
+    // The system's cursors; nothing without a display.
+    void SetCursorShape(int shape) override;
 
 private:
+    struct SCursorFree {
+        void operator()(SDL_Cursor* cursor) const;
+    };
     framework::Framework& m_Framework;
+    std::unique_ptr<SDL_Cursor, SCursorFree> m_pCursors[2];
 };
 
 // Accepts a device that can draw indexed primitives at all.

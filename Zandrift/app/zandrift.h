@@ -48,6 +48,8 @@ public:
     virtual void RequestClose() { ++m_nCloseRequests; }
     virtual void ToggleFullScreen() { ++m_nFullScreenToggles; }
     virtual void ShowCursor(bool show) { m_bCursorShown = show; }
+    // The cursor's look: 0 the arrow, 1 the four-way move cursor.
+    virtual void SetCursorShape(int shape) { m_nCursorShape = shape; }
     virtual double GetAbsoluteTime() const;
     virtual std::string GetDeviceStats() const { return {}; }
     virtual std::string GetFrameStats() const { return {}; }
@@ -62,6 +64,7 @@ public:
     int m_nCloseRequests = 0;
     int m_nFullScreenToggles = 0;
     bool m_bCursorShown = true;
+    int m_nCursorShape = 0;
 };
 
 // One record per joint, parallel to the joint table: the joint's two bodies,
@@ -251,6 +254,9 @@ public:
     // each cluster's shadow then drawn by m_pShadowReceiver. Nothing while
     // depth shading is on.
     void RenderScene(int shadowPass);
+    // The bikes' dots on the map overlay of the present map mode: red for
+    // the followed bike, white for the others.
+    void RenderHud(float elapsed);
 
     // ---- The drawing layer's host ---------------------------------------------------
     // Projects through the frustum's view and projection (the camera's, once
@@ -341,9 +347,10 @@ public:
     CLuaInclude m_LuaInclude;
     int m_nSavedCameraMode = 0;
     int m_bCameraActive = 1;
-    // Turning the camera on again makes it take its target afresh.
+    // Turning the camera on again makes it take the mouse afresh, so that
+    // the picker's mouse motion does not fly it.
     void SetCameraActive(int active) {
-        if (!m_bCameraActive && active) m_Camera.SetTarget(m_Camera.GetTarget());
+        if (!m_bCameraActive && active) m_Camera.UpdateTarget();
         m_bCameraActive = active;
     }
     int IsCameraActive() const { return m_bCameraActive; }

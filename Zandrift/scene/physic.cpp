@@ -29,7 +29,10 @@ constexpr dReal kBounceVelocity = 1.0;
 constexpr dReal kWorldStep = 0.01;
 
 // The friction of a contact between two objects (either may be null). The
-// unset friction on either side keeps the contact unbounded.
+// unset friction on either side gives the largest float, which grips
+// without bound yet stays finite: the solver multiplies the friction by the
+// normal impulse, and an infinite friction times a zero impulse (a body
+// leaving the ground) would be NaN and hold the body as if in contact.
 float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
     if (o1 && o2) {
         if (o1->m_fFriction == kNoFriction || o2->m_fFriction == kNoFriction) return kNoFriction;
@@ -38,11 +41,6 @@ float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
     if (o1) return o1->m_fFriction;
     if (o2) return o2->m_fFriction;
     return kNoFriction;
-}
-
-// The library's unbounded friction stands for the unset one.
-dReal ToOdeFriction(float mu) {
-    return mu == kNoFriction ? dInfinity : mu;
 }
 
 // The library marks geometry transforms deprecated, but they are the one way
@@ -276,7 +274,7 @@ int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
     }
     const int kept = CountContactsKept(normals, n);
     const dReal summed = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-    const dReal mu = ToOdeFriction(PairFriction(o1, o2));
+    const dReal mu = PairFriction(o1, o2);
 
     // Terrain contacts are marked whether or not they get joints.
     if (terrain1 && o2) o2->m_bTerrainContact = 1;

@@ -28,7 +28,7 @@ void CTerrain::GetVisibleRange(int* x0, int* y0, int* x1, int* y1) const {
     *x0 = *y0 = 0;
     *x1 = *y1 = m_nPatchesPerSide;
     if (m_bWholeGrid || !m_pFrustum) return;
-    const math::Vec3 lo = m_pFrustum->m_BoxMin, hi = m_pFrustum->m_BoxMax;
+    const math::Vec3 lo = m_pFrustum->m_vMin, hi = m_pFrustum->m_vMax;
     const double a = std::floor(lo.x / m_fPatchLength), b = std::floor(hi.x / m_fPatchLength) + 1;
     const double c = std::floor(lo.y / m_fPatchLength), d = std::floor(hi.y / m_fPatchLength) + 1;
     if (!std::isfinite(a + b + c + d)) return;

@@ -33,11 +33,11 @@ TEST(Frustum, SpheresAreInsideIntersectingOrOutside) {
     EXPECT_NEAR(frustum.GetDistance({0, 0, 0}), 100, 1e-3f);
     EXPECT_NEAR(frustum.GetDistance({30, -100, 40}), 50, 1e-3f);
     // The box around the corners: the far plane spans +-1000 at y = 900.
-    EXPECT_NEAR(frustum.m_BoxMin.x, -1000, 0.5f);
-    EXPECT_NEAR(frustum.m_BoxMax.x, 1000, 0.5f);
-    EXPECT_NEAR(frustum.m_BoxMin.y, -90, 0.01f);
-    EXPECT_NEAR(frustum.m_BoxMax.y, 900, 0.5f);
-    EXPECT_NEAR(frustum.m_BoxMax.z, 1000, 0.5f);
+    EXPECT_NEAR(frustum.m_vMin.x, -1000, 0.5f);
+    EXPECT_NEAR(frustum.m_vMax.x, 1000, 0.5f);
+    EXPECT_NEAR(frustum.m_vMin.y, -90, 0.01f);
+    EXPECT_NEAR(frustum.m_vMax.y, 900, 0.5f);
+    EXPECT_NEAR(frustum.m_vMax.z, 1000, 0.5f);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ bool CShadowScene::Start(int skinningMethod, std::string* error) {
     m_pApp->m_pShadowReceiver = m_pReceiver.get();
     const math::Matrix view = math::MatrixLookAtRH(TableVector(L, "g_Camera", "eye"),
                                                    TableVector(L, "g_Camera", "target"), {0, 0, 1});
+    // The camera holds this view through the frames.
+    m_pApp->m_Camera.SetTransform(*math::MatrixInverse(view));
     m_pApp->m_Frustum.SetView(view);
     m_pApp->SetTransform(gfx::TransformType::View, view);
     m_pApp->SetTransform(gfx::TransformType::Projection, m_pApp->m_Frustum.m_Projection);

@@ -137,7 +137,7 @@ TEST_F(WorldTest, SurfaceAndFrictionOfAContact) {
         float f1, f2;  // 0: left unset
         double mu;
     };
-    const Case cases[] = {{1, 3, 2}, {1, 0, dInfinity}, {0, 0, dInfinity}, {0.5f, 0.5f, 0.5}};
+    const Case cases[] = {{1, 3, 2}, {1, 0, FLT_MAX}, {0, 0, FLT_MAX}, {0.5f, 0.5f, 0.5}};
     float x = 0;
     for (const Case& c : cases) {
         CPhysicObject* a = Box({x, 0, 0});
@@ -159,6 +159,26 @@ TEST_F(WorldTest, SurfaceAndFrictionOfAContact) {
     wheel->SetFriction(0.5f);
     ASSERT_EQ(physic_.PrepareContacts(terrain_, wheel->m_Geom, pair_), 1);
     EXPECT_DOUBLE_EQ(pair_.contact[0].surface.mu, 0.5);
+}
+
+// An unset friction grips a sliding box only while it presses on the ground:
+// a box leaving the plane keeps its sliding and rising speeds.
+TEST_F(WorldTest, UnsetFrictionLetsABodyLeaveTheGroundFreely) {
+    dWorldSetGravity(physic_.GetWorld(), 0, 0, 0);
+    Ground();
+    CPhysicObject* box = Box({0, 0, 9.9f});
+    dBodySetLinearVel(box->m_Body, 100, 0, 50);
+    Steps(3);
+    const dReal* v = dBodyGetLinearVel(box->m_Body);
+    EXPECT_NEAR(v[0], 100, 1e-6);
+    EXPECT_NEAR(v[1], 0, 1e-6);
+    EXPECT_NEAR(v[2], 50, 1e-6);
+    // Resting on the ground under gravity, a sliding box is held.
+    dWorldSetGravity(physic_.GetWorld(), 0, 0, -981);
+    CPhysicObject* resting = Box({100, 0, 9.9f});
+    dBodySetLinearVel(resting->m_Body, 100, 0, 0);
+    Steps(10);
+    EXPECT_LT(std::fabs(dBodyGetLinearVel(resting->m_Body)[0]), 10);
 }
 
 TEST_F(WorldTest, OneSidedContactsPushOnlyTheirOwnBodyThroughItsCentre) {

@@ -105,6 +105,8 @@ protected:
         const math::Vec3 eye = start.m_Position - ahead * 3000 + math::Vec3{0, 0, 300};
         const math::Vec3 target = start.m_Position + ahead * 2000 + math::Vec3{0, 0, 600};
         const math::Matrix view = math::MatrixLookAtRH(eye, target, {0, 0, 1});
+        // The camera holds this view through the frames.
+        app->m_Camera.SetTransform(*math::MatrixInverse(view));
         app->m_Frustum.SetView(view);
         app->SetTransform(gfx::TransformType::View, view);
         app->SetTransform(gfx::TransformType::Projection, app->m_Frustum.m_Projection);
