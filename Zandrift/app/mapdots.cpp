@@ -7,8 +7,9 @@
 void CZandrift::RenderHud(float) {
     const SMapDisplay& map = m_MapDisplay[m_bMapMode ? 1 : 0];
     if (!map.enabled) return;
-    // The map image itself is the terrain's; the dots are placed on it by
-    // the track's bounds, which fill the map's box.
+    // The map image itself is the terrain's (not drawn while depth shading);
+    // the dots are placed on it by the track's bounds, which fill the map's box.
+    if (!m_bDepthShading) m_DirtBike.m_Terrain.RenderMap();
     const math::Vec3& low = m_DirtBike.m_BoxMin;
     const math::Vec3& high = m_DirtBike.m_BoxMax;
     const float span = std::max(high.x - low.x, high.y - low.y);

@@ -72,3 +72,24 @@ TEST_F(MapDotsTest, TheMapModesRecordPlacesOrHidesTheDots) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a terrain the map image is drawn under the dots, unless depth
+// shading is on.
+TEST_F(MapDotsTest, TheTerrainsMapIsDrawnUnderTheDots) {
+    Lua("zd.TerrainCreateFlat()");
+    ASSERT_TRUE(app.m_DirtBike.m_Terrain.IsCreated());
+    app.m_DirtBike.m_BoxMin = {-1000, -1000, 0};
+    app.m_DirtBike.m_BoxMax = {1000, 3000, 0};
+    std::vector<DrawnRectangle> drawn = Dots();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_FLOAT_EQ(drawn[0].z, 0.1f);
+    EXPECT_EQ(drawn[0].color, app.m_MapDisplay[0].color);
+    EXPECT_EQ(drawn[1].z, 0);
+
+    app.m_bDepthShading = 1;
+    EXPECT_EQ(Dots().size(), 2u);
+}
+
+}  // namespace
