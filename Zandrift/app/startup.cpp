@@ -19,8 +19,6 @@
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 
-std::unique_ptr<framework::SoundManager> g_pSoundManager;
-
 namespace {
 
 bool IsBlank(char c) {

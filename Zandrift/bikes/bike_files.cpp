@@ -1,8 +1,12 @@
 // The bike's files: the lap-time file and the training-set recording.
-#include "Zandrift/bikes/laptimes.h"
+#include <algorithm>
 
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "Zandrift/bikes/laptimes.h"
 #include "Zandrift/track/waypoints.h"
+#include "platform/core/messages.h"
 #include "platform/core/paths.h"
 
 std::string LapTimesFileName(int number) {
@@ -26,4 +30,40 @@ std::string FormatLapTimes(int number, std::span<const float> lapTimes) {
 
 bool WriteLapTimesFile(int number, std::span<const float> lapTimes) {
     return platform::WriteFileAtomic(LapTimesFileName(number), FormatLapTimes(number, lapTimes));
+}
+
+void CBike::WriteLapTimes() {
+    WriteLapTimesFile(m_nNumber, m_Checkpoint.m_LapTimes);
+}
+
+void CBike::StartTrainingSet(const char* fileName, const char* trackName) {
+    // A recording still running ends first, so two streams never append to
+    // one file.
+    m_pTrainingSet.reset();
+    m_bRecording = 0;
+    m_nSamples = 0;
+    TrackIDs ids{};
+    if (m_pApp)
+        std::copy(m_pApp->m_DirtBike.m_UniqueIDs.begin(), m_pApp->m_DirtBike.m_UniqueIDs.end(), ids.begin());
+    m_pTrainingSet = OpenTrainingSet(fileName, trackName, ids);
+    if (!m_pTrainingSet) {
+        char text[512];
+        FormatString(text, sizeof text, "Could not open training set %s.", fileName);
+        platform::ShowMessage("Error", text);
+        return;
+    }
+    m_bRecording = 1;
+}
+
+void CBike::WriteSample() {
+    if (!m_bRecording) return;
+    if (!AppendTrainingSample(m_pTrainingSet.get(), m_State)) {
+        char text[128];
+        FormatString(text, sizeof text, "Could not write sample into training set (pos %d)(%d)(%d).",
+                     m_nSamples, 0, 0);
+        platform::ShowMessage("Error", text);
+        m_bRecording = 0;
+        m_pTrainingSet.reset();
+    }
+    ++m_nSamples;
 }

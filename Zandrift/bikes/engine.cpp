@@ -89,7 +89,7 @@ float TableVolume(std::span<const SEngineLevels> table, int harmonic, float engi
     const float from = static_cast<float>(table[i].m_nRpm);
     const float to = static_cast<float>(table[i + 1].m_nRpm);
     const float t = (engineSpeed - from) / (to - from);
-    return LevelToVolume(t, table[i].m_fLevels[harmonic], table[i + 1].m_fLevels[harmonic]);
+    return LevelToVolume(t, table[i].m_fLevel[harmonic], table[i + 1].m_fLevel[harmonic]);
 }
 
 void UpdateEngineState(SEngineState& engine, const SEngineInput& input) {
@@ -111,16 +111,16 @@ float ThrottleMix(float control) {
     return std::clamp(-control, 0.0f, 1.0f);
 }
 
-SEngineSoundMix MixEngineSound(float soundingSpeed, float throttleMix, float master, int harmonics,
-                               unsigned toneRate) {
-    harmonics = std::clamp(harmonics, 0, kMaxHarmonics);
+SEngineSoundMix MixEngineSound(const SEngineSoundSetup& setup, float soundingSpeed, float throttleMix,
+                               float master) {
+    const int harmonics = std::clamp(setup.m_nHarmonics, 0, kMaxHarmonics);
     SEngineSoundMix mix;
     mix.m_fVolumes.fill(kSilentVolume);
     const bool idle = soundingSpeed < kIdleEngineSpeed;
     for (int k = 0; k < harmonics && !idle; ++k) {
         mix.m_fVolumes[static_cast<std::size_t>(k)] =
-            TableVolume(GetThrottleLevels(), k, soundingSpeed) * throttleMix +
-            TableVolume(GetClosedThrottleLevels(), k, soundingSpeed) * (1 - throttleMix);
+            TableVolume(setup.m_Throttle, k, soundingSpeed) * throttleMix +
+            TableVolume(setup.m_Closed, k, soundingSpeed) * (1 - throttleMix);
     }
     if (idle) mix.m_fVolumes[static_cast<std::size_t>(harmonics)] = kIdleVolume;
     for (float& volume : mix.m_fVolumes)
@@ -129,7 +129,8 @@ SEngineSoundMix MixEngineSound(float soundingSpeed, float throttleMix, float mas
     // top of the engine's range once the noise is added.
     const std::uint64_t rpm = static_cast<std::uint64_t>(std::max(static_cast<int>(soundingSpeed), 0));
     for (int k = 0; k < harmonics; ++k) {
-        const std::uint64_t frequency = rpm * toneRate * static_cast<std::uint64_t>(k + 1) / kToneSampleRate;
+        const std::uint64_t frequency =
+            rpm * setup.m_nToneRate * static_cast<std::uint64_t>(k + 1) / kToneSampleRate;
         mix.m_nFrequencies[static_cast<std::size_t>(k)] = static_cast<unsigned>(frequency);
     }
     return mix;

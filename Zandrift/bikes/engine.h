@@ -37,7 +37,7 @@ inline constexpr int kMaxEngineLayers = kMaxHarmonics + 1;
 struct SEngineLevels {
     int m_nRpm;
     float m_fUnused;  // kept with the recording; the sound does not read it
-    float m_fLevels[9];
+    float m_fLevel[9];
 };
 
 // Records in rising engine speed, recorded with the throttle open and closed.
@@ -84,10 +84,19 @@ struct SEngineSoundMix {
 // like a closed throttle instead of extrapolating past both recordings.
 float ThrottleMix(float control);
 
-// The mix for `harmonics` harmonic layers (clamped to 0 .. kMaxHarmonics; the
-// idle layer's volume is at index `harmonics`) at the sounding engine speed E
-// (engine speed plus noise), a throttle mix (see ThrottleMix), a master
-// volume (0 .. 1) and the tone's sample rate. Harmonic k sounds at
-// (k + 1) x E / 60 Hz with a tone recorded at kToneSampleRate.
-SEngineSoundMix MixEngineSound(float soundingSpeed, float throttleMix, float master, int harmonics,
-                               unsigned toneRate);
+// What a bike's engine sound is made of: its level tables, its number of
+// harmonic layers (clamped to 0 .. kMaxHarmonics; the idle layer is the one
+// after them) and the sample rate of its tone.
+struct SEngineSoundSetup {
+    std::span<const SEngineLevels> m_Throttle = GetThrottleLevels();
+    std::span<const SEngineLevels> m_Closed = GetClosedThrottleLevels();
+    int m_nHarmonics = kMaxHarmonics;
+    unsigned m_nToneRate = kToneSampleRate;
+};
+
+// The mix at the sounding engine speed E (engine speed plus noise), a
+// throttle mix (see ThrottleMix) and a master volume (0 .. 1, 0 while
+// paused). Harmonic k sounds at (k + 1) x E / 60 Hz with a tone recorded at
+// kToneSampleRate.
+SEngineSoundMix MixEngineSound(const SEngineSoundSetup& setup, float soundingSpeed, float throttleMix,
+                               float master);

@@ -124,21 +124,23 @@ unsigned int CountTrainingSamples(std::string_view fileName) {
     return static_cast<unsigned int>(static_cast<unsigned long>(length) / kTrainingSampleBytes);
 }
 
-bool CTrainingSetFile::Start(std::string_view fileName, std::string_view trackName, const TrackIDs& ids) {
-    Close();
-    m_File = platform::OpenFile(fileName, "ab");
-    if (!m_File) return false;
-    if (Write(MakeTrainingSetHeader(trackName, ids))) return true;
-    Close();
-    return false;
+namespace {
+
+bool WriteThrough(std::FILE* file, std::string_view bytes) {
+    if (file == nullptr) return false;
+    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fflush(file) == 0 && written == bytes.size();
 }
 
-bool CTrainingSetFile::WriteSample(const SBikeState& state) {
-    return Write(MakeTrainingSample(state));
+}  // namespace
+
+platform::FilePtr OpenTrainingSet(std::string_view fileName, std::string_view trackName,
+                                  const TrackIDs& ids) {
+    platform::FilePtr file = platform::OpenFile(fileName, "ab");
+    if (!WriteThrough(file.get(), MakeTrainingSetHeader(trackName, ids))) file.reset();
+    return file;
 }
 
-bool CTrainingSetFile::Write(std::string_view bytes) {
-    if (!m_File) return false;
-    const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), m_File.get());
-    return std::fflush(m_File.get()) == 0 && written == bytes.size();
+bool AppendTrainingSample(std::FILE* file, const SBikeState& state) {
+    return WriteThrough(file, MakeTrainingSample(state));
 }

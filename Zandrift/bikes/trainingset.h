@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Neural/AIInterface.h"
+#include "Neural/BikeState.h"
 #include "platform/core/paths.h"
 
 inline constexpr int kNumTrackIDs = 10;
@@ -56,22 +56,10 @@ bool ReadTrainingSet(std::string_view fileName, std::vector<STrainingSetSection>
 // divided by 100 (headers and tags included); 0 when it cannot be opened.
 unsigned int CountTrainingSamples(std::string_view fileName);
 
-// A training set being recorded: opened for appending, each sample written
-// through to the file at once, so a failed write shows at the sample that
-// failed.
-class CTrainingSetFile {
-public:
-    // Closes a file still open, then opens the file for appending and writes
-    // a header chunk. False (and closed) when the file cannot be opened or
-    // the header cannot be written.
-    bool Start(std::string_view fileName, std::string_view trackName, const TrackIDs& ids);
-    // False when the sample chunk could not be written completely.
-    bool WriteSample(const SBikeState& state);
-    void Close() { m_File.reset(); }
-    bool IsOpen() const { return m_File != nullptr; }
-
-private:
-    bool Write(std::string_view bytes);
-
-    platform::FilePtr m_File;
-};
+// Recording: the file is opened for appending and a header chunk written;
+// null when the file cannot be opened or the header cannot be written.
+platform::FilePtr OpenTrainingSet(std::string_view fileName, std::string_view trackName, const TrackIDs& ids);
+// Appends a sample chunk and writes it through to the file at once, so a
+// failed write shows at the sample that failed. False when the chunk could
+// not be written completely (or there is no file).
+bool AppendTrainingSample(std::FILE* file, const SBikeState& state);

@@ -25,6 +25,13 @@ SEngineInput Riding(float speed, float control) {
     return {speed, control, 0.0f, kDt};
 }
 
+SEngineSoundMix Mix(float rpm, float throttleMix, float master, int harmonics, unsigned toneRate) {
+    SEngineSoundSetup setup;
+    setup.m_nHarmonics = harmonics;
+    setup.m_nToneRate = toneRate;
+    return MixEngineSound(setup, rpm, throttleMix, master);
+}
+
 TEST(Engine, FreeRevsWhileAirborneByFiftyPerStepWithinItsRange) {
     struct Case {
         float control, airborne, from, expected;
@@ -180,12 +187,12 @@ TEST(EngineSound, IdleLayerBelow2200HarmonicsFromThere) {
     const Case cases[] = {
         {2199, 1.0f, 0}, {2199, 0.8f, 0}, {2199, 0.5f, -3000}, {2199, 0.0f, -8000}, {1000, 0.9f, 0}};
     for (const Case& c : cases) {
-        const SEngineSoundMix mix = MixEngineSound(c.rpm, 1.0f, c.master, 6, kToneSampleRate);
+        const SEngineSoundMix mix = Mix(c.rpm, 1.0f, c.master, 6, kToneSampleRate);
         EXPECT_FLOAT_EQ(mix.m_fVolumes[6], c.idle) << c.rpm << " at master " << c.master;
         for (int k = 0; k < 6; ++k)
             EXPECT_FLOAT_EQ(mix.m_fVolumes[k], -10000) << "harmonic " << k + 1;
     }
-    const SEngineSoundMix on = MixEngineSound(2200, 1.0f, 1.0f, 6, kToneSampleRate);
+    const SEngineSoundMix on = Mix(2200, 1.0f, 1.0f, 6, kToneSampleRate);
     EXPECT_FLOAT_EQ(on.m_fVolumes[6], -10000);
     for (int k = 0; k < 6; ++k)
         EXPECT_GT(on.m_fVolumes[k], -10000) << "harmonic " << k + 1;
@@ -202,9 +209,9 @@ TEST(EngineSound, HarmonicVolumesMixBothTablesByThrottleAndMaster) {
         {1.0f, 0.9f, open0 - 1000}, {1.0f, 0.0f, -10000},  // paused
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(MixEngineSound(8000, c.mix, c.master, 6, kToneSampleRate).m_fVolumes[0], c.expected, 0.5f)
+        EXPECT_NEAR(Mix(8000, c.mix, c.master, 6, kToneSampleRate).m_fVolumes[0], c.expected, 0.5f)
             << "mix " << c.mix << " master " << c.master;
-    EXPECT_NEAR(MixEngineSound(5155, 1.0f, 1.0f, 6, kToneSampleRate).m_fVolumes[0], -3500, 0.01f);
+    EXPECT_NEAR(Mix(5155, 1.0f, 1.0f, 6, kToneSampleRate).m_fVolumes[0], -3500, 0.01f);
 }
 
 TEST(EngineSound, ThrottleMixIsTheNegatedControlWithinZeroAndOne) {
@@ -233,16 +240,16 @@ TEST(EngineSound, HarmonicFrequenciesAreMultiplesOfTheRotation) {
         {13500, 96000, 5, 162000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MixEngineSound(c.rpm, 1, 1, 6, c.rate).m_nFrequencies[c.harmonic], c.frequency)
+        EXPECT_EQ(Mix(c.rpm, 1, 1, 6, c.rate).m_nFrequencies[c.harmonic], c.frequency)
             << c.rpm << " rpm, rate " << c.rate << ", harmonic " << c.harmonic + 1;
 }
 
 TEST(EngineSound, FewerHarmonicsPutTheIdleLayerAfterThem) {
-    const SEngineSoundMix idle = MixEngineSound(2000, 1, 1, 4, kToneSampleRate);
+    const SEngineSoundMix idle = Mix(2000, 1, 1, 4, kToneSampleRate);
     EXPECT_FLOAT_EQ(idle.m_fVolumes[4], 0);
     EXPECT_FLOAT_EQ(idle.m_fVolumes[5], -10000);
     EXPECT_FLOAT_EQ(idle.m_fVolumes[6], -10000);
-    const SEngineSoundMix riding = MixEngineSound(8000, 1, 1, 4, kToneSampleRate);
+    const SEngineSoundMix riding = Mix(8000, 1, 1, 4, kToneSampleRate);
     EXPECT_GT(riding.m_fVolumes[3], -10000);
     EXPECT_FLOAT_EQ(riding.m_fVolumes[4], -10000);
     EXPECT_EQ(riding.m_nFrequencies[4], 0u);

@@ -1,9 +1,6 @@
 #include "Zandrift/bikes/trainingset.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <limits>
 
@@ -77,18 +74,20 @@ TEST(TrainingSet, CountIsTheLengthInHundredsOfBytes) {
 
 TEST(TrainingSet, RecordingAppendsHeadersAndSamplesThatReadBackSampleForSample) {
     ASSERT_TRUE(platform::MakeDirectories("TrainingSet"));
-    CTrainingSetFile file;
-    ASSERT_TRUE(file.Start("TrainingSet/ride.sav", "long.tra", kIDs));
+    platform::FilePtr file = OpenTrainingSet("TrainingSet/ride.sav", "long.tra", kIDs);
+    ASSERT_TRUE(file);
     for (int i = 0; i < 250; ++i)
-        ASSERT_TRUE(file.WriteSample(RideSample(i)));
-    // Starting again (here through the other spelling of the folder) closes
-    // the first stream and appends a second recording after the first.
+        ASSERT_TRUE(AppendTrainingSample(file.get(), RideSample(i)));
+    file.reset();
+    // A second recording (here through the other spelling of the folder)
+    // appends after the first.
     TrackIDs other = kIDs;
     other[0] = 99;
-    ASSERT_TRUE(file.Start("trainingset\\Ride.sav", "hills.tra", other));
+    file = OpenTrainingSet("trainingset\\Ride.sav", "hills.tra", other);
+    ASSERT_TRUE(file);
     for (int i = 250; i < 300; ++i)
-        ASSERT_TRUE(file.WriteSample(RideSample(i)));
-    file.Close();
+        ASSERT_TRUE(AppendTrainingSample(file.get(), RideSample(i)));
+    file.reset();
 
     std::vector<STrainingSetSection> sections;
     std::string error;
@@ -108,30 +107,25 @@ TEST(TrainingSet, RecordingAppendsHeadersAndSamplesThatReadBackSampleForSample) 
 }
 
 TEST(TrainingSet, StartFailsCleanlyWhereTheFileCannotBeOpened) {
-    CTrainingSetFile file;
-    EXPECT_FALSE(file.Start("no/such/folder/set.sav", "long.tra", kIDs));
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_FALSE(file.WriteSample(RideSample(0)));
+    EXPECT_FALSE(OpenTrainingSet("no/such/folder/set.sav", "long.tra", kIDs));
+    EXPECT_FALSE(AppendTrainingSample(nullptr, RideSample(0)));
+    // A header that does not fit gives no file either.
+    EXPECT_FALSE(OpenTrainingSet("/dev/full", "long.tra", kIDs));
 }
 
 TEST(TrainingSet, AFullDiskFailsTheSampleThatDidNotFit) {
     // Files may grow to a header and two samples; a write beyond fails with
     // EFBIG instead of a signal.
-    const std::size_t limit = 58 + 2 * 104;
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = limit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    CTrainingSetFile file;
-    const bool started = file.Start("set.sav", "long9.tra", kIDs);
-    const bool first = file.WriteSample(RideSample(0));
-    const bool second = file.WriteSample(RideSample(1));
-    const bool third = file.WriteSample(RideSample(2));
-    file.Close();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool started = false, first = false, second = false, third = false;
+    {
+        const FileSizeLimit limit(58 + 2 * 104);
+        ASSERT_TRUE(limit.IsSet());
+        platform::FilePtr file = OpenTrainingSet("set.sav", "long9.tra", kIDs);
+        started = file != nullptr;
+        first = AppendTrainingSample(file.get(), RideSample(0));
+        second = AppendTrainingSample(file.get(), RideSample(1));
+        third = AppendTrainingSample(file.get(), RideSample(2));
+    }
 
     EXPECT_TRUE(started);
     EXPECT_TRUE(first);

@@ -1,9 +1,16 @@
+// Fixtures of the training-set tests.
+//
 // State records of a made-up ride: every field differs from sample to sample
 // and from its neighbours, so a record read back from the wrong place or
 // with its fields shifted is noticed.
 #pragma once
 
-#include "Neural/AIInterface.h"
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstddef>
+
+#include "Neural/BikeState.h"
 
 inline SBikeState RideSample(int step) {
     const float t = static_cast<float>(step) * 0.01f;
@@ -21,3 +28,24 @@ inline SBikeState RideSample(int step) {
     state.m_fThrottle = step % 5 == 0 ? 1.0f : -1.0f;
     return state;
 }
+
+// While it lives, files of this process cannot grow beyond `bytes`: a write
+// past the limit fails (EFBIG) as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::size_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_bSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_saved{};
+    bool m_bSet = false;
+};
