@@ -61,7 +61,6 @@ void CBike::CreateSounds() {
     m_nThrottleRecords = static_cast<int>(GetThrottleLevels().size());
     m_pClosedTable = GetClosedThrottleLevels().data();
     m_nClosedRecords = static_cast<int>(GetClosedThrottleLevels().size());
-    m_bSoundEnabled = m_pApp && m_pApp->m_fSoundVolume > 0 ? 1 : 0;
     for (std::unique_ptr<framework::Sound>& layer : m_pSound)
         layer.reset();
     if (!m_bSoundEnabled) return;

@@ -36,8 +36,7 @@ protected:
 
     void Start(float volume = 1.0f) {
         app.m_fSoundVolume = volume;
-        bike.Init(&app);
-        bike.CreateSounds();
+        bike.Init(&app);  // creates the sounds
     }
 
     // The engine turning at `rpm` (no noise), the throttle-and-brake control
@@ -194,15 +193,18 @@ TEST(BikeEngine, RunsOnTheBikeObjectsSpeedWhileActive) {
     CBike bike;
     CPhysicObject object;
     object.m_Ring[48] = {0, -40, 0};  // 2000 units/s
-    bike.m_pBikeObject = &object;
-    bike.m_nGear = 3;
-    bike.m_fShiftTimer = 0.5f;
-    CBike::Control(bike.m_State, CBike::kThrottle) = -1;
-
+    const auto ride = [&] {
+        bike.m_pBikeObject = &object;
+        bike.m_nGear = 3;
+        bike.m_fShiftTimer = 0.5f;
+        CBike::Control(bike.m_State, CBike::kThrottle) = -1;
+    };
+    ride();
     bike.UpdateEngine(0.01f);
-    EXPECT_EQ(bike.m_fEngineSpeed, 0) << "an inactive bike's engine rests";
+    EXPECT_EQ(bike.m_fEngineSpeed, 0) << "a bike not yet initialised has no engine running";
 
     bike.Init(&app);
+    ride();
     bike.UpdateEngine(0.01f);
     EXPECT_NEAR(bike.m_fEngineSpeed, 11433.6f, 0.01f);
     EXPECT_EQ(bike.m_nGear, 3);
