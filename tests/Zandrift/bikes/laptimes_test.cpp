@@ -39,4 +39,9 @@ TEST(LapTimes, FileIsReplacedWholeAndSkippedWithoutItsFolder) {
     EXPECT_EQ(platform::ListDirectory("laptimes/*"), std::vector<std::string>{"Bike_3.txt"});
 }
 
+TEST(LapTimes, TheInstallFolderHasTheFoldersBikesWriteInto) {
+    EXPECT_TRUE(platform::IsDirectory(ZD_STAGE_DIR "/LapTimes"));
+    EXPECT_TRUE(platform::IsDirectory(ZD_STAGE_DIR "/TrainingSet"));
+}
+
 }  // namespace
