@@ -436,7 +436,6 @@ TEST_F(BikeSceneTest, TelemetryShowsEngineSpeedGearAndSpeed) {
     BuildBike();
     app.m_Dialog.AddStatic(CBike::kTelemetryControl);
     Ride(10, {200});
-    // The engine runs each step: set it after the ride.
     bike->m_fEngineSpeed = 8123.9f;
     bike->m_nGear = 3;
     bike->DrawTelemetry();
