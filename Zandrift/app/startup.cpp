@@ -20,8 +20,6 @@
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 
-std::unique_ptr<framework::SoundManager> g_pSoundManager;
-
 namespace {
 
 bool IsBlank(char c) {

@@ -13,6 +13,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/lights.h"
 #include "Zandrift/app/luaglobals.h"
+#include "Zandrift/app/startup.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/gfx/texturefile.h"
@@ -21,6 +22,8 @@
 
 CZandrift* g_pZandrift = nullptr;
 CScreenSaverSettings g_ScreenSaver;
+// Created by the start-up; the bikes' engine sounds play through it.
+std::unique_ptr<framework::SoundManager> g_pSoundManager;
 
 namespace {
 

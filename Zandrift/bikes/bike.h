@@ -28,6 +28,8 @@
 
 #include "Neural/BikeState.h"
 #include "Neural/diagnostics.h"
+#include "Zandrift/bikes/engine.h"
+#include "Zandrift/bikes/trainingset.h"
 #include "Zandrift/track/waypoints.h"
 #include "platform/core/paths.h"
 #include "platform/framework/sound.h"
@@ -50,14 +52,6 @@ struct SJointStop {
     float m_fCrashed = 0;
 };
 
-// One record of an engine-sound level table: an engine speed and the levels
-// of the harmonic layers recorded at it (0 stands for "absent").
-struct SEngineLevels {
-    int m_nRpm;
-    float m_fUnused;
-    float m_fLevel[9];
-};
-
 // The forward transform of a bike: rows (X, 0), (Y, 0), (0, 0, 1, 0),
 // (position, 1) with Y the horizontal direction of travel and X to its
 // right. The bike moves forward when (-yAxis) . velocity > 100 (strictly);
@@ -74,12 +68,9 @@ math::Vec3 WrapAngles(const math::Vec3& angles);
 // the same for floats, is one of the diagnostics helpers).
 int ClampInt(int low, int value, int high);
 
-// A volume in hundredths of a decibel from two levels blended by t (a level
-// <= 0 reads as 150); never above 0.
-float LevelToVolume(float t, float levelA, float levelB);
-// The size of a training-set file in 100-byte records; 0 when it cannot be
-// opened.
-unsigned int CountTrainingSamples(const char* fileName);
+// The engine model and its level tables (SEngineLevels, LevelToVolume):
+// Zandrift/bikes/engine.h. Training-set files (CountTrainingSamples):
+// Zandrift/bikes/trainingset.h.
 
 class CBike : public CCheckpointRider {
 public:

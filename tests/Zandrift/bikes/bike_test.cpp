@@ -372,3 +372,80 @@ TEST_F(BikeCourseTest, RespawnLaunchesEveryBodyWithASteadyHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Player controls and texts --------------------------------------------------------------
+
+TEST_F(BikeSceneTest, KeysMakeTheFourControls) {
+    BuildBike();
+    const struct {
+        std::vector<int> keys;
+        float steering, pitch, lean, throttle;
+    } cases[] = {
+        {{}, 0, 0, 0, 0},    {{205}, 1, 0, 0, 0},  {{203}, -1, 0, 0, 0}, {{205, 203}, 0, 0, 0, 0},
+        {{31}, 0, 1, 0, 0},  {{17}, 0, -1, 0, 0},  {{32}, 0, 0, 1, 0},   {{30}, 0, 0, -1, 0},
+        {{208}, 0, 0, 0, 1}, {{200}, 0, 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        Press(c.keys);
+        for (int key : c.keys)
+            app.GetInput().GetKeyboard().SetKey(key, true);
+        app.HandleKeys();
+        SBikeState state{};
+        bike->GetControls(&state);
+        EXPECT_EQ(state.m_fSteering, c.steering);
+        EXPECT_EQ(state.m_fPitch, c.pitch);
+        EXPECT_EQ(state.m_fLean, c.lean);
+        EXPECT_EQ(state.m_fThrottle, c.throttle);
+        app.GetInput().GetKeyboard().ReleaseAll();
+    }
+}
+
+TEST_F(BikeSceneTest, EnterRestartsTheRiderAtTheLastCheckpoint) {
+    BuildBike();
+    app.m_DirtBike.m_WayPointList.Clear();
+    for (int i = 0; i < 4; ++i)
+        app.m_DirtBike.AddWayPoint({1000, {0, 1000 + 100.0f * i, 0}, {0, 1, 0}});
+    bike->m_Checkpoint.m_nNextCheckpoint = 3;
+    bike->m_fCheckpointTimer = 1;
+    Press({28});
+    SBikeState state{};
+    bike->GetControls(&state);
+    EXPECT_EQ(bike->GetStateValue(), CBike::kRiding);
+    EXPECT_NEAR(bike->m_pBikeMesh->GetTransform()[3][1], 1100, 1e-3);  // 100 behind waypoint 2
+    EXPECT_EQ(bike->m_fCheckpointTimer, 30);
+}
+
+TEST_F(BikeSceneTest, AComputerBikeWithoutItsAIIgnoresThePlayersKeys) {
+    BuildBike();
+    Lua("zd.BikeCreate(1, 2, 'Cy')");
+    CBike* computer = app.m_pBike[1];
+    app.GetInput().GetKeyboard().SetKey(200, true);
+    app.HandleKeys();
+    EXPECT_EQ(bike->WantsToStart(0.01f), 1);
+    EXPECT_EQ(computer->WantsToStart(0.01f), 0);
+    SBikeState state{};
+    computer->GetControls(&state);
+    EXPECT_EQ(state.m_fThrottle, 0);
+    bike->GetControls(&state);
+    EXPECT_EQ(state.m_fThrottle, -1);
+}
+
+TEST_F(BikeSceneTest, TelemetryShowsEngineSpeedGearAndSpeed) {
+    BuildBike();
+    app.m_Dialog.AddStatic(CBike::kTelemetryControl);
+    Ride(10, {200});
+    bike->m_fEngineSpeed = 8123.9f;
+    bike->m_nGear = 3;
+    bike->DrawTelemetry();
+    float v[3];
+    bike->m_pBikeObject->GetVelocity(v, 5);
+    const int kmh = static_cast<int>(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * 3600 / 100000);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Rpm  8123 Gear 3\nSpeed %3d km/h.\n", kmh);
+    EXPECT_EQ(app.m_Dialog.GetText(CBike::kTelemetryControl), expected);
+    EXPECT_GT(kmh, 0);
+}
+
+}  // namespace
