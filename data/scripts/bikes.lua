@@ -1,0 +1,146 @@
+-- The bikes and riders the menus offer, and BuildBike, which makes one rider
+-- on one bike from their meshes: physic objects on the mesh frames, the
+-- joints between them, and the bike's roles, tuning, lists and stops.
+-- Centimetres, z up, gravity -981.
+
+Bikes = {
+	{name = "Flame", mesh = "models/bikes/bike1.x"},
+	{name = "Lime", mesh = "models/bikes/bike2.x"},
+	{name = "Marine", mesh = "models/bikes/bike3.x"},
+	{name = "Citrus", mesh = "models/bikes/bike4.x"},
+	{name = "Arctic", mesh = "models/bikes/bike5.x"},
+}
+
+Bikers = {
+	{name = "Ember", mesh = "models/riders/rider1.x"},
+	{name = "Moss", mesh = "models/riders/rider2.x"},
+	{name = "Azure", mesh = "models/riders/rider3.x"},
+	{name = "Amber", mesh = "models/riders/rider4.x"},
+	{name = "Frost", mesh = "models/riders/rider5.x"},
+}
+
+-- Shapes, object flags and joint types as the zd functions number them.
+local BOX, CAPSULE, SPHERE = 1, 4, 8
+local FIT = 1 + 16 -- fit by minimum and maximum; keep the fit to the part's own mesh
+local BALL, HINGE, SLIDER, UNIVERSAL, HINGE2, FIXED = 1, 2, 3, 5, 6, 7
+-- Joint parameters: low and high stop, stop ERP and CFM, suspension ERP and CFM; + 256 per axis.
+local LO, HI, STOP_ERP, STOP_CFM, SUSP_ERP, SUSP_CFM = 0, 1, 7, 8, 9, 10
+local AXIS2 = 256
+
+local WHEEL_RADIUS = 35 -- as modelled
+
+-- The rider's parts and their shapes; limbs are modelled along their local z.
+local RIDER_PARTS = {
+	{"Pelvis", BOX}, {"Torso", CAPSULE}, {"Head", CAPSULE},
+	{"UpperArmL", CAPSULE}, {"LowerArmL", CAPSULE}, {"HandL", BOX},
+	{"UpperArmR", CAPSULE}, {"LowerArmR", CAPSULE}, {"HandR", BOX},
+	{"ThighL", CAPSULE}, {"ShinL", CAPSULE}, {"FootL", BOX},
+	{"ThighR", CAPSULE}, {"ShinR", CAPSULE}, {"FootR", BOX},
+}
+
+-- Rider joints: part, parent, type, and the stop (radians, each axis)
+-- while riding and after a crash. A joint sits at its part's frame origin.
+-- Riding stops are loose enough for the loops through the hands and feet
+-- to close; crashed stops let the body go limp within human range.
+local RIDER_JOINTS = {
+	{"Torso", "Pelvis", UNIVERSAL, 0.15, 0.7},
+	{"Head", "Torso", UNIVERSAL, 0.15, 0.6},
+	{"UpperArmL", "Torso", UNIVERSAL, 0.3, 1.2},
+	{"UpperArmR", "Torso", UNIVERSAL, 0.3, 1.2},
+	{"LowerArmL", "UpperArmL", HINGE, 0.3, 1.0},
+	{"LowerArmR", "UpperArmR", HINGE, 0.3, 1.0},
+	{"HandL", "LowerArmL", FIXED},
+	{"HandR", "LowerArmR", FIXED},
+	{"ThighL", "Pelvis", UNIVERSAL, 0.2, 0.9},
+	{"ThighR", "Pelvis", UNIVERSAL, 0.2, 0.9},
+	{"ShinL", "ThighL", HINGE, 0.2, 1.0},
+	{"ShinR", "ThighR", HINGE, 0.2, 1.0},
+	{"FootL", "ShinL", FIXED},
+	{"FootR", "ShinR", FIXED},
+}
+
+local function Stop(joint, axis, limit)
+	local offset = (axis - 1) * AXIS2
+	zd.JointSetParam(joint, offset + LO, -limit)
+	zd.JointSetParam(joint, offset + HI, limit)
+end
+
+-- Meshes and physic objects of one bike and rider; answers the two mesh
+-- indices. ObjectsCreate makes the bodies of every object not made yet.
+function CreateBikeObjects(bikeFile, riderFile)
+	local bike = zd.MeshCreate(bikeFile)
+	local rider = zd.MeshCreate(riderFile)
+	zd.ObjectPreCreate(BOX, bike, "Body", FIT)
+	-- The fork's own mesh spans the handlebar and fender: a slim box along
+	-- the steering axis gives it a fork's mass.
+	zd.ObjectPreCreate(BOX, bike, "Fork", FIT)
+	zd.ObjectSetLength(bike, "Fork", 20, 6, 80)
+	zd.ObjectSetPosition(bike, "Fork", 0, 0, -34)
+	for _, wheel in ipairs({"FrontWheel", "RearWheel"}) do
+		zd.ObjectPreCreate(SPHERE, bike, wheel, FIT)
+		zd.ObjectSetLength(bike, wheel, WHEEL_RADIUS, 0, 0)
+		zd.ObjectSetMassWheel(bike, wheel, WHEEL_RADIUS, 28, 11)
+	end
+	for _, part in ipairs(RIDER_PARTS) do
+		zd.ObjectPreCreate(part[2], rider, part[1], FIT)
+	end
+	-- A helmeted head weighs about 6 kg, not the 13 its capsule would.
+	zd.ObjectSetDensity(rider, "Head", 0.0005)
+	zd.ObjectsCreate()
+	-- The fork overlaps the front wheel it is not joined to.
+	zd.ObjectEnableCollision(bike, "Fork", 0)
+	return bike, rider
+end
+
+-- The joints of the bike and of the rider; answers a table of them by role.
+function CreateBikeJoints(bike, rider)
+	local j = {}
+	-- Front wheel: steering about the fork's axis, rolling about the axle,
+	-- sprung along the steering axis.
+	j.front = zd.JointCreate(0, HINGE2, bike, bike, "Body", "FrontWheel")
+	zd.JointSetAxis(j.front, 1, bike, "Fork", 0, 0, 1)
+	zd.JointSetAxis(j.front, 2, bike, "FrontWheel", 0, 0, 1)
+	-- Rear wheel: a hinge-2 whose steering is held straight, sprung upwards.
+	j.rear = zd.JointCreate(0, HINGE2, bike, bike, "Body", "RearWheel")
+	zd.JointSetAxis(j.rear, 1, bike, "Body", 0, 0, 1)
+	zd.JointSetAxis(j.rear, 2, bike, "RearWheel", 0, 0, 1)
+	for _, wheel in ipairs({j.front, j.rear}) do
+		Stop(wheel, 1, 0)
+		zd.JointSetParam(wheel, SUSP_ERP, SuspensionErp)
+		zd.JointSetParam(wheel, SUSP_CFM, SuspensionCfm)
+	end
+	-- Fork: turns about the steering axis with the front wheel (its stops
+	-- follow the negated steering angle: fork first, body second, axis up the fork).
+	j.fork = zd.JointCreate(0, HINGE, bike, bike, "Fork", "Body")
+	zd.JointSetAxis(j.fork, 1, bike, "Fork", 0, 0, 1)
+	Stop(j.fork, 1, 0)
+	-- Held until the bike is first placed: the chassis fixed to the world.
+	j.hold = zd.JointCreate(0, FIXED, bike, -1, "Body", -1)
+
+	j.rider = {}
+	for _, r in ipairs(RIDER_JOINTS) do
+		local joint = zd.JointCreate(0, r[3], rider, rider, r[1], r[2])
+		j.rider[#j.rider + 1] = {joint = joint, type = r[3], riding = r[4], crashed = r[5]}
+		if r[4] then
+			Stop(joint, 1, r[4])
+			if r[3] == UNIVERSAL then Stop(joint, 2, r[4]) end
+		end
+	end
+	-- Control joints, held while riding: pelvis on the seat (a sideways
+	-- slider the steering moves), hands on the grips, feet on the pegs.
+	j.seat = zd.JointCreate(0, SLIDER, rider, bike, "Pelvis", "Body")
+	zd.JointSetParam(j.seat, LO, 0)
+	zd.JointSetParam(j.seat, HI, 0.001)
+	j.control = {j.seat}
+	for _, part in ipairs({"HandL", "HandR"}) do
+		j.control[#j.control + 1] = zd.JointCreate(0, BALL, rider, bike, part, "Fork")
+	end
+	for _, part in ipairs({"FootL", "FootR"}) do
+		j.control[#j.control + 1] = zd.JointCreate(0, BALL, rider, bike, part, "Body")
+	end
+	return j
+end
+
+-- Values of the build that the tuning decides.
+SuspensionErp = 0.2
+SuspensionCfm = 0.0001
