@@ -141,6 +141,83 @@ function CreateBikeJoints(bike, rider)
 	return j
 end
 
--- Values of the build that the tuning decides.
+-- Suspension of both wheels along their first axis.
 SuspensionErp = 0.2
 SuspensionCfm = 0.0001
+
+-- The bike's tuning. Measured by the tuning experiment (bench/biketune);
+-- each value with the reason it was chosen.
+BikeTuning = {
+	A = {
+		0.0, -- A1 lean target per steering at rest: no lean when crawling
+		0.4, -- A2 lean target per steering at speed
+		300, -- A3 gain on the lean error
+		0, -- A4 gain on the lean angle
+		200, -- A5 heading-error gain at rest
+		600, -- A6 heading-error gain at speed
+		100, -- A7 minimum speed: below it no steering model, as the forward test
+		0.6, -- A8 largest steering angle
+	},
+	B = {
+		0.2, 0.2, 0.2, -- B1-B3 motor stop ERP (pitch, lean, heading) at rest
+		0.1, 0.1, 0.1, -- B4-B6 the same at speed
+		0.3, 0.3, 0.03, -- B7-B9 target gains at rest (pitch control, steering on lean and heading)
+		0.3, 0.5, 0.02, -- B10-B12 the same at speed
+		0, -- B13 not used
+		0.3, 0.0, -- B14-B15 lean-control gains on lean and heading
+		2500, -- B16 reference speed (90 km/h)
+		20, -- B17 seconds allowed between checkpoints
+		100000, -- B18 largest drive force
+		0, -- B19 not used
+		-62, -- B20 the chassis' height above the ground at rest, negated
+		50, -- B21 height range of the airborne fraction
+		-30, -- B22 braking force height
+		-30, -- B23 throttle force height
+		1.0, -- B24 front wheel friction
+		1.0, -- B25 rear wheel friction
+		5000, -- B26 drag while moving
+	},
+	seatGain = 5, -- sideways pelvis travel per unit steering (cm)
+	headLimit = 1000, -- head crash limit
+	launchSpeed = 500, respawnSpeed = 100,
+}
+
+-- Hands the built bike and rider to a new bike of that kind (0 player,
+-- 1 computer) with its roles, lists, stops and tuning; answers its number.
+local function SetUpBike(kind, number, name, bike, rider, j, t)
+	local b = zd.BikeCreate(kind, number, name)
+	zd.BikeSetMeshesAndFrames(b, bike, "Seat", rider, "Rider")
+	zd.BikeSetReferenceObjectAndJoints(b, bike, "Body", j.front, j.fork, j.rear, rider, "Head", t.headLimit,
+		rider, "Torso")
+	zd.BikeSetAnimatedCharacterJoint(b, j.seat, t.seatGain, 0, 0)
+	zd.BikeSetCameraTarget(b, bike, "Body", rider, "Head")
+	-- Head or torso on the ground while riding is a crash.
+	zd.BikeSetContactNoControlObjects(b, rider, "Head", "Torso")
+	-- Limbs overlap the bike while riding.
+	zd.BikeSetControlNoCollisionObjects(b, rider, "Pelvis", "ThighL", "ThighR", "ShinL", "ShinR", "FootL",
+		"FootR", "UpperArmL", "UpperArmR", "LowerArmL", "LowerArmR", "HandL", "HandR")
+	zd.BikeSetControlJoints(b, unpack(j.control))
+	for _, r in ipairs(j.rider) do
+		if r.riding then
+			zd.BikeAddStop(b, r.joint, 1, r.riding, r.crashed)
+			if r.type == UNIVERSAL then zd.BikeAddStop(b, r.joint, 2, r.riding, r.crashed) end
+		end
+	end
+	local A, B = t.A, t.B
+	zd.BikeSetParametersControlModelA(b, unpack(A))
+	zd.BikeSetParametersControlModelB(b, B[1], B[2], B[3], B[4], B[5], B[6], B[7], B[8], B[9], B[10], B[11],
+		B[12], B[13], B[14], B[15], 0, 0, B[16], B[17], B[18], B[19], B[20], B[21], B[22], B[23], B[24], B[25],
+		j.hold, B[26])
+	zd.BikeSetRespawnParameters(b, t.launchSpeed, t.respawnSpeed)
+	zd.BikeInit(b)
+	return b
+end
+
+-- One rider on one bike: Bikes and Bikers entries, the bike's kind, number
+-- and name. Answers the bike number, the bike and rider meshes and the joints.
+function CreateBikeAndRider(kind, number, name, bikeEntry, riderEntry)
+	local bike, rider = CreateBikeObjects(bikeEntry.mesh, riderEntry.mesh)
+	local j = CreateBikeJoints(bike, rider)
+	local b = SetUpBike(kind, number, name, bike, rider, j, BikeTuning)
+	return b, bike, rider, j
+end
