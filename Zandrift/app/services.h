@@ -11,10 +11,13 @@
 // controls.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/renderable.h"
 #include "Zandrift/track/waypoints.h"
 #include "platform/core/rand.h"
@@ -22,7 +25,6 @@
 #include "platform/math/types.h"
 
 class CZandrift;
-class CBike;
 class CMesh;
 
 // ---- Rendering --------------------------------------------------------------------
@@ -65,28 +67,7 @@ public:
 
 // ---- Bikes and AI ---------------------------------------------------------------------
 
-// The bike keeps its checkpoint state and lap times through the waypoint
-// table's bookkeeping; until it has a physic object it stands at the origin
-// and never rides.
-class CBike : public CCheckpointRider {
-public:
-    virtual int IsComputer() const { return 0; }
-    math::Vec3 GetCheckpointPosition() const override { return {}; }
-    int GetNumber() const override { return m_nIndex; }
-    std::string GetName() const override { return {}; }
-    void DrawTelemetry() override {}
-    float GetCheckpointTime() const override { return 0; }
-    bool IsRiding() const override { return false; }
-    virtual void Update(float) {}
-    void Init(CZandrift*) {}
-    void SetIndex(int index) { m_nIndex = index; }
-    void RegisterObstacles() {}
-    void MuteSounds() {}
-    float GetShaking() const { return 0; }
-
-    int m_nIndex = 0;
-};
-
+// The computer bike: a bike whose controls will come from its AI plug-in.
 class CComputerBike : public CBike {
 public:
     int IsComputer() const override { return 1; }
@@ -100,18 +81,54 @@ struct SObstacle {
     const void* m_pOwner = nullptr;
 };
 
-// Records the obstacles of the first list (the track's gate posts and
-// scenery) until the riders' steering uses them.
+// One answer of a query: the obstacle, its offset from the query point and
+// the offset's length.
+struct SObstacleHit {
+    math::Vec3 m_vPosition;
+    math::Vec3 m_vOffset;
+    float m_fDistance = 0;
+    float m_fRadius = 0;
+    const void* m_pOwner = nullptr;
+};
+
+// The fixed obstacles (the track's gate posts and scenery) and, rebuilt
+// every step, the slow obstacles (the fixed ones and the bikes at most 100
+// units per second fast) and the fast ones; the respawn search asks for the
+// slow ones around a point.
 class CObstacleList {
 public:
     void SetApp(CZandrift*) {}
-    void CopyList() {}
-    void Clear() { m_First.clear(); }
+    void CopyList() {
+        m_Slow = m_First;
+        m_Fast.clear();
+    }
+    void Clear() {
+        m_First.clear();
+        m_Slow.clear();
+        m_Fast.clear();
+    }
     void AddToFirst(const math::Vec3& position, float radius, const void* owner) {
         m_First.push_back({position, radius, owner});
     }
+    void Add(const math::Vec3& position, float speed, float radius, const void* owner) {
+        (speed > 100 ? m_Fast : m_Slow).push_back({position, radius, owner});
+    }
+    // Every slow obstacle, nearest first.
+    std::vector<SObstacleHit> QueryNear(const math::Vec3& point) const {
+        std::vector<SObstacleHit> hits;
+        for (const SObstacle& o : m_Slow) {
+            const math::Vec3 d{o.m_Position.x - point.x, o.m_Position.y - point.y, o.m_Position.z - point.z};
+            hits.push_back(
+                {o.m_Position, d, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), o.m_fRadius, o.m_pOwner});
+        }
+        std::sort(hits.begin(), hits.end(),
+                  [](const SObstacleHit& a, const SObstacleHit& b) { return a.m_fDistance < b.m_fDistance; });
+        return hits;
+    }
 
     std::vector<SObstacle> m_First;
+    std::vector<SObstacle> m_Slow;
+    std::vector<SObstacle> m_Fast;
 };
 
 class CBikeAIHelper {
