@@ -218,6 +218,8 @@ end
 function CreateBikeAndRider(kind, number, name, bikeEntry, riderEntry)
 	local bike, rider = CreateBikeObjects(bikeEntry.mesh, riderEntry.mesh)
 	local j = CreateBikeJoints(bike, rider)
+	-- The tuning experiment tries other values through TuneBike.
+	if TuneBike then TuneBike(BikeTuning) end
 	local b = SetUpBike(kind, number, name, bike, rider, j, BikeTuning)
 	return b, bike, rider, j
 end

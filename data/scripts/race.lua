@@ -22,6 +22,9 @@ local function CreateTrack()
 	zd.MeshEnableRenderAsArrow(zd.MeshCreate("models/arrow/arrow.x"), 1)
 end
 
+function InitApp()
+end
+
 function InitScene()
 	zd.AmbientLightSetColor(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45, 0.45, 0.45)
 	zd.DirectionalLightSetColor(1, 1, 1)

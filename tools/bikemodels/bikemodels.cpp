@@ -189,8 +189,8 @@ ModelFrame MakeFork(const BikeLivery& livery) {
     Block(m, math::MatrixIdentity(), {-12, 6, -8}, {12, 8, 12}, kAccent);
     const Matrix toFork = Inverse(fork.transform);
     const Vec3 axle = bikegeom::kFrontAxle;
-    Block(m, toFork, {-9, axle.y - 30, axle.z + bikegeom::kWheelRadius + 4},
-          {9, axle.y + 32, axle.z + bikegeom::kWheelRadius + 8}, kPlastic);
+    Block(m, toFork, {-9, axle.y - 28, axle.z + bikegeom::kWheelRadius + 4},
+          {9, axle.y + 22, axle.z + bikegeom::kWheelRadius + 7}, kPlastic);
     return fork;
 }
 

@@ -1,0 +1,27 @@
+// The bike tuning experiment: rides the race scene's player bike headless
+// on a ground plane and prints acceleration, top speed, braking, turning, a
+// jump and a crash into a wall.
+//
+//     bike_tuning ['lua chunk']
+//
+// The chunk runs before the scene is built; a function TuneBike(t) defined
+// there gets the tuning table (t.A[1..8], t.B[1..26], ...) to try other
+// values, e.g. bike_tuning 'function TuneBike(t) t.B[18] = 80000 end'.
+// Runs in the staged install folder.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/biketune/biketune.h"
+
+int main(int argc, char** argv) {
+    std::error_code error;
+    std::filesystem::current_path(ZD_STAGE_DIR, error);
+    if (error) {
+        std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, error.message().c_str());
+        return 1;
+    }
+    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "");
+    biketune::Print(figures, stdout);
+    return figures.error.empty() ? 0 : 1;
+}
