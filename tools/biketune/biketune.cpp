@@ -32,8 +32,7 @@ CPhysicObject* SecondObject(CZandrift& app, int joint) {
 
 // The change of heading from a to b, in (-pi, pi].
 float Turned(float a, float b) {
-    float d = std::remainder(b - a, 2 * std::numbers::pi_v<float>);
-    return d;
+    return std::remainder(b - a, 2 * std::numbers::pi_v<float>);
 }
 
 }  // namespace
@@ -187,10 +186,10 @@ void Turning(Ride& ride, Figures& f) {
         speed += ride.Speed();
         ++steps;
     });
-    const float rate = std::abs(Turned(heading, ride.Heading())) / 2;
+    const float rate = Turned(heading, ride.Heading()) / 2;  // right turns are positive
     f.turnSpeed = speed / static_cast<float>(steps) * kKmh;
     f.turnRate = rate * 180 / std::numbers::pi_v<float>;
-    f.turnRadius = rate > 0 ? speed / static_cast<float>(steps) / rate / 100 : -1;
+    f.turnRadius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
     f.turnUpright = upright && ride.State() == 2;
 }
 

@@ -78,7 +78,8 @@ struct Figures {
     float brakeFrom = -1;  // speed when braking began
     float brakeDistance = -1, brakeTime = -1;
     bool brakeUpright = false;
-    float turnSpeed = -1, turnRate = -1, turnRadius = -1;  // degrees per second, metres
+    // Holding the right arrow: degrees per second (positive to the right), metres.
+    float turnSpeed = -1, turnRate = -1, turnRadius = -1;
     bool turnUpright = false;
     float jumpSpeed = -1, jumpAir = -1, jumpLength = -1, jumpHeight = -1;
     bool jumpLanded = false;  // riding and upright two seconds after landing
