@@ -306,11 +306,6 @@ int PaddleIsValid(lua_State* L) {
 
 // ---- Application settings of the other families ---------------------------------------------
 
-int BikeGetId(lua_State* L) {
-    CheckArgs(L, 3);
-    return PushNumber(L, CZandrift::GetBikeIdValue(ArgInt(L, 1), ArgInt(L, 2), ArgInt(L, 3)));
-}
-
 int GASetParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 7);
     for (int i = 0; i < 3; ++i)
@@ -402,7 +397,6 @@ constexpr luaL_Reg kFunctions[] = {
     {"PaddleIsButtonJustReleased", PaddleQuery<&CPaddle::IsButtonJustReleased>},
     {"PaddleGetAnalogValue", PaddleGetAnalogValue},
     {"PaddleIsValid", PaddleIsValid},
-    {"BikeGetId", BikeGetId},
     {"GASetParameters", GASetParameters},
     {"GAOptimizeForTracks", GAOptimizeForTracks},
     {"CameraSetProjection", CameraSetProjection},
@@ -541,6 +535,7 @@ lua_CFunction FindFunction(const char* name) {
         if (std::string_view(entry.name) == name) return entry.func;
     if (lua_CFunction function = FindMeshScriptFunction(name)) return function;
     if (lua_CFunction function = FindTrackScriptFunction(name)) return function;
+    if (lua_CFunction function = FindBikeScriptFunction(name)) return function;
     return FindPendingScriptFunction(name);
 }
 

@@ -45,6 +45,10 @@ lua_CFunction FindMeshScriptFunction(const char* name);
 // names it does not hold.
 lua_CFunction FindTrackScriptFunction(const char* name);
 
+// The functions that create, configure and place bikes; null for names it
+// does not hold.
+lua_CFunction FindBikeScriptFunction(const char* name);
+
 // Frame callbacks for CMesh::ForAllFrames, shared with the track's gate and
 // scenery meshes.
 struct SFrameObjectContext {

@@ -32,27 +32,9 @@ struct SPendingFunction {
 
 constexpr SPendingFunction kPending[] = {
     // Bikes, computer bikes, plug-ins and the genetic algorithm.
-    {"BikeCreate", 3, kExactly, Result::Number, 0},
-    {"BikeGetCameraState", 0, kExactly, Result::Number, 1},
-    {"BikeInit", 1, kExactly},
     {"BikeAIHelperCreate", 0, kExactly},
     {"BikeAIHelperSetParameters", 6, kExactly},
     {"ComputerBikeCreateAI", 3, kExactly, Result::Text},
-    {"BikeSetContactNoControlObjects", 2, 18},
-    {"BikeSetControlJoints", 2, 17},
-    {"BikeSetControlNoCollisionObjects", 2, 18},
-    {"BikeAddControlNoCollisionObjects", 2, 18},
-    {"BikeSetRespawnParameters", 3, kExactly},
-    {"BikeSetParametersControlModelA", 9, kExactly},
-    {"BikeSetParametersControlModelB", 30, kExactly},
-    {"BikeSetReferenceObjectAndJoints", 11, kExactly},
-    {"BikeSetAnimatedCharacterJoint", 5, kExactly},
-    {"BikeSetMeshesAndFrames", 5, kExactly},
-    {"BikeSetTransform", 8, kExactly},
-    {"BikeSetTransformDB", 6, kExactly},
-    {"BikeAddStop", 5, kExactly},
-    {"BikeSetCameraTarget", 5, kExactly},
-    {"BikeSaveTrainingSet", 2, kExactly},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
     // Camera and physics world.

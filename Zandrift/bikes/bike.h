@@ -167,6 +167,34 @@ public:
     // A control of a record by its EControl index.
     static float& Control(SBikeState& state, int control);
 
+    // The ground under a point: its height and the length of the horizontal
+    // part of its unit normal (0 on flat ground, 0.5 at 30 degrees).
+    struct SGround {
+        float height = 0;
+        float slope = 0;
+    };
+    virtual SGround SampleGround(float x, float y) const;
+    // The physic object of a wheel joint's second body; null for none.
+    CPhysicObject* WheelObject(int joint) const;
+    // The first part a step needs that the script has not given; null when
+    // the bike is complete.
+    const char* MissingPart() const;
+
+private:
+    int RingIndex() const;
+    float LastStepTime() const;
+    void UpdateGroundContact();
+    void UpdateAngles();
+    void TestCrashes();
+    bool MayRespawn() const;
+    // Attaches the wheel lock at the wheels' present pose, or detaches it.
+    void HoldWheels(int hold);
+    void ApplyDriveForce(float forward);
+    bool RestartPressed() const;
+    // No obstacle surface within 100 units of the point.
+    bool IsFree(const math::Vec3& point) const;
+
+public:
     // ---- Run-time state -----------------------------------------------------------------
     CZandrift* m_pApp = nullptr;
     int m_nState = kWaiting;
@@ -182,6 +210,8 @@ public:
     int m_nNumber = 0;
     std::string m_szName;
     int m_bActive = 0;
+    int m_bJustPlaced = 0;          // placed since the last state record
+    int m_bIncompleteReported = 0;  // the missing part was logged
 
     // ---- Parts the script gives --------------------------------------------------------
     CPhysicObject* m_pBikeObject = nullptr;

@@ -38,7 +38,7 @@ TEST_F(AppTest, ArgumentCountsAcrossTheFamilies) {
         {"zd.MusicPlay(1, 2, 3)", 0},
         {"zd.Exit(1)", 1},
         {"zd.ForAllFiles('x*', print, 1, 2, 3)", 0},
-        {"zd.BikeSetControlJoints(1, 2, 3)", 0},
+        {"zd.BikeSetControlJoints(1, 2, 3)", 1},  // the count is right; bike 1 is not in the table
         {"zd.MeshForAllObjects(-1, print, 1, 2)", 0},
         {"zd.ObjectsMerge(1, 2)", 1},
         {"zd.GateSetGates()", 0},
@@ -188,14 +188,16 @@ TEST_F(AppTest, ButtonsAndKeyRecordingFromScripts) {
 
 TEST_F(AppTest, PendingFunctionsReportOncePerSceneAndReturnNeutralValues) {
     StartCounting();
-    Lua("m = zd.BikeCreate(1, 2, 3) m2 = zd.BikeCreate(1, 2, 3) stopped = "
-        "zd.PhysicRecordIsStopped() "
+    Lua("m = zd.BikeAIHelperSetParameters(1, 2, 3, 4, 5, 6) m2 = zd.BikeAIHelperSetParameters(1, 2, 3, 4, 5, "
+        "6) "
+        "stopped = zd.PhysicRecordIsStopped() "
         "id = zd.BikeGetId(2, 9, 1) same = zd.BikeGetId(2, 9, 0)");
-    EXPECT_EQ(Global("m"), 0);
+    EXPECT_EQ(Global("m"), 6);
     EXPECT_EQ(Global("stopped"), 1);
     EXPECT_EQ(Global("id"), 4);
     EXPECT_EQ(Global("same"), 2);
-    EXPECT_EQ(app.m_ReportedStubs, (std::vector<std::string>{"BikeCreate", "PhysicRecordIsStopped"}));
+    EXPECT_EQ(app.m_ReportedStubs,
+              (std::vector<std::string>{"BikeAIHelperSetParameters", "PhysicRecordIsStopped"}));
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
