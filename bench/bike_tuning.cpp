@@ -2,11 +2,12 @@
 // on a ground plane and prints acceleration, top speed, braking, turning, a
 // jump and a crash into a wall.
 //
-//     bike_tuning ['lua chunk']
+//     bike_tuning ['lua chunk' [trace file]]
 //
 // The chunk runs before the scene is built; a function TuneBike(t) defined
 // there gets the tuning table (t.A[1..8], t.B[1..26], ...) to try other
 // values, e.g. bike_tuning 'function TuneBike(t) t.B[18] = 80000 end'.
+// With a trace file, each ride writes a line of its state every 0.1 s there.
 // Runs in the staged install folder.
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, error.message().c_str());
         return 1;
     }
-    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "");
+    std::FILE* trace = argc > 2 ? std::fopen(argv[2], "w") : nullptr;
+    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "", trace);
+    if (trace) std::fclose(trace);
     biketune::Print(figures, stdout);
     return figures.error.empty() ? 0 : 1;
 }

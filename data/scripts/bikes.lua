@@ -59,6 +59,12 @@ local RIDER_JOINTS = {
 	{"FootR", "ShinR", FIXED},
 }
 
+-- Rider parts that overlap the bike or each other in the riding pose: their
+-- collision is off while the rider holds on, and the bike turns it on at a
+-- crash. Head and torso keep theirs: any contact of them is a crash.
+local HELD_PARTS = {"Pelvis", "ThighL", "ThighR", "ShinL", "ShinR", "FootL", "FootR", "UpperArmL", "UpperArmR",
+	"LowerArmL", "LowerArmR", "HandL", "HandR"}
+
 local function Stop(joint, axis, limit)
 	local offset = (axis - 1) * AXIS2
 	zd.JointSetParam(joint, offset + LO, -limit)
@@ -89,6 +95,10 @@ function CreateBikeObjects(bikeFile, riderFile)
 	zd.ObjectsCreate()
 	-- The fork overlaps the front wheel it is not joined to.
 	zd.ObjectEnableCollision(bike, "Fork", 0)
+	-- The bike starts waiting with its rider holding on.
+	for _, part in ipairs(HELD_PARTS) do
+		zd.ObjectEnableCollision(rider, part, 0)
+	end
 	return bike, rider
 end
 
@@ -138,6 +148,7 @@ function CreateBikeJoints(bike, rider)
 	for _, part in ipairs({"FootL", "FootR"}) do
 		j.control[#j.control + 1] = zd.JointCreate(0, BALL, rider, bike, part, "Body")
 	end
+	j.last = j.control[#j.control]
 	return j
 end
 
@@ -145,41 +156,44 @@ end
 SuspensionErp = 0.2
 SuspensionCfm = 0.0001
 
--- The bike's tuning. Measured by the tuning experiment (bench/biketune);
--- each value with the reason it was chosen.
+-- The bike's tuning, chosen with the tuning experiment (bench/bike_tuning),
+-- each value with the reason for it. The angular motor holds the chassis'
+-- pitch and lean at their targets and turns its heading; the front wheel
+-- follows the direction of travel.
 BikeTuning = {
 	A = {
-		0.0, -- A1 lean target per steering at rest: no lean when crawling
-		0.4, -- A2 lean target per steering at speed
-		300, -- A3 gain on the lean error
-		0, -- A4 gain on the lean angle
-		200, -- A5 heading-error gain at rest
-		600, -- A6 heading-error gain at speed
-		100, -- A7 minimum speed: below it no steering model, as the forward test
-		0.6, -- A8 largest steering angle
+		0.0, -- A1 lean target per steering at rest (unused with A3 = A4 = 0)
+		0.15, -- A2 lean target per steering at speed, as the motor's B11
+		0, -- A3 no steering from the lean error: the motor holds the lean
+		0, -- A4 nor from the lean angle
+		300, -- A5 front wheel towards the travel at rest: keeps slow turns from sliding
+		1500, -- A6 the same at speed: below 1000 a 60 km/h turn slides out
+		100, -- A7 minimum speed, as the forward test (1 m/s)
+		0.6, -- A8 largest steering angle (34 degrees)
 	},
 	B = {
-		0.2, 0.2, 0.2, -- B1-B3 motor stop ERP (pitch, lean, heading) at rest
-		0.1, 0.1, 0.1, -- B4-B6 the same at speed
-		0.3, 0.3, 0.03, -- B7-B9 target gains at rest (pitch control, steering on lean and heading)
-		0.3, 0.5, 0.02, -- B10-B12 the same at speed
+		0.2, 0.2, 0.2, -- B1-B3 motor stop ERP at rest: pitch, lean, heading settle in a few steps
+		0.2, 0.2, 0.2, -- B4-B6 the same at speed (lower pitch ERP changed no landing)
+		0.3, 0.1, -0.03, -- B7-B9 at rest: pitch control, lean and heading per steering (negative turns right)
+		0.3, 0.15, -0.006, -- B10-B12 at speed: more lean or heading makes a 60 km/h turn slide
 		0, -- B13 not used
-		0.3, 0.0, -- B14-B15 lean-control gains on lean and heading
-		2500, -- B16 reference speed (90 km/h)
+		0.3, 0.0, -- B14-B15 lean control leans the chassis, without turning it
+		2500, -- B16 reference speed, 90 km/h: braking stops above it, the blends reach their speed values
 		20, -- B17 seconds allowed between checkpoints
-		100000, -- B18 largest drive force
+		140000, -- B18 largest drive force: 0-50 km/h in 2.6 s, 60-0 km/h in 19 m
 		0, -- B19 not used
 		-62, -- B20 the chassis' height above the ground at rest, negated
-		50, -- B21 height range of the airborne fraction
-		-30, -- B22 braking force height
-		-30, -- B23 throttle force height
-		1.0, -- B24 front wheel friction
-		1.0, -- B25 rear wheel friction
-		5000, -- B26 drag while moving
+		50, -- B21 the airborne fraction is 1 half a metre above that
+		-30, -- B22 braking force below the chassis' centre: the nose dips
+		-30, -- B23 throttle force as low: no wheelies at full throttle
+		1.0, -- B24 front tyre friction on dirt (3 changed no turn)
+		1.0, -- B25 rear tyre friction
+		20000, -- B26 drag: coasting slows by about 1 m/s each second
 	},
-	seatGain = 5, -- sideways pelvis travel per unit steering (cm)
+	motorStopCfm = 1e-9, -- hard motor stops: the world's 1e-5 lets a chassis of this inertia lean over
+	seatGain = 5, -- the pelvis moves 5 cm sideways at full steering
 	headLimit = 1000, -- head crash limit
-	launchSpeed = 500, respawnSpeed = 100,
+	launchSpeed = 500, respawnSpeed = 100, -- 5 m/s after a respawn; respawn once slower than 1 m/s
 }
 
 -- Hands the built bike and rider to a new bike of that kind (0 player,
@@ -193,9 +207,7 @@ local function SetUpBike(kind, number, name, bike, rider, j, t)
 	zd.BikeSetCameraTarget(b, bike, "Body", rider, "Head")
 	-- Head or torso on the ground while riding is a crash.
 	zd.BikeSetContactNoControlObjects(b, rider, "Head", "Torso")
-	-- Limbs overlap the bike while riding.
-	zd.BikeSetControlNoCollisionObjects(b, rider, "Pelvis", "ThighL", "ThighR", "ShinL", "ShinR", "FootL",
-		"FootR", "UpperArmL", "UpperArmR", "LowerArmL", "LowerArmR", "HandL", "HandR")
+	zd.BikeSetControlNoCollisionObjects(b, rider, unpack(HELD_PARTS))
 	zd.BikeSetControlJoints(b, unpack(j.control))
 	for _, r in ipairs(j.rider) do
 		if r.riding then
@@ -210,6 +222,13 @@ local function SetUpBike(kind, number, name, bike, rider, j, t)
 		j.hold, B[26])
 	zd.BikeSetRespawnParameters(b, t.launchSpeed, t.respawnSpeed)
 	zd.BikeInit(b)
+	-- BikeInit adds the bike's angular motor right after the joints of the
+	-- build. In centimetres the chassis' inertia is large, so the world's
+	-- constraint softness would let its stops give way: they get their own.
+	local motor = j.last + 1
+	for axis = 0, 2 do
+		zd.JointSetParam(motor, axis * AXIS2 + STOP_CFM, t.motorStopCfm)
+	end
 	return b
 end
 

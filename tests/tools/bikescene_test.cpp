@@ -28,6 +28,9 @@ protected:
             WriteFile(file, text);
         }
         StartCounting();
+        // In the game the bike's angular motor, with its own hard stops,
+        // holds the chassis up; here the joints alone hold it, as hard.
+        dWorldSetCFM(app.m_Physic.GetWorld(), 1e-9);
         Lua(R"(
             dofile("scripts/bikes.lua")
             bike, rider = CreateBikeObjects(Bikes[2].mesh, Bikers[3].mesh)

@@ -10,6 +10,7 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/physicobject.h"
+#include "ode-ext/jointext.h"
 #include "platform/gfx/recording.h"
 #include "platform/input/keycodes.h"
 
@@ -51,7 +52,8 @@ Ride::Ride(const std::string& commandLine)
         return;
     }
     // The flat terrain does not collide: the ground is a plane at its height.
-    m_Geoms.push_back(dCreatePlane(app.m_Physic.GetSpace(), 0, 0, 1, 0));
+    m_fGround = app.m_DirtBike.GetHeight(0, 0);
+    m_Geoms.push_back(dCreatePlane(app.m_Physic.GetSpace(), 0, 0, 1, m_fGround));
 }
 
 Ride::~Ride() {
@@ -64,7 +66,7 @@ void Ride::AddBox(const math::Vec3& centre, const math::Vec3& size, float tilt) 
     dMatrix3 rotation;
     dRFromAxisAndAngle(rotation, 1, 0, 0, tilt);
     dGeomSetRotation(box, rotation);
-    dGeomSetPosition(box, centre.x, centre.y, centre.z);
+    dGeomSetPosition(box, centre.x, centre.y, centre.z + m_fGround);
     m_Geoms.push_back(box);
 }
 
@@ -76,10 +78,23 @@ void Ride::Step(const Keys& keys) {
     keyboard.SetKey(input::dik::kRight, keys.steer > 0);
     m_pApp->Step(1);
     m_fTime += kStep;
+    if (m_pTrace && ++m_nSteps % 10 == 0) {
+        const math::Vec3 p = Position();
+        const math::Matrix& m = m_pBike->m_pBikeObject->GetMatrix();
+        std::fprintf(
+            m_pTrace,
+            "%-12s t %5.2f state %d keys %c%c%+d at %7.0f %7.0f %5.0f km/h %5.1f fwd %5.1f heading %6.1f "
+            "up %5.2f side-z %+5.2f fwd-z %+5.2f wheels %d motor %+6.3f %+6.3f %+6.3f\n",
+            m_szName, m_fTime, State(), keys.throttle ? 'T' : '-', keys.brake ? 'B' : '-', keys.steer, p.x,
+            p.y, p.z, Speed() * kKmh, ForwardSpeed() * kKmh, Heading() * 180 / std::numbers::pi_v<float>,
+            Upright(), m[0][2], -m[1][2], WheelsOnGround() ? 1 : 0, MotorAngle(0), MotorAngle(1),
+            MotorAngle(2));
+    }
 }
 
 math::Vec3 Ride::Position() const {
-    return Row(m_pBike->m_pBikeObject->GetMatrix(), 3);
+    const math::Vec3 p = Row(m_pBike->m_pBikeObject->GetMatrix(), 3);
+    return {p.x, p.y, p.z - m_fGround};
 }
 
 math::Vec3 Ride::Velocity() const {
@@ -99,6 +114,11 @@ float Ride::ForwardSpeed() const {
 float Ride::Heading() const {
     const math::Vec3 forward = -Row(m_pBike->m_pBikeObject->GetMatrix(), 1);
     return std::atan2(forward.x, forward.y);
+}
+
+float Ride::MotorAngle(int axis) const {
+    dJointID motor = m_pBike->m_nAngularMotor >= 0 ? m_pApp->GetJoint(m_pBike->m_nAngularMotor) : nullptr;
+    return motor ? static_cast<float>(odeext::GetAMotorAngle(motor, axis)) : 0;
 }
 
 float Ride::Upright() const {
@@ -172,25 +192,35 @@ void Braking(Ride& ride, Figures& f) {
     f.brakeUpright = ride.State() == 2 && lowest > 0.8f;
 }
 
-void Turning(Ride& ride, Figures& f) {
-    if (!SpeedUp(ride, 30, 10)) return;
-    Cruise(ride, 30, 0, 1);
+// Full lock to the right at a steady speed: the turn rate over the second
+// two seconds of the turn.
+void Turn(Ride& ride, float kmh, STurn& turn) {
+    if (!SpeedUp(ride, kmh, 10)) return;
+    Cruise(ride, kmh, 0, 1);
     bool upright = true;
     auto watch = [&] { upright = upright && ride.State() == 2; };
-    Cruise(ride, 30, 1, 2, watch);  // into the turn
+    Cruise(ride, kmh, 1, 2, watch);  // into the turn
     const float heading = ride.Heading();
     float speed = 0;
     int steps = 0;
-    Cruise(ride, 30, 1, 2, [&] {
+    Cruise(ride, kmh, 1, 2, [&] {
         watch();
         speed += ride.Speed();
         ++steps;
     });
     const float rate = Turned(heading, ride.Heading()) / 2;  // right turns are positive
-    f.turnSpeed = speed / static_cast<float>(steps) * kKmh;
-    f.turnRate = rate * 180 / std::numbers::pi_v<float>;
-    f.turnRadius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
-    f.turnUpright = upright && ride.State() == 2;
+    turn.speed = speed / static_cast<float>(steps) * kKmh;
+    turn.rate = rate * 180 / std::numbers::pi_v<float>;
+    turn.radius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
+    turn.upright = upright && ride.State() == 2;
+}
+
+void SlowTurn(Ride& ride, Figures& f) {
+    Turn(ride, 30, f.slowTurn);
+}
+
+void FastTurn(Ride& ride, Figures& f) {
+    Turn(ride, 60, f.fastTurn);
 }
 
 // A ramp rising 100 over 500 towards +y, from y = 4000.
@@ -238,16 +268,21 @@ void Crash(Ride& ride, Figures& f) {
 
 }  // namespace
 
-Figures Measure(const std::string& commandLine) {
+Figures Measure(const std::string& commandLine, std::FILE* trace) {
     Figures f;
-    const std::function<void(Ride&, Figures&)> scenarios[] = {Acceleration, Braking, Turning, Jump, Crash};
+    const struct {
+        const char* name;
+        void (*run)(Ride&, Figures&);
+    } scenarios[] = {{"accelerate", Acceleration}, {"brake", Braking}, {"slow turn", SlowTurn},
+                     {"fast turn", FastTurn},      {"jump", Jump},     {"crash", Crash}};
     for (const auto& scenario : scenarios) {
         Ride ride(commandLine);
+        ride.SetTrace(trace, scenario.name);
         if (!ride.Error().empty()) {
             f.error = ride.Error();
             return f;
         }
-        scenario(ride, f);
+        scenario.run(ride, f);
     }
     return f;
 }
@@ -264,8 +299,10 @@ void Print(const Figures& f, std::FILE* out) {
         f.start, f.to50, f.at4, f.at10, yes(f.accelerationUpright));
     std::fprintf(out, "braking       from %.0f km/h: %.1f m in %.2f s, upright %s\n", f.brakeFrom,
                  f.brakeDistance, f.brakeTime, yes(f.brakeUpright));
-    std::fprintf(out, "turning       at %.0f km/h full lock: %.0f deg/s, radius %.1f m, upright %s\n",
-                 f.turnSpeed, f.turnRate, f.turnRadius, yes(f.turnUpright));
+    for (const STurn* turn : {&f.slowTurn, &f.fastTurn})
+        std::fprintf(out,
+                     "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m, upright %s\n",
+                     turn->speed, turn->rate, turn->radius, yes(turn->upright));
     std::fprintf(
         out, "jump          1 m ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
         f.jumpSpeed, f.jumpAir, f.jumpLength, f.jumpHeight, yes(f.jumpLanded));

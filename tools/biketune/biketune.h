@@ -41,22 +41,28 @@ public:
     // Empty when the scene built one player bike.
     const std::string& Error() const { return m_Error; }
 
-    // A static box: centre, size and a tilt about x (a ramp rises towards +y
+    // A static box: centre (height above the ground), size and a tilt about x (a ramp rises towards +y
     // for a positive tilt).
     void AddBox(const math::Vec3& centre, const math::Vec3& size, float tilt = 0);
     // One fixed step with these keys held.
     void Step(const Keys& keys);
 
     float Time() const { return m_fTime; }
-    math::Vec3 Position() const;  // of the chassis
+    math::Vec3 Position() const;  // of the chassis, its height above the ground
     math::Vec3 Velocity() const;  // over the last step
     float Speed() const;
-    float ForwardSpeed() const;  // along the chassis' direction of travel
-    float Heading() const;       // of the direction of travel, radians from +y towards +x
-    float Upright() const;       // z of the chassis' up axis
-    int State() const;           // 1 waiting, 2 riding, 3 crashed
+    float ForwardSpeed() const;        // along the chassis' direction of travel
+    float Heading() const;             // of the direction of travel, radians from +y towards +x
+    float Upright() const;             // z of the chassis' up axis
+    int State() const;                 // 1 waiting, 2 riding, 3 crashed
+    float MotorAngle(int axis) const;  // the bike's angular motor: 0 pitch, 1 lean, 2 heading
     bool WheelsOnGround() const;
     CZandrift& App() { return *m_pApp; }
+    // Every tenth step, a line of the ride's state goes to `trace` (null: none).
+    void SetTrace(std::FILE* trace, const char* name) {
+        m_pTrace = trace;
+        m_szName = name;
+    }
 
 private:
     std::unique_ptr<gfx::RecordingDevice> m_pDevice;
@@ -65,6 +71,17 @@ private:
     CBike* m_pBike = nullptr;
     std::string m_Error;
     float m_fTime = 0;
+    float m_fGround = 0;
+    int m_nSteps = 0;
+    std::FILE* m_pTrace = nullptr;
+    const char* m_szName = "";
+};
+
+// Holding the right arrow at a steady speed: the speed, degrees per second
+// (positive to the right) and the radius in metres; riding throughout.
+struct STurn {
+    float speed = -1, rate = -1, radius = -1;
+    bool upright = false;
 };
 
 // What the experiment measures. Speeds in km/h, distances in metres, times
@@ -78,16 +95,15 @@ struct Figures {
     float brakeFrom = -1;  // speed when braking began
     float brakeDistance = -1, brakeTime = -1;
     bool brakeUpright = false;
-    // Holding the right arrow: degrees per second (positive to the right), metres.
-    float turnSpeed = -1, turnRate = -1, turnRadius = -1;
-    bool turnUpright = false;
+    STurn slowTurn, fastTurn;  // at 30 and at 60 km/h
     float jumpSpeed = -1, jumpAir = -1, jumpLength = -1, jumpHeight = -1;
     bool jumpLanded = false;  // riding and upright two seconds after landing
     float crashSpeed = -1;
     bool crashed = false;  // crashed within two seconds of meeting the wall
 };
 
-Figures Measure(const std::string& commandLine = "");
+// Each scenario on a new ride; with a trace file, the rides' traces go there.
+Figures Measure(const std::string& commandLine = "", std::FILE* trace = nullptr);
 void Print(const Figures& figures, std::FILE* out);
 
 }  // namespace biketune
