@@ -48,7 +48,9 @@ function InitScene()
 		-- Behind the start, facing along the track (this lets go of the hold).
 		zd.BikeSetTransformDB(g_nPlayerBike, 0, 0, 0, 0, 0)
 	end
-	zd.CameraSetMode(2) -- follow the player
+	-- Follow the player from 3 m behind, looking 1 m behind the bike.
+	zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 1, 0.3, 0, 0.4, 0, 0.8, 0, 1)
+	zd.CameraSetMode(2)
 end
 
 function UpdateScene(dt)

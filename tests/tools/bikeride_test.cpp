@@ -147,6 +147,7 @@ TEST_F(ShippedTuning, TheBikeCrashesIntoAWall) {
     ASSERT_EQ(figures.error, "");
     EXPECT_GT(figures.crashSpeed, 40);
     EXPECT_TRUE(figures.crashed);
+    EXPECT_TRUE(figures.crashSettled);
 }
 
 }  // namespace

@@ -264,6 +264,11 @@ void Crash(Ride& ride, Figures& f) {
     while (ride.State() != 3 && ride.Time() - met < 2)
         ride.Step({});
     f.crashed = ride.State() == 3;
+    // Thrown off, bike and rider come to rest in one piece.
+    for (int i = 0; i < 400; ++i)
+        ride.Step({});
+    const math::Vec3 p = ride.Position();
+    f.crashSettled = f.crashed && std::isfinite(p.x + p.y + p.z) && ride.Speed() < 100 && ride.State() == 3;
 }
 
 }  // namespace
@@ -306,7 +311,8 @@ void Print(const Figures& f, std::FILE* out) {
     std::fprintf(
         out, "jump          1 m ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
         f.jumpSpeed, f.jumpAir, f.jumpLength, f.jumpHeight, yes(f.jumpLanded));
-    std::fprintf(out, "crash         wall at %.0f km/h: crashed %s\n", f.crashSpeed, yes(f.crashed));
+    std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
+                 yes(f.crashed), yes(f.crashSettled));
 }
 
 }  // namespace biketune

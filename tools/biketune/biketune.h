@@ -99,7 +99,8 @@ struct Figures {
     float jumpSpeed = -1, jumpAir = -1, jumpLength = -1, jumpHeight = -1;
     bool jumpLanded = false;  // riding and upright two seconds after landing
     float crashSpeed = -1;
-    bool crashed = false;  // crashed within two seconds of meeting the wall
+    bool crashed = false;       // crashed within two seconds of meeting the wall
+    bool crashSettled = false;  // the bike at rest four seconds later, still crashed
 };
 
 // Each scenario on a new ride; with a trace file, the rides' traces go there.
