@@ -68,9 +68,13 @@ public:
 // ---- Bikes and AI ---------------------------------------------------------------------
 
 // The computer bike: a bike whose controls will come from its AI plug-in.
+// Until it has one it leaves its controls at 0 and waits: the keyboard and
+// the paddle are the player's.
 class CComputerBike : public CBike {
 public:
     int IsComputer() const override { return 1; }
+    void GetControls(SBikeState*) override {}
+    int WantsToStart(float) override { return 0; }
 };
 
 // One obstacle: a point the riders steer around, its radius, and the
