@@ -13,18 +13,24 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 
 int main(int argc, char** argv) {
+    const std::filesystem::path start = std::filesystem::current_path();
     std::error_code error;
     std::filesystem::current_path(ZD_STAGE_DIR, error);
     if (error) {
         std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, error.message().c_str());
         return 1;
     }
-    std::FILE* trace = argc > 2 ? std::fopen(argv[2], "w") : nullptr;
-    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "", trace);
-    if (trace) std::fclose(trace);
+    // The trace file is named from where the program was started.
+    const platform::FilePtr trace = argc > 2 ? platform::OpenFile((start / argv[2]).string(), "w") : nullptr;
+    if (argc > 2 && !trace) {
+        std::fprintf(stderr, "Cannot write the trace file %s\n", argv[2]);
+        return 1;
+    }
+    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "", trace.get());
     biketune::Print(figures, stdout);
     return figures.error.empty() ? 0 : 1;
 }
