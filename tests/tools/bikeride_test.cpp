@@ -7,6 +7,7 @@
 #include <ode/ode.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "../Zandrift/app/appfixture.h"
@@ -84,6 +85,30 @@ TEST_F(RaceScene, OnTheFlatTerrainThePlayerStandsAtTheOrigin) {
     const math::Vec3 now = Row(bike->m_pBikeObject->GetMatrix(), 3);
     EXPECT_LT(std::hypot(now.x - at.x, now.y - at.y), 5);
     dGeomDestroy(ground);
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(RaceScene, TheMenusListFiveBikesAndFiveRidersWhoseModelsLoad) {
+    StartRace("g_pszTrackFilename = ''");
+    lua_State* L = app.GetLua();
+    for (const char* list : {"Bikes", "Bikers"}) {
+        SCOPED_TRACE(list);
+        lua_getglobal(L, list);
+        ASSERT_TRUE(lua_istable(L, -1));
+        EXPECT_EQ(lua_objlen(L, -1), 5u);
+        std::set<std::string> names;
+        for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            lua_getfield(L, -1, "name");
+            lua_getfield(L, -2, "mesh");
+            const std::string name = lua_tostring(L, -2), mesh = lua_tostring(L, -1);
+            lua_pop(L, 3);
+            names.insert(name);
+            EXPECT_NE(app.GetMesh(app.CreateMesh(mesh.c_str())), nullptr) << mesh;
+        }
+        lua_pop(L, 1);
+        EXPECT_EQ(names.size(), 5u) << "names tell them apart";
+    }
     EXPECT_EQ(Boxes(), "");
 }
 
