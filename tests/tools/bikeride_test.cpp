@@ -161,11 +161,20 @@ TEST_F(ShippedTuning, TheBikeTurnsRightOnFullLockAndStaysUp) {
     }
 }
 
-TEST_F(ShippedTuning, TheBikeTakesAJumpAndLands) {
+TEST_F(ShippedTuning, TheBikeTakesJumpsAndLands) {
     ASSERT_EQ(figures.error, "");
-    EXPECT_GT(figures.jumpAir, 0.2f) << "at " << figures.jumpSpeed << " km/h";
-    EXPECT_GT(figures.jumpLength, 2);
-    EXPECT_TRUE(figures.jumpLanded);
+    struct Case {
+        const char* name;
+        const biketune::SJump& jump;
+        float shortest;  // metres
+    };
+    const Case cases[] = {{"small", figures.smallJump, 5}, {"big", figures.bigJump, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(c.jump.air, 0.3f) << "at " << c.jump.speed << " km/h";
+        EXPECT_GT(c.jump.length, c.shortest);
+        EXPECT_TRUE(c.jump.landed);
+    }
 }
 
 TEST_F(ShippedTuning, TheBikeCrashesIntoAWall) {

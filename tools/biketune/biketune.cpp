@@ -223,21 +223,22 @@ void FastTurn(Ride& ride, Figures& f) {
     Turn(ride, 60, f.fastTurn);
 }
 
-// A ramp rising 100 over 500 towards +y, from y = 4000.
-constexpr float kRampStart = 4000, kRampLength = 500, kRampRise = 100;
+// Ramps rise towards +y from y = 4000; the bike rides them at a steady
+// speed and flies off their end onto the flat ground.
+constexpr float kRampStart = 4000;
 
-void Jump(Ride& ride, Figures& f) {
-    const float tilt = std::atan2(kRampRise, kRampLength);
-    const float slope = std::hypot(kRampLength, kRampRise), thickness = 40;
-    ride.AddBox({0, kRampStart + kRampLength / 2 + thickness / 2 * std::sin(tilt),
-                 kRampRise / 2 - thickness / 2 * std::cos(tilt)},
+void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
+    const float tilt = std::atan2(rise, length);
+    const float slope = std::hypot(length, rise), thickness = 40;
+    ride.AddBox({0, kRampStart + length / 2 + thickness / 2 * std::sin(tilt),
+                 rise / 2 - thickness / 2 * std::cos(tilt)},
                 {600, slope, thickness}, tilt);
-    if (!SpeedUp(ride, 50, 15)) return;
+    if (!SpeedUp(ride, kmh, 15)) return;
     while (ride.Position().y < kRampStart && ride.Time() < 30)
-        Cruise(ride, 50, 0, kStep);
-    f.jumpSpeed = ride.Speed() * kKmh;
-    while (ride.Position().y < kRampStart + kRampLength && ride.Time() < 30)
-        Cruise(ride, 50, 0, kStep);
+        Cruise(ride, kmh, 0, kStep);
+    jump.speed = ride.Speed() * kKmh;
+    while (ride.Position().y < kRampStart + length && ride.Time() < 30)
+        Cruise(ride, kmh, 0, kStep);
     // In the air from the ramp's end until a wheel touches the ground.
     const float rest = 62;
     float takeOff = ride.Time(), highest = 0;
@@ -246,11 +247,19 @@ void Jump(Ride& ride, Figures& f) {
         highest = std::max(highest, ride.Position().z - rest);
         ride.Step({});
     }
-    f.jumpAir = ride.Time() - takeOff;
-    f.jumpLength = (ride.Position().y - kRampStart - kRampLength) / 100;
-    f.jumpHeight = highest / 100;
+    jump.air = ride.Time() - takeOff;
+    jump.length = (ride.Position().y - kRampStart - length) / 100;
+    jump.height = highest / 100;
     Cruise(ride, 30, 0, 2);
-    f.jumpLanded = ride.State() == 2 && ride.Upright() > 0.8f;
+    jump.landed = ride.State() == 2 && ride.Upright() > 0.8f;
+}
+
+void SmallJump(Ride& ride, Figures& f) {
+    Jump(ride, 100, 500, 50, f.smallJump);
+}
+
+void BigJump(Ride& ride, Figures& f) {
+    Jump(ride, 200, 600, 70, f.bigJump);
 }
 
 constexpr float kWall = 3000;
@@ -278,8 +287,9 @@ Figures Measure(const std::string& commandLine, std::FILE* trace) {
     const struct {
         const char* name;
         void (*run)(Ride&, Figures&);
-    } scenarios[] = {{"accelerate", Acceleration}, {"brake", Braking}, {"slow turn", SlowTurn},
-                     {"fast turn", FastTurn},      {"jump", Jump},     {"crash", Crash}};
+    } scenarios[] = {
+        {"accelerate", Acceleration}, {"brake", Braking},    {"slow turn", SlowTurn}, {"fast turn", FastTurn},
+        {"small jump", SmallJump},    {"big jump", BigJump}, {"crash", Crash}};
     for (const auto& scenario : scenarios) {
         Ride ride(commandLine);
         ride.SetTrace(trace, scenario.name);
@@ -308,9 +318,15 @@ void Print(const Figures& f, std::FILE* out) {
         std::fprintf(out,
                      "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m, upright %s\n",
                      turn->speed, turn->rate, turn->radius, yes(turn->upright));
-    std::fprintf(
-        out, "jump          1 m ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
-        f.jumpSpeed, f.jumpAir, f.jumpLength, f.jumpHeight, yes(f.jumpLanded));
+    const struct {
+        const char* ramp;
+        const SJump& jump;
+    } jumps[] = {{"1 m over 5 m", f.smallJump}, {"2 m over 6 m", f.bigJump}};
+    for (const auto& [ramp, jump] : jumps)
+        std::fprintf(
+            out,
+            "jump          %s ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
+            ramp, jump.speed, jump.air, jump.length, jump.height, yes(jump.landed));
     std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
                  yes(f.crashed), yes(f.crashSettled));
 }

@@ -84,6 +84,14 @@ struct STurn {
     bool upright = false;
 };
 
+// Off the end of a ramp: the speed at its foot, seconds in the air, metres
+// flown beyond the ramp and the highest rise of the chassis; landed when
+// riding and upright two seconds after touching down.
+struct SJump {
+    float speed = -1, air = -1, length = -1, height = -1;
+    bool landed = false;
+};
+
 // What the experiment measures. Speeds in km/h, distances in metres, times
 // in seconds, angles in degrees. A figure that was not reached is -1.
 struct Figures {
@@ -96,8 +104,7 @@ struct Figures {
     float brakeDistance = -1, brakeTime = -1;
     bool brakeUpright = false;
     STurn slowTurn, fastTurn;  // at 30 and at 60 km/h
-    float jumpSpeed = -1, jumpAir = -1, jumpLength = -1, jumpHeight = -1;
-    bool jumpLanded = false;  // riding and upright two seconds after landing
+    SJump smallJump, bigJump;  // 1 m ramp over 5 m at 50 km/h, 2 m over 6 m at 70 km/h
     float crashSpeed = -1;
     bool crashed = false;       // crashed within two seconds of meeting the wall
     bool crashSettled = false;  // the bike at rest four seconds later, still crashed
