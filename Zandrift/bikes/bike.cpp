@@ -424,8 +424,7 @@ int CBike::IsHolding() const {
     return forward < m_fA[7] && m_State.m_fThrottle > 0.5f ? 1 : 0;
 }
 
-void CBike::Step(float dt) {
-    (void)dt;
+void CBike::Step(float /*dt*/) {
     GetControls(&m_State);
     // A control that is not a number (a plug-in's fault) counts as released.
     for (int c = kSteering; c <= kThrottle; ++c)

@@ -1,6 +1,7 @@
 // The bike script functions: creating and naming bikes, filling their lists
 // and tuning values, refusing parts the bike cannot use.
 #include <string>
+#include <vector>
 
 #include "bikefixture.h"
 
@@ -124,6 +125,48 @@ TEST_F(BikeSceneTest, BikeSetTransformTurnsTheOffsetAndTakesTheGroundHeight) {
     EXPECT_NEAR(m[3][2], -90, 1e-3);  // 10 above the ground at -100
     EXPECT_NEAR(m[1][0], -1, 1e-5);   // the mesh's Y turned a quarter round
     EXPECT_EQ(bike->m_fCheckpointTimer, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// Bikes that log what the frame loop asks of them.
+std::vector<std::string> g_Calls;
+
+template <class Base>
+class LoggingBike : public Base {
+public:
+    void Update(float) override { g_Calls.push_back("update " + this->GetName()); }
+    void RegisterObstacles() override { g_Calls.push_back("register " + this->GetName()); }
+    void MuteSounds() override { g_Calls.push_back("mute " + this->GetName()); }
+};
+
+TEST_F(AppTest, EachStepRegistersEveryBikeThenUpdatesThePlayerFirst) {
+    StartCounting();
+    const struct {
+        CBike* bike;
+        const char* name;
+    } bikes[] = {{new LoggingBike<CComputerBike>, "cpu1"},
+                 {new LoggingBike<CBike>, "player"},
+                 {new LoggingBike<CComputerBike>, "cpu2"}};
+    for (const auto& b : bikes) {
+        b.bike->Init(&app);
+        app.AddBike(b.bike);
+        b.bike->SetIndexAndName(0, b.name);
+    }
+    g_Calls.clear();
+    app.Step(1);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"register cpu1", "register player", "register cpu2",
+                                                 "update player", "update cpu1", "update cpu2"}));
+    // Paused, the bikes only fall silent.
+    app.m_bPaused = 1;
+    g_Calls.clear();
+    app.Step(1);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"mute cpu1", "mute player", "mute cpu2"}));
+    // The followed bike is the waypoint table's and the camera's.
+    EXPECT_EQ(app.m_WayPoints.m_pFollowedBike, app.m_pBike[1]);
+    EXPECT_EQ(app.m_Camera.GetTarget(), app.m_pBike[1]);
 }
 
 }  // namespace

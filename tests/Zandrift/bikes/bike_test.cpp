@@ -435,9 +435,9 @@ TEST_F(BikeSceneTest, AComputerBikeWithoutItsAIIgnoresThePlayersKeys) {
 TEST_F(BikeSceneTest, TelemetryShowsEngineSpeedGearAndSpeed) {
     BuildBike();
     app.m_Dialog.AddStatic(CBike::kTelemetryControl);
+    Ride(10, {200});
     bike->m_fEngineSpeed = 8123.9f;
     bike->m_nGear = 3;
-    Ride(10, {200});
     bike->DrawTelemetry();
     float v[3];
     bike->m_pBikeObject->GetVelocity(v, 5);
