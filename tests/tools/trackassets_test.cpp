@@ -22,59 +22,17 @@
 #include "tools/trackassets/models.h"
 #include "tools/trackassets/xwriter.h"
 
+#include "modelcheck.h"
+
 namespace {
 
 using math::Vec3;
 
-gfx::XFile Parse(const std::vector<tools::ModelFrame>& model, const char* name) {
-    std::string error;
-    std::optional<gfx::XFile> file = gfx::ParseXFile(tools::WriteXText(model), name, error);
-    EXPECT_TRUE(file) << error;
-    if (!file) return {};
-    EXPECT_TRUE(file->warnings.empty()) << file->warnings.front();
-    return *file;
-}
-
-// The frames that carry meshes, in pre-order, with their transforms
-// combined from the root.
-struct PlacedFrame {
-    const gfx::XFrame* frame;
-    math::Matrix combined;
-};
-
-void Collect(const gfx::XFrame& frame, const math::Matrix& parent, std::vector<PlacedFrame>& out) {
-    const math::Matrix combined = frame.transform * parent;
-    if (!frame.meshes.empty()) out.push_back({&frame, combined});
-    for (const gfx::XFrame& child : frame.children)
-        Collect(child, combined, out);
-}
-
-std::vector<PlacedFrame> MeshFrames(const gfx::XFile& file) {
-    std::vector<PlacedFrame> out;
-    for (const gfx::XFrame& frame : file.frames)
-        Collect(frame, math::MatrixIdentity(), out);
-    return out;
-}
-
-Vec3 Corner(const gfx::XMesh& mesh, std::size_t triangle, int corner) {
-    return mesh.positions[mesh.indices[triangle * 3 + corner]];
-}
-
-// Six times the enclosed volume; positive when the faces of a closed mesh
-// are wound counter-clockwise seen from outside.
-float SignedVolume(const gfx::XMesh& mesh) {
-    float sum = 0;
-    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t)
-        sum += math::Vec3Dot(Corner(mesh, t, 0), math::Vec3Cross(Corner(mesh, t, 1), Corner(mesh, t, 2)));
-    return sum;
-}
-
-Vec3 Extent(const std::vector<Vec3>& points) {
-    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    for (const Vec3& p : points)
-        lo = math::Vec3Minimize(lo, p), hi = math::Vec3Maximize(hi, p);
-    return hi - lo;
-}
+using modelcheck::Extent;
+using modelcheck::MeshFrames;
+using modelcheck::Parse;
+using modelcheck::PlacedFrame;
+using modelcheck::SignedVolume;
 
 struct ModelCase {
     const char* name;
@@ -102,16 +60,7 @@ TEST(TrackModels, ReadBackWithFacesWoundTowardsTheirNormals) {
             ASSERT_EQ(mesh.normals.size(), mesh.VertexCount());
             ASSERT_EQ(mesh.texCoords.size(), mesh.VertexCount());
             ASSERT_FALSE(mesh.materials.empty());
-            int against = 0;
-            for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
-                const Vec3 a = Corner(mesh, t, 0);
-                const Vec3 face = math::Vec3Cross(Corner(mesh, t, 1) - a, Corner(mesh, t, 2) - a);
-                if (math::Vec3LengthSq(face) == 0) continue;  // none expected, but not a winding fault
-                Vec3 normal{};
-                for (int k = 0; k < 3; ++k)
-                    normal += mesh.normals[mesh.indices[t * 3 + k]];
-                against += math::Vec3Dot(face, normal) <= 0;
-            }
+            const int against = modelcheck::TrianglesAgainstNormals(mesh);
             EXPECT_EQ(against, 0) << "triangles wound against their normals";
             if (c.closed) {
                 EXPECT_GT(SignedVolume(mesh), 0) << "faces point inwards";

@@ -1,0 +1,334 @@
+#include "tools/biketune/biketune.h"
+
+#include <ode/ode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "Zandrift/scene/physicobject.h"
+#include "ode-ext/jointext.h"
+#include "platform/gfx/recording.h"
+#include "platform/input/keycodes.h"
+
+namespace biketune {
+
+namespace {
+
+constexpr float kStep = 0.01f;
+constexpr float kKmh = 0.036f;  // cm/s to km/h
+
+math::Vec3 Row(const math::Matrix& m, int row) {
+    return {m[row][0], m[row][1], m[row][2]};
+}
+
+CPhysicObject* SecondObject(CZandrift& app, int joint) {
+    dJointID id = joint >= 0 ? app.GetJoint(joint) : nullptr;
+    dBodyID body = id ? dJointGetBody(id, 1) : nullptr;
+    return body ? static_cast<CPhysicObject*>(dBodyGetData(body)) : nullptr;
+}
+
+// The change of heading from a to b, in (-pi, pi].
+float Turned(float a, float b) {
+    return std::remainder(b - a, 2 * std::numbers::pi_v<float>);
+}
+
+}  // namespace
+
+Ride::Ride(const std::string& commandLine)
+    : m_pDevice(std::make_unique<gfx::RecordingDevice>(640, 480)), m_pApp(std::make_unique<CZandrift>()) {
+    CZandrift& app = *m_pApp;
+    app.GetInput().Create(input::Keyboard::Source::Manual);
+    app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
+    app.InitApp("scripts/race.lua", ("g_pszTrackFilename = '' " + commandLine).c_str());
+    app.OnCreateDevice(m_pDevice.get());
+    app.OnResetDevice();
+    m_pBike = app.m_pPlayerBike;
+    if (!m_pBike || !m_pBike->m_pBikeObject) {
+        m_Error = "the race scene made no player bike";
+        return;
+    }
+    // The flat terrain does not collide: the ground is a plane at its height.
+    m_fGround = app.m_DirtBike.GetHeight(0, 0);
+    m_Geoms.push_back(dCreatePlane(app.m_Physic.GetSpace(), 0, 0, 1, m_fGround));
+}
+
+Ride::~Ride() {
+    for (dGeomID geom : m_Geoms)
+        dGeomDestroy(geom);
+}
+
+void Ride::AddBox(const math::Vec3& centre, const math::Vec3& size, float tilt) {
+    dGeomID box = dCreateBox(m_pApp->m_Physic.GetSpace(), size.x, size.y, size.z);
+    dMatrix3 rotation;
+    dRFromAxisAndAngle(rotation, 1, 0, 0, tilt);
+    dGeomSetRotation(box, rotation);
+    dGeomSetPosition(box, centre.x, centre.y, centre.z + m_fGround);
+    m_Geoms.push_back(box);
+}
+
+void Ride::Step(const Keys& keys) {
+    input::Keyboard& keyboard = m_pApp->GetInput().GetKeyboard();
+    keyboard.SetKey(input::dik::kUp, keys.throttle);
+    keyboard.SetKey(input::dik::kDown, keys.brake);
+    keyboard.SetKey(input::dik::kLeft, keys.steer < 0);
+    keyboard.SetKey(input::dik::kRight, keys.steer > 0);
+    m_pApp->Step(1);
+    m_fTime += kStep;
+    if (m_pTrace && ++m_nSteps % 10 == 0) {
+        const math::Vec3 p = Position();
+        const math::Matrix& m = m_pBike->m_pBikeObject->GetMatrix();
+        std::fprintf(
+            m_pTrace,
+            "%-12s t %5.2f state %d keys %c%c%+d at %7.0f %7.0f %5.0f km/h %5.1f fwd %5.1f heading %6.1f "
+            "up %5.2f side-z %+5.2f fwd-z %+5.2f wheels %d motor %+6.3f %+6.3f %+6.3f\n",
+            m_szName, m_fTime, State(), keys.throttle ? 'T' : '-', keys.brake ? 'B' : '-', keys.steer, p.x,
+            p.y, p.z, Speed() * kKmh, ForwardSpeed() * kKmh, Heading() * 180 / std::numbers::pi_v<float>,
+            Upright(), m[0][2], -m[1][2], WheelsOnGround() ? 1 : 0, MotorAngle(0), MotorAngle(1),
+            MotorAngle(2));
+    }
+}
+
+math::Vec3 Ride::Position() const {
+    const math::Vec3 p = Row(m_pBike->m_pBikeObject->GetMatrix(), 3);
+    return {p.x, p.y, p.z - m_fGround};
+}
+
+math::Vec3 Ride::Velocity() const {
+    float v[3];
+    m_pBike->m_pBikeObject->GetVelocity(v, 1);
+    return {v[0], v[1], v[2]};
+}
+
+float Ride::Speed() const {
+    return math::Vec3Length(Velocity());
+}
+
+float Ride::ForwardSpeed() const {
+    return -math::Vec3Dot(Row(m_pBike->m_pBikeObject->GetMatrix(), 1), Velocity());
+}
+
+float Ride::Heading() const {
+    const math::Vec3 forward = -Row(m_pBike->m_pBikeObject->GetMatrix(), 1);
+    return std::atan2(forward.x, forward.y);
+}
+
+float Ride::MotorAngle(int axis) const {
+    dJointID motor = m_pBike->m_nAngularMotor >= 0 ? m_pApp->GetJoint(m_pBike->m_nAngularMotor) : nullptr;
+    return motor ? static_cast<float>(odeext::GetAMotorAngle(motor, axis)) : 0;
+}
+
+float Ride::Upright() const {
+    return m_pBike->m_pBikeObject->GetMatrix()[2][2];
+}
+
+int Ride::State() const {
+    return m_pBike->GetStateValue();
+}
+
+bool Ride::WheelsOnGround() const {
+    for (int joint : {m_pBike->m_nFrontWheelJoint, m_pBike->m_nRearWheelJoint}) {
+        const CPhysicObject* wheel = SecondObject(*m_pApp, joint);
+        if (wheel && (wheel->m_bInContact || wheel->m_bTerrainContact)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Holds the throttle until the speed is reached (at most `limit` seconds);
+// answers whether it was.
+bool SpeedUp(Ride& ride, float kmh, float limit) {
+    for (float t = 0; t < limit; t += kStep) {
+        if (ride.State() == 2 && ride.Speed() * kKmh >= kmh) return true;
+        ride.Step({.throttle = true});
+    }
+    return false;
+}
+
+// Keeps the speed near `kmh` with the throttle on and off, steering as given.
+void Cruise(Ride& ride, float kmh, int steer, float seconds, const std::function<void()>& each = {}) {
+    for (float t = 0; t < seconds; t += kStep) {
+        ride.Step({.throttle = ride.Speed() * kKmh < kmh, .steer = steer});
+        if (each) each();
+    }
+}
+
+void Acceleration(Ride& ride, Figures& f) {
+    float riding = -1;
+    float lowest = 1;
+    while (ride.Time() < 15) {
+        ride.Step({.throttle = true});
+        if (ride.State() != 2) continue;
+        if (riding < 0) riding = ride.Time(), f.start = riding;
+        const float t = ride.Time() - riding, kmh = ride.Speed() * kKmh;
+        lowest = std::min(lowest, ride.Upright());
+        if (f.to50 < 0 && kmh >= 50) f.to50 = t;
+        if (f.at4 < 0 && t >= 4) f.at4 = kmh;
+        if (t >= 10) {
+            f.at10 = kmh;
+            break;
+        }
+    }
+    f.accelerationUpright = ride.State() == 2 && lowest > 0.8f;
+}
+
+void Braking(Ride& ride, Figures& f) {
+    if (!SpeedUp(ride, 60, 15)) return;
+    f.brakeFrom = ride.Speed() * kKmh;
+    const math::Vec3 from = ride.Position();
+    const float start = ride.Time();
+    float lowest = 1;
+    while (ride.Time() - start < 15 && ride.ForwardSpeed() * kKmh > 1) {
+        ride.Step({.brake = true});
+        lowest = std::min(lowest, ride.Upright());
+    }
+    if (ride.ForwardSpeed() * kKmh > 1) return;
+    f.brakeTime = ride.Time() - start;
+    f.brakeDistance = math::Vec3Length(ride.Position() - from) / 100;
+    f.brakeUpright = ride.State() == 2 && lowest > 0.8f;
+}
+
+// Full lock to the right at a steady speed: the turn rate over the second
+// two seconds of the turn.
+void Turn(Ride& ride, float kmh, STurn& turn) {
+    if (!SpeedUp(ride, kmh, 10)) return;
+    Cruise(ride, kmh, 0, 1);
+    bool upright = true;
+    auto watch = [&] { upright = upright && ride.State() == 2; };
+    Cruise(ride, kmh, 1, 2, watch);  // into the turn
+    const float heading = ride.Heading();
+    float speed = 0;
+    int steps = 0;
+    Cruise(ride, kmh, 1, 2, [&] {
+        watch();
+        speed += ride.Speed();
+        ++steps;
+    });
+    const float rate = Turned(heading, ride.Heading()) / 2;  // right turns are positive
+    turn.speed = speed / static_cast<float>(steps) * kKmh;
+    turn.rate = rate * 180 / std::numbers::pi_v<float>;
+    turn.radius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
+    turn.upright = upright && ride.State() == 2;
+}
+
+void SlowTurn(Ride& ride, Figures& f) {
+    Turn(ride, 30, f.slowTurn);
+}
+
+void FastTurn(Ride& ride, Figures& f) {
+    Turn(ride, 60, f.fastTurn);
+}
+
+// Ramps rise towards +y from y = 4000; the bike rides them at a steady
+// speed and flies off their end onto the flat ground.
+constexpr float kRampStart = 4000;
+
+void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
+    const float tilt = std::atan2(rise, length);
+    const float slope = std::hypot(length, rise), thickness = 40;
+    ride.AddBox({0, kRampStart + length / 2 + thickness / 2 * std::sin(tilt),
+                 rise / 2 - thickness / 2 * std::cos(tilt)},
+                {600, slope, thickness}, tilt);
+    if (!SpeedUp(ride, kmh, 15)) return;
+    while (ride.Position().y < kRampStart && ride.Time() < 30)
+        Cruise(ride, kmh, 0, kStep);
+    jump.speed = ride.Speed() * kKmh;
+    while (ride.Position().y < kRampStart + length && ride.Time() < 30)
+        Cruise(ride, kmh, 0, kStep);
+    // In the air from the ramp's end until a wheel touches the ground.
+    const float rest = 62;
+    float takeOff = ride.Time(), highest = 0;
+    ride.Step({});
+    while (!ride.WheelsOnGround() && ride.Time() - takeOff < 5) {
+        highest = std::max(highest, ride.Position().z - rest);
+        ride.Step({});
+    }
+    jump.air = ride.Time() - takeOff;
+    jump.length = (ride.Position().y - kRampStart - length) / 100;
+    jump.height = highest / 100;
+    Cruise(ride, 30, 0, 2);
+    jump.landed = ride.State() == 2 && ride.Upright() > 0.8f;
+}
+
+void SmallJump(Ride& ride, Figures& f) {
+    Jump(ride, 100, 500, 50, f.smallJump);
+}
+
+void BigJump(Ride& ride, Figures& f) {
+    Jump(ride, 200, 600, 70, f.bigJump);
+}
+
+constexpr float kWall = 3000;
+
+void Crash(Ride& ride, Figures& f) {
+    ride.AddBox({0, kWall + 50, 150}, {1500, 100, 300});
+    while (ride.Position().y < kWall - 130 && ride.Time() < 20)
+        ride.Step({.throttle = true});
+    f.crashSpeed = ride.Speed() * kKmh;
+    const float met = ride.Time();
+    while (ride.State() != 3 && ride.Time() - met < 2)
+        ride.Step({});
+    f.crashed = ride.State() == 3;
+    // Thrown off, bike and rider come to rest in one piece.
+    for (int i = 0; i < 400; ++i)
+        ride.Step({});
+    const math::Vec3 p = ride.Position();
+    f.crashSettled = f.crashed && std::isfinite(p.x + p.y + p.z) && ride.Speed() < 100 && ride.State() == 3;
+}
+
+}  // namespace
+
+Figures Measure(const std::string& commandLine, std::FILE* trace) {
+    Figures f;
+    const struct {
+        const char* name;
+        void (*run)(Ride&, Figures&);
+    } scenarios[] = {
+        {"accelerate", Acceleration}, {"brake", Braking},    {"slow turn", SlowTurn}, {"fast turn", FastTurn},
+        {"small jump", SmallJump},    {"big jump", BigJump}, {"crash", Crash}};
+    for (const auto& scenario : scenarios) {
+        Ride ride(commandLine);
+        ride.SetTrace(trace, scenario.name);
+        if (!ride.Error().empty()) {
+            f.error = ride.Error();
+            return f;
+        }
+        scenario.run(ride, f);
+    }
+    return f;
+}
+
+void Print(const Figures& f, std::FILE* out) {
+    if (!f.error.empty()) {
+        std::fprintf(out, "no ride: %s\n", f.error.c_str());
+        return;
+    }
+    auto yes = [](bool b) { return b ? "yes" : "NO"; };
+    std::fprintf(
+        out,
+        "acceleration  start %.2f s, 0-50 km/h %.2f s, %.0f km/h after 4 s, %.0f after 10 s, upright %s\n",
+        f.start, f.to50, f.at4, f.at10, yes(f.accelerationUpright));
+    std::fprintf(out, "braking       from %.0f km/h: %.1f m in %.2f s, upright %s\n", f.brakeFrom,
+                 f.brakeDistance, f.brakeTime, yes(f.brakeUpright));
+    for (const STurn* turn : {&f.slowTurn, &f.fastTurn})
+        std::fprintf(out,
+                     "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m, upright %s\n",
+                     turn->speed, turn->rate, turn->radius, yes(turn->upright));
+    const struct {
+        const char* ramp;
+        const SJump& jump;
+    } jumps[] = {{"1 m over 5 m", f.smallJump}, {"2 m over 6 m", f.bigJump}};
+    for (const auto& [ramp, jump] : jumps)
+        std::fprintf(
+            out,
+            "jump          %s ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
+            ramp, jump.speed, jump.air, jump.length, jump.height, yes(jump.landed));
+    std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
+                 yes(f.crashed), yes(f.crashSettled));
+}
+
+}  // namespace biketune

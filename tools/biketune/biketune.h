@@ -1,0 +1,117 @@
+// The bike tuning experiment: headless rides of the player's bike, built by
+// the race scene on the flat terrain over a ground plane, with fixed 0.01 s
+// steps and keyboard controls, measuring acceleration, top speed, braking,
+// turning, a jump and a crash into a wall. Runs in an install folder (the
+// current folder): the scene script and the models must be there.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/types.h"
+
+class CBike;
+class CZandrift;
+struct dxGeom;
+namespace gfx {
+class RecordingDevice;
+}
+
+namespace biketune {
+
+// The keys held during one step.
+struct Keys {
+    bool throttle = false;  // Up arrow: throttle, and the start request
+    bool brake = false;     // Down arrow: brake and reverse
+    int steer = 0;          // -1 left arrow, 1 right arrow
+};
+
+// One rider on one bike of the race scene, alone on a ground plane.
+class Ride {
+public:
+    // `commandLine` is run before and after the scene script (key=value
+    // Lua), e.g. to try other tuning values.
+    explicit Ride(const std::string& commandLine = "");
+    ~Ride();
+    Ride(const Ride&) = delete;
+    Ride& operator=(const Ride&) = delete;
+
+    // Empty when the scene built one player bike.
+    const std::string& Error() const { return m_Error; }
+
+    // A static box: centre (height above the ground), size and a tilt about x (a ramp rises towards +y
+    // for a positive tilt).
+    void AddBox(const math::Vec3& centre, const math::Vec3& size, float tilt = 0);
+    // One fixed step with these keys held.
+    void Step(const Keys& keys);
+
+    float Time() const { return m_fTime; }
+    math::Vec3 Position() const;  // of the chassis, its height above the ground
+    math::Vec3 Velocity() const;  // over the last step
+    float Speed() const;
+    float ForwardSpeed() const;        // along the chassis' direction of travel
+    float Heading() const;             // of the direction of travel, radians from +y towards +x
+    float Upright() const;             // z of the chassis' up axis
+    int State() const;                 // 1 waiting, 2 riding, 3 crashed
+    float MotorAngle(int axis) const;  // the bike's angular motor: 0 pitch, 1 lean, 2 heading
+    bool WheelsOnGround() const;
+    CZandrift& App() { return *m_pApp; }
+    // Every tenth step, a line of the ride's state goes to `trace` (null: none).
+    void SetTrace(std::FILE* trace, const char* name) {
+        m_pTrace = trace;
+        m_szName = name;
+    }
+
+private:
+    std::unique_ptr<gfx::RecordingDevice> m_pDevice;
+    std::unique_ptr<CZandrift> m_pApp;
+    std::vector<dxGeom*> m_Geoms;
+    CBike* m_pBike = nullptr;
+    std::string m_Error;
+    float m_fTime = 0;
+    float m_fGround = 0;
+    int m_nSteps = 0;
+    std::FILE* m_pTrace = nullptr;
+    const char* m_szName = "";
+};
+
+// Holding the right arrow at a steady speed: the speed, degrees per second
+// (positive to the right) and the radius in metres; riding throughout.
+struct STurn {
+    float speed = -1, rate = -1, radius = -1;
+    bool upright = false;
+};
+
+// Off the end of a ramp: the speed at its foot, seconds in the air, metres
+// flown beyond the ramp and the highest rise of the chassis; landed when
+// riding and upright two seconds after touching down.
+struct SJump {
+    float speed = -1, air = -1, length = -1, height = -1;
+    bool landed = false;
+};
+
+// What the experiment measures. Speeds in km/h, distances in metres, times
+// in seconds, angles in degrees. A figure that was not reached is -1.
+struct Figures {
+    std::string error;          // the scene did not build
+    float start = -1;           // time until riding after the throttle goes on
+    float to50 = -1;            // 0 to 50 km/h
+    float at4 = -1, at10 = -1;  // speed after 4 and after 10 s of throttle
+    bool accelerationUpright = false;
+    float brakeFrom = -1;  // speed when braking began
+    float brakeDistance = -1, brakeTime = -1;
+    bool brakeUpright = false;
+    STurn slowTurn, fastTurn;  // at 30 and at 60 km/h
+    SJump smallJump, bigJump;  // 1 m ramp over 5 m at 50 km/h, 2 m over 6 m at 70 km/h
+    float crashSpeed = -1;
+    bool crashed = false;       // crashed within two seconds of meeting the wall
+    bool crashSettled = false;  // the bike at rest four seconds later, still crashed
+};
+
+// Each scenario on a new ride; with a trace file, the rides' traces go there.
+Figures Measure(const std::string& commandLine = "", std::FILE* trace = nullptr);
+void Print(const Figures& figures, std::FILE* out);
+
+}  // namespace biketune
