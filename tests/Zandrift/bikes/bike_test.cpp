@@ -449,3 +449,39 @@ TEST_F(BikeSceneTest, TelemetryShowsEngineSpeedGearAndSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The drive force's size after one step at a steady forward speed (along
+// the mesh's +Y) with the throttle (Up) or the brake (Down) held.
+TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragOpposesTheMotion) {
+    BuildBike();
+    Ride(30, {kUp});  // riding, both wheels on the ground
+    bike->m_fB[26] = 7;
+    const float full = bike->m_fB[18];
+    const struct {
+        float forward;
+        int key;
+        float force;
+    } cases[] = {
+        {4000, 208, 7},                          // braking above the reference speed: only the drag
+        {4000, kUp, full - 7},                   // the throttle side is never limited
+        {1000, 208, full + 7},  {0, kUp, full},  // slower than A7: no drag
+        {-1000, kUp, full + 7},                  // rolling backwards, the drag pushes forward
+        {-1000, 208, 0},                         // braking while slow: held, no force
+    };
+    CPhysicObject& body = *bike->m_pBikeObject;
+    for (const auto& c : cases) {
+        bike->m_nState = CBike::kRiding;
+        const int r = app.m_Physic.GetRingIndex();
+        for (int k = 0; k < CPhysic::kRingSize; ++k)
+            body.m_Ring[(r + CPhysic::kRingSize - k) % CPhysic::kRingSize] = {0, -c.forward * k * 0.01f, 0};
+        app.GetInput().GetKeyboard().ReleaseAll();
+        app.GetInput().GetKeyboard().SetKey(c.key, true);
+        app.HandleKeys();
+        bike->Update(0.01f);
+        EXPECT_NEAR(bike->m_fDriveForce, c.force, 1) << c.forward << " " << c.key;
+    }
+}
+
+}  // namespace
