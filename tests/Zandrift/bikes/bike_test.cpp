@@ -485,3 +485,28 @@ TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragOpposesTheMotion) {
 }
 
 }  // namespace
+
+namespace {
+
+// B20 = -40, B21 = 100 over the ground at -100: the fraction rises from 0
+// with the body at -60 to 1 with it at 40.
+TEST_F(BikeSceneTest, TheAirborneFractionRisesWithTheHeightUnlessAWheelTouches) {
+    BuildBike();
+    const struct {
+        float bodyZ;
+        bool wheelTouches;
+        float airborne;
+    } cases[] = {
+        {-90, false, 0}, {-50, false, 0.1f}, {0, false, 0.6f}, {500, false, 1}, {500, true, 0},
+    };
+    CPhysicObject* front = bike->WheelObject(bike->m_nFrontWheelJoint);
+    for (const auto& c : cases) {
+        bike->m_pBikeObject->m_World[3][2] = c.bodyZ;
+        front->m_bInContact = c.wheelTouches ? 1 : 0;
+        bike->Update(0.01f);
+        EXPECT_NEAR(bike->m_fAirborne, c.airborne, 1e-5) << c.bodyZ;
+        EXPECT_EQ(bike->m_bWheelOnTerrain, 0);
+    }
+}
+
+}  // namespace
