@@ -244,6 +244,11 @@ TEST_F(BikeSceneTest, TheRecordReadsTheAngleRingBeforeThisStepsUpdate) {
     EXPECT_NEAR(state.m_vAngleRates.z, (0.03f * r - 0.03f * back) / (10 * dt), 1e-3);
     EXPECT_EQ(state.m_fSteering, 0);
     EXPECT_EQ(state.m_fReserved, 0);
+    // Rates over other spans; a span the ring cannot hold is cut to it.
+    const int ten = (r + CPhysic::kRingSize - 10) % CPhysic::kRingSize;
+    EXPECT_NEAR(bike->GetAngleRate(10).x, (0.01f * r - 0.01f * ten) / (10 * dt), 1e-3);
+    EXPECT_TRUE(std::isfinite(bike->GetAngleRate(0).x));
+    EXPECT_TRUE(std::isfinite(bike->GetAngleRate(500).x));
 }
 
 // ---- Checkpoints and respawn --------------------------------------------------------------
