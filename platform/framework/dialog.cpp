@@ -143,6 +143,10 @@ void Control::SetElement(int index, const Element& element) {
     elements_[static_cast<std::size_t>(index)] = element;
 }
 
+void Control::ReleaseFocusAfterClick() {
+    if (dialog_ && !dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+}
+
 int Control::StateFor(bool pressed) const {
     if (!visible_) return kStateHidden;
     if (!enabled_) return kStateDisabled;
@@ -170,17 +174,24 @@ void Dialog::Init(DialogResourceManager* manager) {
 
 namespace {
 
-// Id, text, place, hot key and default flag of a new control.
+// Id, place and default flag of a new control.
+template <class T>
+std::unique_ptr<T> MakePlaced(Dialog* dialog, int id, int x, int y, int width, int height, bool isDefault) {
+    auto control = std::make_unique<T>(dialog);
+    control->SetID(id);
+    control->SetLocation(x, y);
+    control->SetSize(width, height);
+    control->SetDefault(isDefault);
+    return control;
+}
+
+// The same with text and hot key.
 template <class T>
 std::unique_ptr<T> MakeControl(Dialog* dialog, int id, std::string_view text, int x, int y, int width,
                                int height, int hotkey, bool isDefault) {
-    auto control = std::make_unique<T>(dialog);
-    control->SetID(id);
+    auto control = MakePlaced<T>(dialog, id, x, y, width, height, isDefault);
     control->SetText(text);
-    control->SetLocation(x, y);
-    control->SetSize(width, height);
     control->SetHotkey(hotkey);
-    control->SetDefault(isDefault);
     return control;
 }
 
@@ -211,21 +222,6 @@ RadioButton* Dialog::AddRadioButton(int id, unsigned buttonGroup, std::string_vi
     raw->SetChecked(checked);  // after adding, so checking clears the group
     return raw;
 }
-
-namespace {
-
-// Id, place and default flag of a new control without text.
-template <class T>
-std::unique_ptr<T> MakePlaced(Dialog* dialog, int id, int x, int y, int width, int height, bool isDefault) {
-    auto control = std::make_unique<T>(dialog);
-    control->SetID(id);
-    control->SetLocation(x, y);
-    control->SetSize(width, height);
-    control->SetDefault(isDefault);
-    return control;
-}
-
-}  // namespace
 
 ComboBox* Dialog::AddComboBox(int id, int x, int y, int width, int height, int hotkey, bool isDefault) {
     auto control = MakePlaced<ComboBox>(this, id, x, y, width, height, isDefault);

@@ -89,6 +89,10 @@ struct Point {
 inline bool Contains(const gfx::Rect& rect, Point pt) {
     return pt.x >= rect.left && pt.x < rect.right && pt.y >= rect.top && pt.y < rect.bottom;
 }
+// A left-button press: down or double click.
+inline bool IsLeftPress(std::uint32_t message) {
+    return message == input::wm::kLButtonDown || message == input::wm::kLButtonDblClk;
+}
 inline gfx::Rect Offset(gfx::Rect rect, int dx, int dy) {
     return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
 }
@@ -205,6 +209,9 @@ protected:
     int StateFor(bool pressed) const;
     // Whether the control takes input at all: enabled and visible.
     bool Active() const { return enabled_ && visible_; }
+    // After a click the focus goes again unless the dialog takes keyboard
+    // input (then the clicked control keeps it).
+    void ReleaseFocusAfterClick();
 
     Dialog* dialog_;
     ControlType type_;

@@ -9,19 +9,15 @@ namespace {
 
 namespace vk = input::vk;
 
-bool IsPress(std::uint32_t message) {
-    return message == input::wm::kLButtonDown || message == input::wm::kLButtonDblClk;
-}
-
 // Rows of the drop-down are inset this far from its edges.
 constexpr int kDropdownMargin = 4;
 
 }  // namespace
 
-ComboBox::ComboBox(Dialog* dialog) : Button(dialog, ControlType::ComboBox), scrollBar_(dialog) {}
+ComboBox::ComboBox(Dialog* dialog) : Button(dialog, ControlType::ComboBox), rows_(this, 2) {}
 
 void ComboBox::OnInit() {
-    dialog_->InitControl(&scrollBar_);
+    dialog_->InitControl(&rows_.scrollBar);
     UpdateRects();
 }
 
@@ -32,20 +28,9 @@ void ComboBox::UpdateRects() {
     textRect_ = {boundingBox_.left, boundingBox_.top, button_.left, boundingBox_.bottom};
     dropdown_ = {textRect_.left, textRect_.bottom, textRect_.right - scrollBarWidth_,
                  textRect_.bottom + dropHeight_};
-    dropdownText_ = {dropdown_.left + kDropdownMargin, dropdown_.top + kDropdownMargin,
-                     dropdown_.right - kDropdownMargin, dropdown_.bottom - kDropdownMargin};
-    scrollBar_.SetLocation(dropdown_.right, dropdown_.top);
-    scrollBar_.SetSize(scrollBarWidth_, dropHeight_);
-    UpdateScrollRange();
-}
-
-int ComboBox::Rows() const {
-    return std::max(dropdownText_.Height() / itemlist::RowHeight(*dialog_, GetElement(2)), 1);
-}
-
-void ComboBox::UpdateScrollRange() {
-    scrollBar_.SetPageSize(Rows());
-    scrollBar_.SetTrackRange(0, GetNumItems());
+    rows_.Layout({dropdown_.left + kDropdownMargin, dropdown_.top + kDropdownMargin, dropdown_.right - kDropdownMargin,
+                  dropdown_.bottom - kDropdownMargin},
+                 {dropdown_.right, dropdown_.top, dropdown_.right + scrollBarWidth_, dropdown_.bottom});
 }
 
 void ComboBox::SetDropHeight(int height) {
@@ -65,32 +50,23 @@ bool ComboBox::ContainsPoint(Point pt) const {
 // ---- Items ------------------------------------------------------------------
 
 void ComboBox::AddItem(std::string_view text, std::intptr_t data) {
-    items_.push_back(ListItem{std::string(text), data, false});
-    if (items_.size() == 1) selected_ = 0;
-    UpdateScrollRange();
+    rows_.items.push_back(ListItem{std::string(text), data, false});
+    if (GetNumItems() == 1) selected_ = 0;
+    rows_.UpdateScrollRange();
 }
 
 void ComboBox::RemoveItem(int index) {
     if (index < 0 || index >= GetNumItems()) return;
-    items_.erase(items_.begin() + index);
+    rows_.items.erase(rows_.items.begin() + index);
     if (selected_ > index || selected_ >= GetNumItems()) --selected_;
     highlighted_ = selected_;
-    UpdateScrollRange();
+    rows_.UpdateScrollRange();
 }
 
 void ComboBox::RemoveAllItems() {
-    items_.clear();
+    rows_.items.clear();
     selected_ = highlighted_ = -1;
-    UpdateScrollRange();
-}
-
-ListItem* ComboBox::GetItem(int index) {
-    if (index < 0 || index >= GetNumItems()) return nullptr;
-    return &items_[static_cast<std::size_t>(index)];
-}
-
-const ListItem* ComboBox::GetItem(int index) const {
-    return const_cast<ComboBox*>(this)->GetItem(index);
+    rows_.UpdateScrollRange();
 }
 
 std::intptr_t ComboBox::GetSelectedData() const {
@@ -101,16 +77,16 @@ std::intptr_t ComboBox::GetSelectedData() const {
 bool ComboBox::SetSelectedByIndex(int index) {
     if (index < 0 || index >= GetNumItems()) return false;
     selected_ = highlighted_ = index;
-    scrollBar_.ShowItem(index);
+    rows_.scrollBar.ShowItem(index);
     return true;
 }
 
 bool ComboBox::SetSelectedByText(std::string_view text) {
-    return SetSelectedByIndex(itemlist::FindText(items_, text));
+    return SetSelectedByIndex(rows_.FindText(text));
 }
 
 bool ComboBox::SetSelectedByData(std::intptr_t data) {
-    return SetSelectedByIndex(itemlist::FindData(items_, data));
+    return SetSelectedByIndex(rows_.FindData(data));
 }
 
 // ---- Input ------------------------------------------------------------------
@@ -118,13 +94,13 @@ bool ComboBox::SetSelectedByData(std::intptr_t data) {
 void ComboBox::Open() {
     opened_ = true;
     highlighted_ = selected_;
-    scrollBar_.ShowItem(std::max(selected_, 0));
+    rows_.scrollBar.ShowItem(std::max(selected_, 0));
     if (!hasFocus_) dialog_->RequestFocus(this);
 }
 
 void ComboBox::Close() {
     opened_ = false;
-    if (hasFocus_ && !dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+    if (hasFocus_) ReleaseFocusAfterClick();
 }
 
 void ComboBox::OnFocusOut() {
@@ -133,10 +109,10 @@ void ComboBox::OnFocusOut() {
 }
 
 void ComboBox::Choose(int index) {
-    if (items_.empty()) return;
+    if (rows_.items.empty()) return;
     index = std::clamp(index, 0, GetNumItems() - 1);
     highlighted_ = index;
-    if (opened_) scrollBar_.ShowItem(index);
+    if (opened_) rows_.scrollBar.ShowItem(index);
     if (index == selected_) return;
     selected_ = index;
     dialog_->SendEvent(event::kComboBoxSelectionChanged, true, this);  // last: it may remove this control
@@ -177,17 +153,15 @@ bool ComboBox::HandleMouse(const input::WindowMessage& message, Point pt) {
     if (message.message == input::wm::kMouseWheel) {
         const int notches = input::WheelDelta(message.wParam) / input::kWheelDelta;
         if (opened_) {
-            scrollBar_.Scroll(-notches);
+            rows_.scrollBar.Scroll(-notches);
         } else {
             Choose(selected_ - notches);
         }
         return true;
     }
-    if (opened_ && scrollBar_.HandleMouse(message, pt)) return true;
+    if (opened_ && rows_.scrollBar.HandleMouse(message, pt)) return true;
 
-    const int rowHeight = itemlist::RowHeight(*dialog_, GetElement(2));
-    const int item = opened_ ? itemlist::ItemAt(dropdownText_, rowHeight, scrollBar_.GetTrackPos(), GetNumItems(), pt)
-                             : -1;
+    const int item = opened_ ? rows_.ItemAt(pt) : -1;
     switch (message.message) {
         case input::wm::kMouseMove:
             if (item >= 0) highlighted_ = item;
@@ -212,7 +186,7 @@ bool ComboBox::HandleMouse(const input::WindowMessage& message, Point pt) {
             pressed_ = false;
             return true;
         default:
-            return IsPress(message.message);
+            return IsLeftPress(message.message);
     }
 }
 
@@ -241,20 +215,8 @@ void ComboBox::Render(float elapsedTime) {
         element->fontColor.Blend(kStateNormal, elapsedTime);
     }
     dialog_->DrawSprite(*list, dropdown_);
-    const int rowHeight = itemlist::RowHeight(*dialog_, list);
-    const int first = scrollBar_.GetTrackPos();
-    const int last = std::min(first + Rows(), GetNumItems());
-    for (int i = first; i < last; ++i) {
-        const gfx::Rect row = itemlist::RowRect(dropdownText_, rowHeight, i - first);
-        const std::string& text = items_[static_cast<std::size_t>(i)].text;
-        if (i != highlighted_) {
-            dialog_->DrawText(text, *list, row);
-            continue;
-        }
-        dialog_->DrawSprite(*highlight, {dropdown_.left, row.top, dropdown_.right, row.bottom});
-        dialog_->DrawText(text, *highlight, row);
-    }
-    scrollBar_.Render(elapsedTime);
+    rows_.Render(*dialog_, elapsedTime, *list, *highlight, dropdown_.left, dropdown_.right,
+                 [this](int i) { return i == highlighted_; });
 }
 
 }  // namespace framework

@@ -31,7 +31,7 @@ bool Button::TrackPress(const input::WindowMessage& message, Point pt) {
         case input::wm::kLButtonUp:
             if (!pressed_) return false;
             pressed_ = false;
-            if (!dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+            ReleaseFocusAfterClick();
             if (ContainsPoint(pt)) OnClick();  // last: the event may remove this control
             return true;
         default:

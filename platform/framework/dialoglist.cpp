@@ -8,47 +8,65 @@ namespace framework {
 
 namespace vk = input::vk;
 
-// ---- itemlist ---------------------------------------------------------------
+// ---- ItemRows ---------------------------------------------------------------
 
-namespace itemlist {
+ListItem* ItemRows::Get(int index) {
+    if (index < 0 || index >= Count()) return nullptr;
+    return &items[static_cast<std::size_t>(index)];
+}
 
-int FindText(const std::vector<ListItem>& items, std::string_view text, int start) {
-    for (int i = std::max(start, 0); i < static_cast<int>(items.size()); ++i) {
+const ListItem* ItemRows::Get(int index) const {
+    return const_cast<ItemRows*>(this)->Get(index);
+}
+
+int ItemRows::FindText(std::string_view text, int start) const {
+    for (int i = std::max(start, 0); i < Count(); ++i) {
         if (items[static_cast<std::size_t>(i)].text == text) return i;
     }
     return -1;
 }
 
-int FindData(const std::vector<ListItem>& items, std::intptr_t data) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].data == data) return static_cast<int>(i);
+int ItemRows::FindData(std::intptr_t data) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (items[static_cast<std::size_t>(i)].data == data) return i;
     }
     return -1;
 }
 
-int RowHeight(const Dialog& dialog, const Element* element) {
-    const FontNode* font = element ? dialog.GetFont(element->fontIndex) : nullptr;
+void ItemRows::Layout(const gfx::Rect& rowArea, const gfx::Rect& scrollBarRect) {
+    area_ = rowArea;
+    scrollBar.SetLocation(scrollBarRect.left, scrollBarRect.top);
+    scrollBar.SetSize(scrollBarRect.Width(), scrollBarRect.Height());
+    UpdateScrollRange();
+}
+
+void ItemRows::UpdateScrollRange() {
+    scrollBar.SetPageSize(VisibleRows());
+    scrollBar.SetTrackRange(0, Count());
+}
+
+int ItemRows::RowHeight() const {
+    const Element* element = owner_->GetElement(element_);
+    const FontNode* font = element ? owner_->GetDialog()->GetFont(element->fontIndex) : nullptr;
     return font && font->height > 0 ? font->height : 16;
 }
 
-int ItemAt(const gfx::Rect& textRect, int rowHeight, int firstRow, int count, Point pt) {
-    if (!Contains(textRect, pt) || rowHeight <= 0) return -1;
-    const int index = firstRow + (pt.y - textRect.top) / rowHeight;
-    return index < count ? index : -1;
+int ItemRows::VisibleRows() const {
+    return std::max(area_.Height() / RowHeight(), 1);
 }
 
-gfx::Rect RowRect(const gfx::Rect& textRect, int rowHeight, int row) {
-    const int top = textRect.top + row * rowHeight;
-    return {textRect.left, top, textRect.right, top + rowHeight};
+int ItemRows::ItemAt(Point pt) const {
+    if (!Contains(area_, pt)) return -1;
+    const int index = First() + (pt.y - area_.top) / RowHeight();
+    return index < Count() ? index : -1;
 }
 
-}  // namespace itemlist
+gfx::Rect ItemRows::RowRect(int index) const {
+    const int top = area_.top + (index - First()) * RowHeight();
+    return {area_.left, top, area_.right, top + RowHeight()};
+}
 
 namespace {
-
-bool IsPress(std::uint32_t message) {
-    return message == input::wm::kLButtonDown || message == input::wm::kLButtonDblClk;
-}
 
 // The item a navigation key leads to from `current` in a list of `count`
 // items with `page` rows visible; -1 for other keys.
@@ -77,10 +95,10 @@ int NavigationTarget(int key, int current, int count, int page) {
 
 // ---- ListBox ------------------------------------------------------------------
 
-ListBox::ListBox(Dialog* dialog) : Control(dialog, ControlType::ListBox), scrollBar_(dialog) {}
+ListBox::ListBox(Dialog* dialog) : Control(dialog, ControlType::ListBox), rows_(this, 0) {}
 
 void ListBox::OnInit() {
-    dialog_->InitControl(&scrollBar_);
+    dialog_->InitControl(&rows_.scrollBar);
     UpdateRects();
 }
 
@@ -88,20 +106,9 @@ void ListBox::UpdateRects() {
     Control::UpdateRects();
     selectionRect_ = boundingBox_;
     selectionRect_.right -= scrollBarWidth_;
-    textRect_ = {selectionRect_.left + border_ + margin_, selectionRect_.top + border_,
-                 selectionRect_.right - border_, selectionRect_.bottom - border_};
-    scrollBar_.SetLocation(boundingBox_.right - scrollBarWidth_, boundingBox_.top);
-    scrollBar_.SetSize(scrollBarWidth_, height_);
-    UpdateScrollRange();
-}
-
-int ListBox::Rows() const {
-    return std::max(textRect_.Height() / itemlist::RowHeight(*dialog_, GetElement(0)), 1);
-}
-
-void ListBox::UpdateScrollRange() {
-    scrollBar_.SetPageSize(Rows());
-    scrollBar_.SetTrackRange(0, GetSize());
+    rows_.Layout({selectionRect_.left + border_ + margin_, selectionRect_.top + border_,
+                  selectionRect_.right - border_, selectionRect_.bottom - border_},
+                 {selectionRect_.right, boundingBox_.top, boundingBox_.right, boundingBox_.bottom});
 }
 
 void ListBox::SetScrollBarWidth(int width) {
@@ -121,42 +128,33 @@ void ListBox::AddItem(std::string_view text, std::intptr_t data) {
 
 void ListBox::InsertItem(int index, std::string_view text, std::intptr_t data) {
     index = std::clamp(index, 0, GetSize());
-    items_.insert(items_.begin() + index, ListItem{std::string(text), data, false});
+    rows_.items.insert(rows_.items.begin() + index, ListItem{std::string(text), data, false});
     if (selected_ >= index) ++selected_;
     if (anchor_ >= index) ++anchor_;
-    UpdateScrollRange();
+    rows_.UpdateScrollRange();
 }
 
 void ListBox::RemoveItem(int index) {
     if (index < 0 || index >= GetSize()) return;
-    items_.erase(items_.begin() + index);
+    rows_.items.erase(rows_.items.begin() + index);
     const auto shift = [index, this](int& i) {
         if (i > index || i >= GetSize()) --i;
     };
     shift(selected_);
     shift(anchor_);
-    UpdateScrollRange();
+    rows_.UpdateScrollRange();
 }
 
 void ListBox::RemoveAllItems() {
-    items_.clear();
+    rows_.items.clear();
     selected_ = anchor_ = -1;
-    UpdateScrollRange();
-}
-
-ListItem* ListBox::GetItem(int index) {
-    if (index < 0 || index >= GetSize()) return nullptr;
-    return &items_[static_cast<std::size_t>(index)];
-}
-
-const ListItem* ListBox::GetItem(int index) const {
-    return const_cast<ListBox*>(this)->GetItem(index);
+    rows_.UpdateScrollRange();
 }
 
 int ListBox::GetSelectedIndex(int previousSelected) const {
     if (style_ == kSingleSelection) return previousSelected < 0 ? selected_ : -1;
     for (int i = std::max(previousSelected + 1, 0); i < GetSize(); ++i) {
-        if (items_[static_cast<std::size_t>(i)].selected) return i;
+        if (rows_.items[static_cast<std::size_t>(i)].selected) return i;
     }
     return -1;
 }
@@ -167,19 +165,22 @@ const ListItem* ListBox::GetSelectedItem(int previousSelected) const {
 
 std::vector<bool> ListBox::SelectedFlags() const {
     std::vector<bool> flags;
-    for (const ListItem& item : items_)
+    for (const ListItem& item : rows_.items)
         flags.push_back(item.selected);
     return flags;
 }
 
-void ListBox::SelectItem(int index) {
-    if (items_.empty()) return;
-    index = std::clamp(index, 0, GetSize() - 1);
-    for (ListItem& item : items_)
+void ListBox::SelectOnly(int index) {
+    for (ListItem& item : rows_.items)
         item.selected = false;
-    items_[static_cast<std::size_t>(index)].selected = true;
+    rows_.items[static_cast<std::size_t>(index)].selected = true;
     selected_ = anchor_ = index;
-    scrollBar_.ShowItem(index);
+    rows_.scrollBar.ShowItem(index);
+}
+
+void ListBox::SelectItem(int index) {
+    if (rows_.items.empty()) return;
+    SelectOnly(std::clamp(index, 0, GetSize() - 1));
     dialog_->SendEvent(event::kListBoxSelection, true, this);
 }
 
@@ -187,28 +188,25 @@ void ListBox::ChooseItem(int index, std::uintptr_t keyFlags, bool dragging) {
     const int before = selected_;
     const std::vector<bool> flagsBefore = SelectedFlags();
     if (style_ == kMultiSelection && (keyFlags & input::mk::kControl) && !dragging) {
-        ListItem& item = items_[static_cast<std::size_t>(index)];
+        ListItem& item = rows_.items[static_cast<std::size_t>(index)];
         item.selected = !item.selected;
-        anchor_ = index;
+        selected_ = anchor_ = index;
     } else if (style_ == kMultiSelection && ((keyFlags & input::mk::kShift) || dragging) && anchor_ >= 0) {
         const int low = std::min(anchor_, index), high = std::max(anchor_, index);
         for (int i = 0; i < GetSize(); ++i)
-            items_[static_cast<std::size_t>(i)].selected = i >= low && i <= high;
+            rows_.items[static_cast<std::size_t>(i)].selected = i >= low && i <= high;
+        selected_ = index;
     } else {
-        for (ListItem& item : items_)
-            item.selected = false;
-        items_[static_cast<std::size_t>(index)].selected = true;
-        anchor_ = index;
+        SelectOnly(index);
     }
-    selected_ = index;
-    scrollBar_.ShowItem(index);
+    rows_.scrollBar.ShowItem(index);
     if (selected_ != before || SelectedFlags() != flagsBefore)
         dialog_->SendEvent(event::kListBoxSelection, true, this);
 }
 
 bool ListBox::HandleKeyboard(const input::WindowMessage& message) {
-    if (!Active() || message.message != input::wm::kKeyDown || items_.empty()) return false;
-    const int target = NavigationTarget(static_cast<int>(message.wParam), selected_, GetSize(), Rows());
+    if (!Active() || message.message != input::wm::kKeyDown || rows_.items.empty()) return false;
+    const int target = NavigationTarget(static_cast<int>(message.wParam), selected_, GetSize(), rows_.VisibleRows());
     if (target < -1) return false;
     ChooseItem(std::clamp(target, 0, GetSize() - 1), 0, false);
     return true;
@@ -216,21 +214,20 @@ bool ListBox::HandleKeyboard(const input::WindowMessage& message) {
 
 bool ListBox::HandleMouse(const input::WindowMessage& message, Point pt) {
     if (!Active()) return false;
+    ScrollBar& scrollBar = rows_.scrollBar;
     if (message.message == input::wm::kMouseWheel) {
-        scrollBar_.Scroll(-3 * input::WheelDelta(message.wParam) / input::kWheelDelta);
+        scrollBar.Scroll(-3 * input::WheelDelta(message.wParam) / input::kWheelDelta);
         return true;
     }
-    if (scrollBar_.HandleMouse(message, pt)) {
-        if (IsPress(message.message) && !hasFocus_) dialog_->RequestFocus(this);
-        if (message.message == input::wm::kLButtonUp && !dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+    if (scrollBar.HandleMouse(message, pt)) {
+        if (IsLeftPress(message.message) && !hasFocus_) dialog_->RequestFocus(this);
+        if (message.message == input::wm::kLButtonUp) ReleaseFocusAfterClick();
         return true;
     }
-    const int rowHeight = itemlist::RowHeight(*dialog_, GetElement(0));
-    const int first = scrollBar_.GetTrackPos();
-    if (IsPress(message.message)) {
+    if (IsLeftPress(message.message)) {
         if (!Contains(boundingBox_, pt)) return false;
         if (!hasFocus_) dialog_->RequestFocus(this);
-        const int index = itemlist::ItemAt(textRect_, rowHeight, first, GetSize(), pt);
+        const int index = rows_.ItemAt(pt);
         if (index < 0) return true;
         dragging_ = true;
         ChooseItem(index, message.wParam, false);
@@ -240,17 +237,17 @@ bool ListBox::HandleMouse(const input::WindowMessage& message, Point pt) {
     }
     if (message.message == input::wm::kMouseMove && dragging_) {
         // Above or below the rows the list scrolls one row towards the mouse.
-        if (pt.y < textRect_.top) scrollBar_.Scroll(-1);
-        if (pt.y >= textRect_.bottom) scrollBar_.Scroll(1);
-        const int firstNow = scrollBar_.GetTrackPos();
-        const int row = std::clamp((pt.y - textRect_.top) / rowHeight, 0, Rows() - 1);
-        const int index = std::min(firstNow + (pt.y < textRect_.top ? 0 : row), GetSize() - 1);
+        const gfx::Rect& area = rows_.Area();
+        if (pt.y < area.top) scrollBar.Scroll(-1);
+        if (pt.y >= area.bottom) scrollBar.Scroll(1);
+        const int row = std::clamp((pt.y - area.top) / rows_.RowHeight(), 0, rows_.VisibleRows() - 1);
+        const int index = std::min(rows_.First() + row, GetSize() - 1);
         if (index >= 0) ChooseItem(index, 0, true);
         return true;
     }
     if (message.message == input::wm::kLButtonUp && dragging_) {
         dragging_ = false;
-        if (!dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+        ReleaseFocusAfterClick();
         return true;
     }
     return false;
@@ -261,27 +258,14 @@ void ListBox::Render(float elapsedTime) {
     Element* highlight = GetElement(1);
     if (!box || !highlight) return;
     const int state = StateFor(false);
-    box->textureColor.Blend(state, elapsedTime);
-    box->fontColor.Blend(state, elapsedTime);
-    highlight->textureColor.Blend(state, elapsedTime);
-    highlight->fontColor.Blend(state, elapsedTime);
-    dialog_->DrawSprite(*box, boundingBox_);
-
-    const int rowHeight = itemlist::RowHeight(*dialog_, box);
-    const int first = scrollBar_.GetTrackPos();
-    const int last = std::min(first + Rows(), GetSize());
-    for (int i = first; i < last; ++i) {
-        const gfx::Rect row = itemlist::RowRect(textRect_, rowHeight, i - first);
-        const bool selected = style_ == kSingleSelection ? i == selected_ : items_[static_cast<std::size_t>(i)].selected;
-        const std::string& text = items_[static_cast<std::size_t>(i)].text;
-        if (!selected) {
-            dialog_->DrawText(text, *box, row);
-            continue;
-        }
-        dialog_->DrawSprite(*highlight, {selectionRect_.left, row.top, selectionRect_.right, row.bottom});
-        dialog_->DrawText(text, *highlight, row);
+    for (Element* element : {box, highlight}) {
+        element->textureColor.Blend(state, elapsedTime);
+        element->fontColor.Blend(state, elapsedTime);
     }
-    scrollBar_.Render(elapsedTime);
+    dialog_->DrawSprite(*box, boundingBox_);
+    rows_.Render(*dialog_, elapsedTime, *box, *highlight, selectionRect_.left, selectionRect_.right, [this](int i) {
+        return style_ == kSingleSelection ? i == selected_ : rows_.items[static_cast<std::size_t>(i)].selected;
+    });
 }
 
 }  // namespace framework

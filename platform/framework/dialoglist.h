@@ -9,6 +9,7 @@
 // nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,18 +26,65 @@ struct ListItem {
     bool selected = false;  // list boxes with multiple selection
 };
 
-// Rows of items inside a text rectangle, from a first visible row on.
-namespace itemlist {
-// Index of the first item with the text (exact) or data from `start` on; -1
-// when none.
-int FindText(const std::vector<ListItem>& items, std::string_view text, int start = 0);
-int FindData(const std::vector<ListItem>& items, std::intptr_t data);
-// The row height of an element: its font's height, 16 without a font.
-int RowHeight(const Dialog& dialog, const Element* element);
-// The item under `pt`; -1 outside the rows or past the last item.
-int ItemAt(const gfx::Rect& textRect, int rowHeight, int firstRow, int count, Point pt);
-gfx::Rect RowRect(const gfx::Rect& textRect, int rowHeight, int row);
-}  // namespace itemlist
+// Items shown as rows inside a text rectangle, from the scroll bar's
+// position on; the rows are as high as the owner's element's font.
+class ItemRows {
+public:
+    ItemRows(const Control* owner, int element) : scrollBar(owner->GetDialog()), owner_(owner), element_(element) {}
+
+    int Count() const { return static_cast<int>(items.size()); }
+    ListItem* Get(int index);
+    const ListItem* Get(int index) const;
+    // Index of the first item with the text (exact) from `start` on, or
+    // with the data; -1 when none.
+    int FindText(std::string_view text, int start = 0) const;
+    int FindData(std::intptr_t data) const;
+
+    // Places the rows and the scroll bar (of `scrollBarRect`).
+    void Layout(const gfx::Rect& rowArea, const gfx::Rect& scrollBarRect);
+    // The page and range of the scroll bar after the items or fonts changed.
+    void UpdateScrollRange();
+    int RowHeight() const;
+    // Rows that fit the area (at least one).
+    int VisibleRows() const;
+    int First() const { return scrollBar.GetTrackPos(); }
+    // The item under `pt`; -1 outside the rows or past the last item.
+    int ItemAt(Point pt) const;
+    gfx::Rect RowRect(int index) const;
+    const gfx::Rect& Area() const { return area_; }
+    // Draws the visible rows: text in `normal`, or, for the rows
+    // `highlighted` picks, the `highlight` sprite from `left` to `right`
+    // behind text in its font; then the scroll bar.
+    template <class Highlighted>
+    void Render(Dialog& dialog, float elapsedTime, const Element& normal, const Element& highlight, int left,
+                int right, Highlighted highlighted);
+
+    std::vector<ListItem> items;
+    ScrollBar scrollBar;
+
+private:
+    const Control* owner_;
+    int element_;
+    gfx::Rect area_;
+};
+
+template <class Highlighted>
+void ItemRows::Render(Dialog& dialog, float elapsedTime, const Element& normal, const Element& highlight, int left,
+                      int right, Highlighted highlighted) {
+    UpdateScrollRange();  // the font, and so the page, may have changed
+    const int last = std::min(First() + VisibleRows(), Count());
+    for (int i = First(); i < last; ++i) {
+        const gfx::Rect row = RowRect(i);
+        const std::string& text = items[static_cast<std::size_t>(i)].text;
+        if (!highlighted(i)) {
+            dialog.DrawText(text, normal, row);
+            continue;
+        }
+        dialog.DrawSprite(highlight, {left, row.top, right, row.bottom});
+        dialog.DrawText(text, highlight, row);
+    }
+    scrollBar.Render(elapsedTime);
+}
 
 // A list box: element 0 the box, element 1 the highlight behind selected
 // rows. A click selects (in multiple-selection style Ctrl toggles and
@@ -61,14 +109,14 @@ public:
     void SetScrollBarWidth(int width);
     void SetBorder(int border, int margin);
 
-    int GetSize() const { return static_cast<int>(items_.size()); }
+    int GetSize() const { return rows_.Count(); }
     void AddItem(std::string_view text, std::intptr_t data = 0);
     // Inserts before `index` (clamped to the items).
     void InsertItem(int index, std::string_view text, std::intptr_t data = 0);
     void RemoveItem(int index);
     void RemoveAllItems();
-    ListItem* GetItem(int index);
-    const ListItem* GetItem(int index) const;
+    ListItem* GetItem(int index) { return rows_.Get(index); }
+    const ListItem* GetItem(int index) const { return rows_.Get(index); }
     // Single selection: the selected item (-1: none). Multiple selection:
     // the first selected item after `previousSelected`.
     int GetSelectedIndex(int previousSelected = -1) const;
@@ -77,17 +125,16 @@ public:
     // and sends kListBoxSelection as the user's choice. Nothing on an empty
     // list.
     void SelectItem(int index);
-    const ScrollBar& GetScrollBar() const { return scrollBar_; }
+    const ScrollBar& GetScrollBar() const { return rows_.scrollBar; }
 
 private:
-    int Rows() const;
-    void UpdateScrollRange();
     // A click or drag on item `index`; sends kListBoxSelection on a change.
     void ChooseItem(int index, std::uintptr_t keyFlags, bool dragging);
     std::vector<bool> SelectedFlags() const;
+    // Only item `index` selected, anchoring a range, scrolled into view.
+    void SelectOnly(int index);
 
-    ScrollBar scrollBar_;
-    std::vector<ListItem> items_;
+    ItemRows rows_;
     Style style_ = kSingleSelection;
     int selected_ = -1;  // single selection; in multiple selection the last clicked
     int anchor_ = -1;    // start of a Shift range
@@ -96,7 +143,6 @@ private:
     int margin_ = 5;
     bool dragging_ = false;
     gfx::Rect selectionRect_;  // the box without the scroll bar
-    gfx::Rect textRect_;
 };
 
 // A combo box: element 0 the face showing the selected item's text, element
@@ -124,11 +170,11 @@ public:
     void AddItem(std::string_view text, std::intptr_t data = 0);
     void RemoveItem(int index);
     void RemoveAllItems();
-    int GetNumItems() const { return static_cast<int>(items_.size()); }
-    ListItem* GetItem(int index);
-    const ListItem* GetItem(int index) const;
+    int GetNumItems() const { return rows_.Count(); }
+    ListItem* GetItem(int index) { return rows_.Get(index); }
+    const ListItem* GetItem(int index) const { return rows_.Get(index); }
     bool ContainsItem(std::string_view text, int start = 0) const { return FindItem(text, start) >= 0; }
-    int FindItem(std::string_view text, int start = 0) const { return itemlist::FindText(items_, text, start); }
+    int FindItem(std::string_view text, int start = 0) const { return rows_.FindText(text, start); }
 
     int GetSelectedIndex() const { return selected_; }
     const ListItem* GetSelectedItem() const { return GetItem(selected_); }
@@ -146,22 +192,19 @@ public:
     const gfx::Rect& DropdownRect() const { return dropdown_; }
 
 private:
-    int Rows() const;
-    void UpdateScrollRange();
     void Open();
     // Closes the list; the focus goes when clicks leave none behind.
     void Close();
     // The user's choice: sends kComboBoxSelectionChanged on a change.
     void Choose(int index);
 
-    ScrollBar scrollBar_;
-    std::vector<ListItem> items_;
+    ItemRows rows_;
     int selected_ = -1;
     int highlighted_ = -1;  // the open list's item under the mouse or keys
     bool opened_ = false;
     int dropHeight_ = 100;
     int scrollBarWidth_ = 16;
-    gfx::Rect button_, textRect_, dropdown_, dropdownText_;
+    gfx::Rect button_, textRect_, dropdown_;
 };
 
 }  // namespace framework

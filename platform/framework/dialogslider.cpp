@@ -25,10 +25,6 @@ constexpr KeyStep kVerticalSteps[] = {
     {vk::kPrior, 1}, {vk::kLeft, 1}, {vk::kDown, 1}, {vk::kNext, -1}, {vk::kUp, -1}, {vk::kRight, -1},
 };
 
-bool IsPress(std::uint32_t message) {
-    return message == input::wm::kLButtonDown || message == input::wm::kLButtonDblClk;
-}
-
 // Truncated minimum + 0.5 + distance x (range / length), the ratio a float;
 // the minimum for a track of no length or an empty range.
 int ValueAlong(int minimum, int maximum, int distance, int length) {
@@ -82,7 +78,7 @@ bool Slider::StartDrag(int pos) {
 
 void Slider::EndDrag() {
     pressed_ = false;
-    if (!dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+    ReleaseFocusAfterClick();
     dialog_->SendEvent(event::kSliderValueChanged, true, this);  // last: the event may remove this control
 }
 
@@ -128,8 +124,8 @@ bool Slider::HandleMouse(const input::WindowMessage& message, Point pt) {
 }
 
 bool Slider::HandleMouseAlong(const input::WindowMessage& message, Point pt, int pos, int origin) {
-    if (IsPress(message.message) && Contains(thumb_, pt)) return StartDrag(pos);
-    if (IsPress(message.message) && Contains(boundingBox_, pt)) {
+    if (IsLeftPress(message.message) && Contains(thumb_, pt)) return StartDrag(pos);
+    if (IsLeftPress(message.message) && Contains(boundingBox_, pt)) {
         const int thumbAt = thumbOffset_ + origin;
         if (pos == thumbAt) return false;
         const int before = value_;
