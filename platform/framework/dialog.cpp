@@ -245,7 +245,8 @@ VertSlider* Dialog::AddVertSlider(int id, int x, int y, int width, int height, i
     return AddControl(std::move(control));
 }
 
-EditBox* Dialog::AddEditBox(int id, std::string_view text, int x, int y, int width, int height, bool isDefault) {
+EditBox* Dialog::AddEditBox(int id, std::string_view text, int x, int y, int width, int height,
+                            bool isDefault) {
     auto control = MakePlaced<EditBox>(this, id, x, y, width, height, isDefault);
     control->SetText(text);
     return AddControl(std::move(control));
@@ -253,7 +254,8 @@ EditBox* Dialog::AddEditBox(int id, std::string_view text, int x, int y, int wid
 
 ListBox* Dialog::AddListBox(int id, int x, int y, int width, int height, int style) {
     auto control = MakePlaced<ListBox>(this, id, x, y, width, height, false);
-    control->SetStyle(style == ListBox::kMultiSelection ? ListBox::kMultiSelection : ListBox::kSingleSelection);
+    control->SetStyle(style == ListBox::kMultiSelection ? ListBox::kMultiSelection
+                                                        : ListBox::kSingleSelection);
     return AddControl(std::move(control));
 }
 

@@ -260,13 +260,14 @@ public:
                           bool checked = false, int hotkey = 0, bool isDefault = false);
     RadioButton* AddRadioButton(int id, unsigned buttonGroup, std::string_view text, int x, int y, int width,
                                 int height, bool checked = false, int hotkey = 0, bool isDefault = false);
-    ComboBox* AddComboBox(int id, int x, int y, int width, int height, int hotkey = 0, bool isDefault = false);
+    ComboBox* AddComboBox(int id, int x, int y, int width, int height, int hotkey = 0,
+                          bool isDefault = false);
     Slider* AddSlider(int id, int x, int y, int width, int height, int minimum = 0, int maximum = 100,
                       int value = 50, bool isDefault = false);
     // Stores maximum + minimum - value: the slider's top end holds the
     // given maximum. No event.
-    VertSlider* AddVertSlider(int id, int x, int y, int width, int height, int minimum, int maximum, int value,
-                              bool isDefault = false);
+    VertSlider* AddVertSlider(int id, int x, int y, int width, int height, int minimum, int maximum,
+                              int value, bool isDefault = false);
     EditBox* AddEditBox(int id, std::string_view text, int x, int y, int width, int height,
                         bool isDefault = false);
     // `style`: ListBox::kSingleSelection or kMultiSelection.

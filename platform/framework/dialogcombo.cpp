@@ -28,8 +28,8 @@ void ComboBox::UpdateRects() {
     textRect_ = {boundingBox_.left, boundingBox_.top, button_.left, boundingBox_.bottom};
     dropdown_ = {textRect_.left, textRect_.bottom, textRect_.right - scrollBarWidth_,
                  textRect_.bottom + dropHeight_};
-    rows_.Layout({dropdown_.left + kDropdownMargin, dropdown_.top + kDropdownMargin, dropdown_.right - kDropdownMargin,
-                  dropdown_.bottom - kDropdownMargin},
+    rows_.Layout({dropdown_.left + kDropdownMargin, dropdown_.top + kDropdownMargin,
+                  dropdown_.right - kDropdownMargin, dropdown_.bottom - kDropdownMargin},
                  {dropdown_.right, dropdown_.top, dropdown_.right + scrollBarWidth_, dropdown_.bottom});
 }
 
@@ -106,6 +106,16 @@ void ComboBox::Close() {
 void ComboBox::OnFocusOut() {
     Button::OnFocusOut();
     opened_ = false;
+}
+
+void ComboBox::SetEnabled(bool enabled) {
+    Button::SetEnabled(enabled);
+    if (!enabled) opened_ = false;
+}
+
+void ComboBox::SetVisible(bool visible) {
+    Button::SetVisible(visible);
+    if (!visible) opened_ = false;
 }
 
 void ComboBox::Choose(int index) {

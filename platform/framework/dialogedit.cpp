@@ -100,7 +100,8 @@ void EditBox::ScrollToCaret() {
 
 std::size_t EditBox::PosAtX(int x) {
     const int target = x - textArea_.left;
-    if (target <= 0) return firstVisible_ > 0 && target < 0 ? utf8::Previous(text_, firstVisible_) : firstVisible_;
+    if (target <= 0)
+        return firstVisible_ > 0 && target < 0 ? utf8::Previous(text_, firstVisible_) : firstVisible_;
     std::size_t pos = firstVisible_;
     int width = 0;
     while (pos < text_.size()) {

@@ -88,8 +88,8 @@ private:
     std::uint32_t selectedTextColour_ = 0xFFFFFFFFu;
     std::uint32_t selectedBackColour_ = 0xFF285AA0u;
     std::uint32_t caretColour_ = 0xFF000000u;
-    gfx::Rect textRect_;    // the text area inside the frame
-    gfx::Rect textArea_;    // where text is drawn: the text area less the spacing
+    gfx::Rect textRect_;  // the text area inside the frame
+    gfx::Rect textArea_;  // where text is drawn: the text area less the spacing
     gfx::Rect frame_[8];
 };
 

@@ -206,7 +206,8 @@ void ListBox::ChooseItem(int index, std::uintptr_t keyFlags, bool dragging) {
 
 bool ListBox::HandleKeyboard(const input::WindowMessage& message) {
     if (!Active() || message.message != input::wm::kKeyDown || rows_.items.empty()) return false;
-    const int target = NavigationTarget(static_cast<int>(message.wParam), selected_, GetSize(), rows_.VisibleRows());
+    const int target =
+        NavigationTarget(static_cast<int>(message.wParam), selected_, GetSize(), rows_.VisibleRows());
     if (target < -1) return false;
     ChooseItem(std::clamp(target, 0, GetSize() - 1), 0, false);
     return true;
@@ -263,9 +264,11 @@ void ListBox::Render(float elapsedTime) {
         element->fontColor.Blend(state, elapsedTime);
     }
     dialog_->DrawSprite(*box, boundingBox_);
-    rows_.Render(*dialog_, elapsedTime, *box, *highlight, selectionRect_.left, selectionRect_.right, [this](int i) {
-        return style_ == kSingleSelection ? i == selected_ : rows_.items[static_cast<std::size_t>(i)].selected;
-    });
+    rows_.Render(*dialog_, elapsedTime, *box, *highlight, selectionRect_.left, selectionRect_.right,
+                 [this](int i) {
+                     return style_ == kSingleSelection ? i == selected_
+                                                       : rows_.items[static_cast<std::size_t>(i)].selected;
+                 });
 }
 
 }  // namespace framework

@@ -30,7 +30,8 @@ struct ListItem {
 // position on; the rows are as high as the owner's element's font.
 class ItemRows {
 public:
-    ItemRows(const Control* owner, int element) : scrollBar(owner->GetDialog()), owner_(owner), element_(element) {}
+    ItemRows(const Control* owner, int element)
+        : scrollBar(owner->GetDialog()), owner_(owner), element_(element) {}
 
     int Count() const { return static_cast<int>(items.size()); }
     ListItem* Get(int index);
@@ -69,8 +70,8 @@ private:
 };
 
 template <class Highlighted>
-void ItemRows::Render(Dialog& dialog, float elapsedTime, const Element& normal, const Element& highlight, int left,
-                      int right, Highlighted highlighted) {
+void ItemRows::Render(Dialog& dialog, float elapsedTime, const Element& normal, const Element& highlight,
+                      int left, int right, Highlighted highlighted) {
     UpdateScrollRange();  // the font, and so the page, may have changed
     const int last = std::min(First() + VisibleRows(), Count());
     for (int i = First(); i < last; ++i) {
@@ -162,6 +163,9 @@ public:
     void OnHotkey() override {}
     bool ContainsPoint(Point pt) const override;
     void OnFocusOut() override;
+    // Disabling or hiding the box closes its list.
+    void SetEnabled(bool enabled) override;
+    void SetVisible(bool visible) override;
     void Render(float elapsedTime) override;
     void UpdateRects() override;
 

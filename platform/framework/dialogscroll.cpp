@@ -9,7 +9,8 @@ void ScrollBar::UpdateRects() {
     const int arrow = boundingBox_.Width();
     upButton_ = {boundingBox_.left, boundingBox_.top, boundingBox_.right, boundingBox_.top + arrow};
     downButton_ = {boundingBox_.left, boundingBox_.bottom - arrow, boundingBox_.right, boundingBox_.bottom};
-    track_ = {boundingBox_.left, upButton_.bottom, boundingBox_.right, std::max(upButton_.bottom, downButton_.top)};
+    track_ = {boundingBox_.left, upButton_.bottom, boundingBox_.right,
+              std::max(upButton_.bottom, downButton_.top)};
     UpdateThumbRect();
 }
 

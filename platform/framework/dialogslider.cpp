@@ -18,7 +18,10 @@ struct KeyStep {
 };
 
 constexpr KeyStep kHorizontalSteps[] = {
-    {vk::kLeft, -1}, {vk::kDown, -1}, {vk::kRight, 1}, {vk::kUp, 1},
+    {vk::kLeft, -1},
+    {vk::kDown, -1},
+    {vk::kRight, 1},
+    {vk::kUp, 1},
 };
 // The stored value grows downwards: Page Up, Left and Down add one.
 constexpr KeyStep kVerticalSteps[] = {
@@ -111,7 +114,8 @@ bool Slider::HandleKeyboard(const input::WindowMessage& message) {
 bool VertSlider::HandleKeyboard(const input::WindowMessage& message) {
     if (!Active() || message.message != input::wm::kKeyDown) return false;
     const int key = static_cast<int>(message.wParam);
-    return ApplyKey(key, max_, min_, kVerticalSteps, value_, [this](int value) { SetValueInternal(value, true); });
+    return ApplyKey(key, max_, min_, kVerticalSteps, value_,
+                    [this](int value) { SetValueInternal(value, true); });
 }
 
 bool Slider::HandleMouse(const input::WindowMessage& message, Point pt) {

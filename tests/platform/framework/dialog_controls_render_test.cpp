@@ -97,7 +97,7 @@ TEST_F(ControlDrawing, ComboBoxShowsItsSelectionAndWhenOpenItsList) {
     Click(50, 15);
     ASSERT_TRUE(combo->IsOpened());
     Mouse(input::wm::kMouseMove, 50, 30 + 4 + 15 + 5);  // over the second row
-    const gfx::Rect thumb = At(154, 46, 170, 82);          // 4 of 5 items: 36 of the 46 px track
+    const gfx::Rect thumb = At(154, 46, 170, 82);       // 4 of 5 items: 36 of the 46 px track
     EXPECT_EQ(Draw(), Join(Join(closed,
                                 {
                                     Sprite(ct::kComboDropDown, At(0, 30, 154, 108)),
@@ -130,8 +130,9 @@ TEST_F(ControlDrawing, ListBoxHighlightsTheSelectedRow) {
 TEST_F(ControlDrawing, EditBoxDrawsFrameTextSelectionAndCaret) {
     EditBox* edit = dialog.AddEditBox(31, "héllo", 0, 0, 200, 40);
     std::vector<std::string> frame{Sprite(ct::kEditText, At(5, 5, 195, 35))};
-    const gfx::Rect pieces[] = {At(0, 0, 5, 5),    At(5, 0, 195, 5),   At(195, 0, 200, 5),  At(0, 5, 5, 35),
-                                At(195, 5, 200, 35), At(0, 35, 5, 40), At(5, 35, 195, 40), At(195, 35, 200, 40)};
+    const gfx::Rect pieces[] = {At(0, 0, 5, 5),     At(5, 0, 195, 5),    At(195, 0, 200, 5),
+                                At(0, 5, 5, 35),    At(195, 5, 200, 35), At(0, 35, 5, 40),
+                                At(5, 35, 195, 40), At(195, 35, 200, 40)};
     for (int i = 0; i < 8; ++i)
         frame.push_back(Sprite(ct::kEditFrame[static_cast<std::size_t>(i)], pieces[i]));
     // Without the focus: no caret.

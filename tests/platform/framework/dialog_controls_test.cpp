@@ -23,8 +23,10 @@ using Events = std::vector<ReceivedEvent>;
 class DialogControls : public DialogFixture {
 public:
     bool Wheel(int x, int y, int notches) {
-        const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * input::kWheelDelta));
-        return Send(kMouseWheel, static_cast<std::uintptr_t>(delta) << 16, input::MakeMouseLParam(x + kDialogX, y + kDialogY));
+        const auto delta =
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * input::kWheelDelta));
+        return Send(kMouseWheel, static_cast<std::uintptr_t>(delta) << 16,
+                    input::MakeMouseLParam(x + kDialogX, y + kDialogY));
     }
     bool Char(std::uint32_t codePoint) { return Send(kChar, codePoint); }
     void Type(std::u32string_view text) {
@@ -57,8 +59,11 @@ TEST_F(DialogControls, ProgramChangesSendNoEventsExceptListBoxSelection) {
         {"check box SetChecked", [](Dialog& d) { d.GetCheckBox(3)->SetChecked(true); }, {}},
         {"edit SetText", [](Dialog& d) { d.GetEditBox(4)->SetText("name"); }, {}},
         {"list AddItem", [](Dialog& d) { d.GetListBox(5)->AddItem("t", 1); }, {}},
-        {"list SelectItem", [](Dialog& d) { d.GetListBox(5)->SelectItem(1); }, {{event::kListBoxSelection, 5}}},
-        {"list SelectItem past the end", [](Dialog& d) { d.GetListBox(5)->SelectItem(99); },
+        {"list SelectItem",
+         [](Dialog& d) { d.GetListBox(5)->SelectItem(1); },
+         {{event::kListBoxSelection, 5}}},
+        {"list SelectItem past the end",
+         [](Dialog& d) { d.GetListBox(5)->SelectItem(99); },
          {{event::kListBoxSelection, 5}}},
     };
     for (const Case& c : cases) {
@@ -148,7 +153,7 @@ TEST_F(ComboBoxInput, WheelAndKeysMoveTheSelectionWithinTheItems) {
         int selected;
         bool event;
     };
-    const Step steps[] = {{vk::kDown, 1, true}, {vk::kEnd, 9, true}, {vk::kDown, 9, false},
+    const Step steps[] = {{vk::kDown, 1, true}, {vk::kEnd, 9, true},  {vk::kDown, 9, false},
                           {vk::kUp, 8, true},   {vk::kHome, 0, true}, {vk::kUp, 0, false}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
@@ -190,8 +195,9 @@ TEST_F(SliderInput, KeysStepAndJumpWithinTheRange) {
         int key;
         int value;
     };
-    const Step steps[] = {{vk::kRight, 51}, {vk::kUp, 52}, {vk::kLeft, 51}, {vk::kDown, 50}, {vk::kPrior, 60},
-                          {vk::kNext, 50},  {vk::kEnd, 100}, {vk::kRight, 100}, {vk::kHome, 0}};
+    const Step steps[] = {{vk::kRight, 51}, {vk::kUp, 52},     {vk::kLeft, 51},
+                          {vk::kDown, 50},  {vk::kPrior, 60},  {vk::kNext, 50},
+                          {vk::kEnd, 100},  {vk::kRight, 100}, {vk::kHome, 0}};
     int events = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
@@ -258,9 +264,9 @@ TEST_F(SliderInput, VerticalSliderKeys) {
         bool handled;
     };
     const Case cases[] = {
-        {vk::kHome, 100, true}, {vk::kEnd, -100, true}, {vk::kPrior, 1, true}, {vk::kLeft, 1, true},
-        {vk::kDown, 1, true},   {vk::kNext, -1, true},  {vk::kUp, -1, true},   {vk::kRight, -1, true},
-        {vk::kSpace, 0, false},
+        {vk::kHome, 100, true}, {vk::kEnd, -100, true}, {vk::kPrior, 1, true},
+        {vk::kLeft, 1, true},   {vk::kDown, 1, true},   {vk::kNext, -1, true},
+        {vk::kUp, -1, true},    {vk::kRight, -1, true}, {vk::kSpace, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -379,7 +385,7 @@ TEST_F(ListBoxInput, KeysMoveTheSelectionAndScrollItIntoView) {
         int key;
         int selected;
     };
-    const Step steps[] = {{vk::kDown, 0}, {vk::kDown, 1}, {vk::kNext, 4}, {vk::kEnd, 19},
+    const Step steps[] = {{vk::kDown, 0},  {vk::kDown, 1},   {vk::kNext, 4}, {vk::kEnd, 19},
                           {vk::kDown, 19}, {vk::kPrior, 16}, {vk::kHome, 0}, {vk::kUp, 0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
@@ -465,15 +471,16 @@ TEST_F(EditBoxInput, TypingAndDeletingNeverSplitACharacter) {
         std::size_t caret;
     };
     const Case cases[] = {
-        {"typed text of 1 to 4 bytes a character",
-         [](EditBoxInput& f) { f.Type(U"aé€😀"); }, "aé€😀", 10},
-        {"backspace removes the whole last character", [](EditBoxInput& f) { f.Type(U"a😀"), f.Char(8); }, "a", 1},
+        {"typed text of 1 to 4 bytes a character", [](EditBoxInput& f) { f.Type(U"aé€😀"); }, "aé€😀", 10},
+        {"backspace removes the whole last character", [](EditBoxInput& f) { f.Type(U"a😀"), f.Char(8); }, "a",
+         1},
         {"left steps over a whole character",
          [](EditBoxInput& f) { f.Type(U"é€"), f.KeyDown(vk::kLeft), f.Type(U"x"); }, "éx€", 3},
         {"delete removes the character after the caret",
          [](EditBoxInput& f) { f.Type(U"€b"), f.KeyDown(vk::kHome), f.KeyDown(vk::kDelete); }, "b", 0},
         {"surrogates and control characters type nothing",
-         [](EditBoxInput& f) { f.Char(0xD800), f.Char(0x110000), f.Char(7), f.Char(0x7F), f.Type(U"k"); }, "k", 1},
+         [](EditBoxInput& f) { f.Char(0xD800), f.Char(0x110000), f.Char(7), f.Char(0x7F), f.Type(U"k"); },
+         "k", 1},
         {"shift+left selects, typing replaces the selection",
          [](EditBoxInput& f) {
              f.Type(U"ab€");
