@@ -139,23 +139,13 @@ bool ComboBox::HandleKeyboard(const input::WindowMessage& message) {
         case vk::kEscape:
             if (opened_) Close();
             return false;  // the dialog's hot keys act on them
-        case vk::kUp:
-        case vk::kLeft:
-            Choose(selected_ - 1);
-            return true;
-        case vk::kDown:
-        case vk::kRight:
-            Choose(selected_ + 1);
-            return true;
-        case vk::kHome:
-            Choose(0);
-            return true;
-        case vk::kEnd:
-            Choose(GetNumItems() - 1);
-            return true;
         default:
-            return false;
+            break;
     }
+    const std::optional<int> target = rows_.KeyTarget(static_cast<int>(message.wParam), selected_);
+    if (!target) return false;
+    Choose(*target);
+    return true;
 }
 
 bool ComboBox::HandleMouse(const input::WindowMessage& message, Point pt) {

@@ -61,37 +61,41 @@ int ItemRows::ItemAt(Point pt) const {
     return index < Count() ? index : -1;
 }
 
+std::optional<int> ItemRows::KeyTarget(int key, int current) const {
+    if (items.empty()) return std::nullopt;
+    const int page = std::max(VisibleRows() - 1, 1);
+    int target = 0;
+    switch (key) {
+        case vk::kUp:
+        case vk::kLeft:
+            target = current - 1;
+            break;
+        case vk::kDown:
+        case vk::kRight:
+            target = current + 1;
+            break;
+        case vk::kPrior:
+            target = current - page;
+            break;
+        case vk::kNext:
+            target = current + page;
+            break;
+        case vk::kHome:
+            target = 0;
+            break;
+        case vk::kEnd:
+            target = Count() - 1;
+            break;
+        default:
+            return std::nullopt;
+    }
+    return std::clamp(target, 0, Count() - 1);
+}
+
 gfx::Rect ItemRows::RowRect(int index) const {
     const int top = area_.top + (index - First()) * RowHeight();
     return {area_.left, top, area_.right, top + RowHeight()};
 }
-
-namespace {
-
-// The item a navigation key leads to from `current` in a list of `count`
-// items with `page` rows visible; -1 for other keys.
-int NavigationTarget(int key, int current, int count, int page) {
-    switch (key) {
-        case vk::kUp:
-        case vk::kLeft:
-            return current - 1;
-        case vk::kDown:
-        case vk::kRight:
-            return current + 1;
-        case vk::kPrior:
-            return current - std::max(page - 1, 1);
-        case vk::kNext:
-            return current + std::max(page - 1, 1);
-        case vk::kHome:
-            return 0;
-        case vk::kEnd:
-            return count - 1;
-        default:
-            return -1 - count;  // never a valid item, even after clamping
-    }
-}
-
-}  // namespace
 
 // ---- ListBox ------------------------------------------------------------------
 
@@ -205,11 +209,10 @@ void ListBox::ChooseItem(int index, std::uintptr_t keyFlags, bool dragging) {
 }
 
 bool ListBox::HandleKeyboard(const input::WindowMessage& message) {
-    if (!Active() || message.message != input::wm::kKeyDown || rows_.items.empty()) return false;
-    const int target =
-        NavigationTarget(static_cast<int>(message.wParam), selected_, GetSize(), rows_.VisibleRows());
-    if (target < -1) return false;
-    ChooseItem(std::clamp(target, 0, GetSize() - 1), 0, false);
+    if (!Active() || message.message != input::wm::kKeyDown) return false;
+    const std::optional<int> target = rows_.KeyTarget(static_cast<int>(message.wParam), selected_);
+    if (!target) return false;
+    ChooseItem(*target, 0, false);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // The item under `pt`; -1 outside the rows or past the last item.
     int ItemAt(Point pt) const;
     gfx::Rect RowRect(int index) const;
+    // The item an arrow (one item), page (a page less one), Home or End key
+    // leads to from `current`, inside the items; none for other keys or
+    // without items.
+    std::optional<int> KeyTarget(int key, int current) const;
     const gfx::Rect& Area() const { return area_; }
     // Draws the visible rows: text in `normal`, or, for the rows
     // `highlighted` picks, the `highlight` sprite from `left` to `right`
@@ -150,9 +155,9 @@ private:
 // 1 the button at its right end, element 2 the drop-down list and element 3
 // the highlight of the item under the mouse. A click opens or closes the
 // list; a click on an item selects it and closes the list. The wheel moves
-// the selection (or scrolls the open list); the arrow keys, Home and End
-// move the selection, Space or F4 opens and closes the list. Enter and
-// Escape only close it and are left to the dialog's hot keys.
+// the selection (or scrolls the open list); the arrow, page, Home and End
+// keys move the selection, Space or F4 opens and closes the list. Enter
+// and Escape only close it and are left to the dialog's hot keys.
 class ComboBox : public Button {
 public:
     explicit ComboBox(Dialog* dialog);

@@ -88,6 +88,52 @@ TEST_F(DialogControls, ProgramChangesSendNoEventsExceptListBoxSelection) {
     EXPECT_EQ(dialog.GetListBox(5)->GetSelectedIndex(), 1);  // clamped to the last item
 }
 
+TEST_F(DialogControls, EventsMayRebuildTheDialogUnderTheControlThatSentThem) {
+    struct Case {
+        const char* name;
+        void (*act)(DialogControls&);
+    };
+    const Case cases[] = {
+        {"combo wheel", [](DialogControls& f) { f.Wheel(20, 15, -1); }},
+        {"combo item click",
+         [](DialogControls& f) {
+             f.Click(20, 15);
+             f.Click(20, 30 + 4 + 22 + 5);
+         }},
+        {"list double click", [](DialogControls& f) { f.Mouse(kLButtonDblClk, 20, 60); }},
+        {"slider drag",
+         [](DialogControls& f) { f.Mouse(kLButtonDown, 100, 210), f.Mouse(kMouseMove, 150, 210); }},
+        {"edit enter", [](DialogControls& f) { f.Click(20, 260), f.Char(13); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.RemoveAllControls();
+        ComboBox* combo = dialog.AddComboBox(1, 0, 0, 200, 30);
+        combo->AddItem("a");
+        combo->AddItem("b");
+        ListBox* list = dialog.AddListBox(2, 0, 50, 200, 100);
+        list->AddItem("a");
+        list->AddItem("b");
+        dialog.AddSlider(3, 0, 200, 200, 20, 0, 100, 50);
+        dialog.AddEditBox(4, "", 0, 240, 200, 40);
+        int rebuilds = 0;
+        dialog.SetCallback([&](std::uint32_t, int, Control*, void*) {
+            ++rebuilds;
+            dialog.RemoveAllControls();
+            dialog.AddButton(99, "new", 500, 500, 10, 10);
+        });
+        c.act(*this);
+        // Whatever the removed control still had in hand goes nowhere.
+        Mouse(kMouseMove, 30, 30);
+        Mouse(kLButtonUp, 30, 30);
+        KeyDown(vk::kDown);
+        EXPECT_GE(rebuilds, 1);
+        EXPECT_EQ(dialog.GetControlCount(), 1);
+        EXPECT_EQ(FocusedId(), -1);
+        dialog.OnRender(0.1f);
+    }
+}
+
 // ---- Combo box ------------------------------------------------------------------
 
 class ComboBoxInput : public DialogControls {
