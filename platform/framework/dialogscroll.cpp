@@ -72,12 +72,10 @@ bool ScrollBar::HandleMouse(const input::WindowMessage& message, Point pt) {
     switch (message.message) {
         case input::wm::kLButtonDown:
         case input::wm::kLButtonDblClk:
-            if (Contains(upButton_, pt)) {
-                Scroll(-1);
-                return true;
-            }
-            if (Contains(downButton_, pt)) {
-                Scroll(1);
+            if (Contains(upButton_, pt) || Contains(downButton_, pt)) {
+                heldStep_ = Contains(upButton_, pt) ? -1 : 1;
+                heldTime_ = 0.0f;
+                Scroll(heldStep_);
                 return true;
             }
             if (showThumb_ && Contains(thumb_, pt)) {
@@ -100,8 +98,9 @@ bool ScrollBar::HandleMouse(const input::WindowMessage& message, Point pt) {
             return true;
         }
         case input::wm::kLButtonUp:
-            if (!dragging_) return false;
+            if (!dragging_ && heldStep_ == 0) return false;
             dragging_ = false;
+            heldStep_ = 0;
             return true;
         default:
             return false;
@@ -109,6 +108,11 @@ bool ScrollBar::HandleMouse(const input::WindowMessage& message, Point pt) {
 }
 
 void ScrollBar::Render(float elapsedTime) {
+    if (heldStep_ != 0) {
+        heldTime_ += elapsedTime;
+        for (; heldTime_ >= kRepeatDelay; heldTime_ -= kRepeatInterval)
+            Scroll(heldStep_);
+    }
     // The arrows and track look disabled while there is nothing to scroll.
     int state = StateFor(false);
     if (state != kStateHidden && state != kStateDisabled) state = showThumb_ ? kStateNormal : kStateDisabled;

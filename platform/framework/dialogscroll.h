@@ -1,7 +1,8 @@
 // A vertical scroll bar: an up arrow, a track with a thumb and a down
 // arrow. Its position runs over a range of which a page is visible at a
 // time; the thumb's length shows the page's share of the range and is
-// hidden when everything fits. List boxes and combo boxes carry one for
+// hidden when everything fits. An arrow held down repeats its step after a
+// moment, as long as it is held. List boxes and combo boxes carry one for
 // their items; it sends no events of its own.
 #pragma once
 
@@ -13,6 +14,10 @@ class ScrollBar : public Control {
 public:
     // Shortest thumb in pixels, so it stays easy to grab.
     static constexpr int kMinThumbSize = 8;
+    // A held arrow first repeats after kRepeatDelay seconds, then every
+    // kRepeatInterval.
+    static constexpr float kRepeatDelay = 0.33f;
+    static constexpr float kRepeatInterval = 0.05f;
 
     explicit ScrollBar(Dialog* dialog) : Control(dialog, ControlType::ScrollBar) {}
 
@@ -42,7 +47,9 @@ private:
     int start_ = 0, end_ = 1, position_ = 0, pageSize_ = 1;
     bool showThumb_ = false;
     bool dragging_ = false;
-    int dragOffset_ = 0;  // mouse y minus thumb top while dragging
+    int heldStep_ = 0;       // the held arrow's step: -1, 1 or 0 for none
+    float heldTime_ = 0.0f;  // how long it has been held, less the repeats
+    int dragOffset_ = 0;     // mouse y minus thumb top while dragging
     gfx::Rect upButton_, downButton_, track_, thumb_;
 };
 

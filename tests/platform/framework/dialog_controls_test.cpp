@@ -391,6 +391,22 @@ TEST_F(DialogControls, ScrollBarThumbArrowsPagesAndDrag) {
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+TEST_F(DialogControls, HeldScrollArrowRepeatsAfterAMoment) {
+    ScrollBar* bar = dialog.AddControl(std::make_unique<ScrollBar>(&dialog));
+    bar->SetSize(20, 220);
+    bar->SetTrackRange(0, 100);
+    bar->SetPageSize(10);
+    Mouse(kLButtonDown, 10, 210);
+    EXPECT_EQ(bar->GetTrackPos(), 1);
+    dialog.OnRender(0.2f);
+    EXPECT_EQ(bar->GetTrackPos(), 1);
+    dialog.OnRender(0.2f);  // held 0.4 s: repeats at 0.33 and 0.38
+    EXPECT_EQ(bar->GetTrackPos(), 3);
+    Mouse(kLButtonUp, 10, 210);
+    dialog.OnRender(1.0f);
+    EXPECT_EQ(bar->GetTrackPos(), 3);
+}
+
 // ---- List box ----------------------------------------------------------------------
 
 class ListBoxInput : public DialogControls {
