@@ -21,6 +21,12 @@ void ComboBox::OnInit() {
     UpdateRects();
 }
 
+void ComboBox::Refresh() {
+    Button::Refresh();
+    rows_.scrollBar.Refresh();
+    opened_ = false;
+}
+
 void ComboBox::UpdateRects() {
     Button::UpdateRects();
     button_ = {boundingBox_.right - boundingBox_.Height(), boundingBox_.top, boundingBox_.right,

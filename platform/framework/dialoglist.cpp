@@ -106,6 +106,12 @@ void ListBox::OnInit() {
     UpdateRects();
 }
 
+void ListBox::Refresh() {
+    Control::Refresh();
+    rows_.scrollBar.Refresh();
+    dragging_ = false;
+}
+
 void ListBox::UpdateRects() {
     Control::UpdateRects();
     selectionRect_ = boundingBox_;

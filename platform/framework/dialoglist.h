@@ -104,6 +104,7 @@ public:
     explicit ListBox(Dialog* dialog);
 
     void OnInit() override;
+    void Refresh() override;
     bool HandleKeyboard(const input::WindowMessage& message) override;
     bool HandleMouse(const input::WindowMessage& message, Point pt) override;
     bool CanHaveFocus() const override { return Active(); }
@@ -163,6 +164,7 @@ public:
     explicit ComboBox(Dialog* dialog);
 
     void OnInit() override;
+    void Refresh() override;
     bool HandleKeyboard(const input::WindowMessage& message) override;
     bool HandleMouse(const input::WindowMessage& message, Point pt) override;
     void OnHotkey() override {}

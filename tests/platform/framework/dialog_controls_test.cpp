@@ -604,6 +604,14 @@ TEST_F(EditBoxInput, MouseAndLongTextScrollSideways) {
     EXPECT_EQ(edit->GetFirstVisible(), 14u);
     KeyDown(vk::kHome);
     EXPECT_EQ(edit->GetFirstVisible(), 0u);
+    // Two-byte characters scroll by whole characters: 30 of them, 22 shown.
+    std::string accents;
+    for (int i = 0; i < 30; ++i)
+        accents += "é";
+    edit->SetText(accents);
+    EXPECT_EQ(edit->GetFirstVisible(), 16u);
+    edit->SetText("0123456789abcdefghijklmnopqrstuvwxyz");
+    KeyDown(vk::kHome);
     // A click places the caret at the nearest boundary: x 9 + 8 x 3 + 3.
     Click(9 + 27, 20);
     EXPECT_EQ(edit->GetCaret(), 3u);
