@@ -2,7 +2,13 @@
 # and a recording renderer for tests.
 add_library(zd_dialog STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogcombo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogcontrols.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialoglist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogscroll.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogslider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogutf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogdefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogresources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogrecorder.cpp)

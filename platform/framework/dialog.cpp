@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "platform/framework/dialogcontrols.h"
+#include "platform/framework/dialogedit.h"
+#include "platform/framework/dialoglist.h"
+#include "platform/framework/dialogslider.h"
 #include "platform/gfx/color.h"
 #include "platform/input/keycodes.h"
 
@@ -140,6 +143,10 @@ void Control::SetElement(int index, const Element& element) {
     elements_[static_cast<std::size_t>(index)] = element;
 }
 
+void Control::ReleaseFocusAfterClick() {
+    if (dialog_ && !dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+}
+
 int Control::StateFor(bool pressed) const {
     if (!visible_) return kStateHidden;
     if (!enabled_) return kStateDisabled;
@@ -167,17 +174,24 @@ void Dialog::Init(DialogResourceManager* manager) {
 
 namespace {
 
-// Id, text, place, hot key and default flag of a new control.
+// Id, place and default flag of a new control.
+template <class T>
+std::unique_ptr<T> MakePlaced(Dialog* dialog, int id, int x, int y, int width, int height, bool isDefault) {
+    auto control = std::make_unique<T>(dialog);
+    control->SetID(id);
+    control->SetLocation(x, y);
+    control->SetSize(width, height);
+    control->SetDefault(isDefault);
+    return control;
+}
+
+// The same with text and hot key.
 template <class T>
 std::unique_ptr<T> MakeControl(Dialog* dialog, int id, std::string_view text, int x, int y, int width,
                                int height, int hotkey, bool isDefault) {
-    auto control = std::make_unique<T>(dialog);
-    control->SetID(id);
+    auto control = MakePlaced<T>(dialog, id, x, y, width, height, isDefault);
     control->SetText(text);
-    control->SetLocation(x, y);
-    control->SetSize(width, height);
     control->SetHotkey(hotkey);
-    control->SetDefault(isDefault);
     return control;
 }
 
@@ -207,6 +221,42 @@ RadioButton* Dialog::AddRadioButton(int id, unsigned buttonGroup, std::string_vi
     RadioButton* raw = AddControl(std::move(control));
     raw->SetChecked(checked);  // after adding, so checking clears the group
     return raw;
+}
+
+ComboBox* Dialog::AddComboBox(int id, int x, int y, int width, int height, int hotkey, bool isDefault) {
+    auto control = MakePlaced<ComboBox>(this, id, x, y, width, height, isDefault);
+    control->SetHotkey(hotkey);
+    return AddControl(std::move(control));
+}
+
+Slider* Dialog::AddSlider(int id, int x, int y, int width, int height, int minimum, int maximum, int value,
+                          bool isDefault) {
+    auto control = MakePlaced<Slider>(this, id, x, y, width, height, isDefault);
+    control->SetRange(minimum, maximum);
+    control->SetValue(value);
+    return AddControl(std::move(control));
+}
+
+VertSlider* Dialog::AddVertSlider(int id, int x, int y, int width, int height, int minimum, int maximum,
+                                  int value, bool isDefault) {
+    auto control = MakePlaced<VertSlider>(this, id, x, y, width, height, isDefault);
+    control->SetRange(minimum, maximum);
+    control->SetValue(maximum + minimum - value);
+    return AddControl(std::move(control));
+}
+
+EditBox* Dialog::AddEditBox(int id, std::string_view text, int x, int y, int width, int height,
+                            bool isDefault) {
+    auto control = MakePlaced<EditBox>(this, id, x, y, width, height, isDefault);
+    control->SetText(text);
+    return AddControl(std::move(control));
+}
+
+ListBox* Dialog::AddListBox(int id, int x, int y, int width, int height, int style) {
+    auto control = MakePlaced<ListBox>(this, id, x, y, width, height, false);
+    control->SetStyle(style == ListBox::kMultiSelection ? ListBox::kMultiSelection
+                                                        : ListBox::kSingleSelection);
+    return AddControl(std::move(control));
 }
 
 void Dialog::AdoptControl(std::unique_ptr<Control> control) {
@@ -246,6 +296,22 @@ CheckBox* Dialog::GetCheckBox(int id) const {
 }
 RadioButton* Dialog::GetRadioButton(int id) const {
     return FindControl<RadioButton>(id, ControlType::RadioButton);
+}
+
+ComboBox* Dialog::GetComboBox(int id) const {
+    return FindControl<ComboBox>(id, ControlType::ComboBox);
+}
+Slider* Dialog::GetSlider(int id) const {
+    return FindControl<Slider>(id, ControlType::Slider);
+}
+VertSlider* Dialog::GetVertSlider(int id) const {
+    return FindControl<VertSlider>(id, ControlType::VertSlider);
+}
+EditBox* Dialog::GetEditBox(int id) const {
+    return FindControl<EditBox>(id, ControlType::EditBox);
+}
+ListBox* Dialog::GetListBox(int id) const {
+    return FindControl<ListBox>(id, ControlType::ListBox);
 }
 
 Control* Dialog::GetControlByIndex(int index) const {

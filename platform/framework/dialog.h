@@ -33,6 +33,11 @@ class Static;
 class Button;
 class CheckBox;
 class RadioButton;
+class ComboBox;
+class Slider;
+class VertSlider;
+class EditBox;
+class ListBox;
 
 // Control type numbers (as the program's data knows them).
 enum class ControlType : int {
@@ -83,6 +88,10 @@ struct Point {
 
 inline bool Contains(const gfx::Rect& rect, Point pt) {
     return pt.x >= rect.left && pt.x < rect.right && pt.y >= rect.top && pt.y < rect.bottom;
+}
+// A left-button press: down or double click.
+inline bool IsLeftPress(std::uint32_t message) {
+    return message == input::wm::kLButtonDown || message == input::wm::kLButtonDblClk;
 }
 inline gfx::Rect Offset(gfx::Rect rect, int dx, int dy) {
     return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
@@ -200,6 +209,9 @@ protected:
     int StateFor(bool pressed) const;
     // Whether the control takes input at all: enabled and visible.
     bool Active() const { return enabled_ && visible_; }
+    // After a click the focus goes again unless the dialog takes keyboard
+    // input (then the clicked control keeps it).
+    void ReleaseFocusAfterClick();
 
     Dialog* dialog_;
     ControlType type_;
@@ -248,6 +260,18 @@ public:
                           bool checked = false, int hotkey = 0, bool isDefault = false);
     RadioButton* AddRadioButton(int id, unsigned buttonGroup, std::string_view text, int x, int y, int width,
                                 int height, bool checked = false, int hotkey = 0, bool isDefault = false);
+    ComboBox* AddComboBox(int id, int x, int y, int width, int height, int hotkey = 0,
+                          bool isDefault = false);
+    Slider* AddSlider(int id, int x, int y, int width, int height, int minimum = 0, int maximum = 100,
+                      int value = 50, bool isDefault = false);
+    // Stores maximum + minimum - value: the slider's top end holds the
+    // given maximum. No event.
+    VertSlider* AddVertSlider(int id, int x, int y, int width, int height, int minimum, int maximum,
+                              int value, bool isDefault = false);
+    EditBox* AddEditBox(int id, std::string_view text, int x, int y, int width, int height,
+                        bool isDefault = false);
+    // `style`: ListBox::kSingleSelection or kMultiSelection.
+    ListBox* AddListBox(int id, int x, int y, int width, int height, int style = 0);
     // Adds a control made elsewhere: copies its type's default elements into
     // it and runs its OnInit. Returns the control.
     template <class T>
@@ -266,6 +290,11 @@ public:
     Button* GetButton(int id) const;
     CheckBox* GetCheckBox(int id) const;
     RadioButton* GetRadioButton(int id) const;
+    ComboBox* GetComboBox(int id) const;
+    Slider* GetSlider(int id) const;
+    VertSlider* GetVertSlider(int id) const;
+    EditBox* GetEditBox(int id) const;
+    ListBox* GetListBox(int id) const;
     int GetControlCount() const { return static_cast<int>(controls_.size()); }
     Control* GetControlByIndex(int index) const;
     // The topmost enabled, visible control that contains the point (dialog

@@ -1,5 +1,6 @@
 #include "platform/framework/dialogcontrols.h"
 
+#include "platform/framework/dialogutf8.h"
 #include "platform/input/keycodes.h"
 
 namespace framework {
@@ -14,15 +15,7 @@ void Static::Render(float elapsedTime) {
 }
 
 void Static::SetText(std::string_view text) {
-    // Cut before the first byte of character kMaxTextLength + 1, so no
-    // multi-byte sequence is split.
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    for (; end < text.size(); ++end) {
-        const bool startsCharacter = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
-        if (startsCharacter && ++characters > kMaxTextLength) break;
-    }
-    text_.assign(text.substr(0, end));
+    text_.assign(utf8::Prefix(text, kMaxTextLength));
 }
 
 // ---- Button -------------------------------------------------------------
@@ -38,7 +31,7 @@ bool Button::TrackPress(const input::WindowMessage& message, Point pt) {
         case input::wm::kLButtonUp:
             if (!pressed_) return false;
             pressed_ = false;
-            if (!dialog_->IsKeyboardInputEnabled()) dialog_->ClearFocus();
+            ReleaseFocusAfterClick();
             if (ContainsPoint(pt)) OnClick();  // last: the event may remove this control
             return true;
         default:

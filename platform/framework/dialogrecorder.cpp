@@ -44,6 +44,7 @@ int RecordingDialogRenderer::CalcTextRect(int font, std::string_view text, gfx::
     if (node && node->font) return node->font->CalcRect(text, rect, format);
     int lines = 1, column = 0, widest = 0;
     for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) == 0x80) continue;  // one cell per UTF-8 character
         if (ch == '\n') {
             ++lines;
             column = 0;

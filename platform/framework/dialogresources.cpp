@@ -1,5 +1,7 @@
 #include "platform/framework/dialogresources.h"
 
+#include <SDL.h>
+
 #include "Neural/diagnostics.h"
 #include "platform/core/text.h"
 #include "platform/framework/dialogrenderer.h"
@@ -100,6 +102,27 @@ void DialogResourceManager::OnDestroyDevice(bool fontsOnly) {
     if (renderer_) renderer_->OnDestroyDevice();
     device_ = nullptr;
     deviceSet_ = false;
+}
+
+namespace {
+
+bool SystemClipboard() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+}  // namespace
+
+void DialogResourceManager::SetClipboardText(std::string_view text) {
+    clipboard_.assign(text);
+    if (SystemClipboard()) SDL_SetClipboardText(clipboard_.c_str());
+}
+
+std::string DialogResourceManager::GetClipboardText() const {
+    if (!SystemClipboard()) return clipboard_;
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
 }
 
 }  // namespace framework

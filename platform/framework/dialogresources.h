@@ -92,6 +92,11 @@ public:
     // Whether Shift is held, from the key messages the dialogs saw.
     bool ShiftDown() const { return shiftDown_; }
 
+    // Text cut or copied in the dialogs: the system clipboard while SDL's
+    // video is up, otherwise kept here.
+    void SetClipboardText(std::string_view text);
+    std::string GetClipboardText() const;
+
 private:
     friend class Dialog;
 
@@ -104,6 +109,7 @@ private:
     Control* focus_ = nullptr;
     unsigned refreshGeneration_ = 0;
     bool shiftDown_ = false;
+    std::string clipboard_;
 };
 
 }  // namespace framework
