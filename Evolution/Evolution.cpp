@@ -65,9 +65,11 @@ std::vector<Normalizer> DefaultNormalizer() {
 // ---- Lua library "Evolution" ----
 
 int LuaEvolutionSetParameters(lua_State* L) {
-    const int count = CheckLuaArgs(L, 15, 17);
-    auto number = [&](int i) { return static_cast<float>(luaL_checknumber(L, i)); };
-    auto integer = [&](int i) { return static_cast<int>(luaL_checknumber(L, i)); };
+    const int count = std::clamp(CheckLuaArgs(L, 15, 17), 15, 17);
+    double n[17];
+    if (!ReadScriptNumbers(L, "Evolution.SetParameters", count, n)) return 0;
+    auto number = [&](int i) { return static_cast<float>(n[i - 1]); };
+    auto integer = [&](int i) { return static_cast<int>(n[i - 1]); };
     SEvolutionParameters p;
     p.m_nMode = integer(1);
     p.m_fExploit = number(2);
@@ -86,15 +88,10 @@ int LuaEvolutionSetParameters(lua_State* L) {
     p.m_bFillZeroSpreads = integer(15);
     if (count >= 16) p.m_fUniformExploit = number(16);
     if (count >= 17) p.m_fUniformExplore = number(17);
-    const float values[] = {p.m_fExploit,        p.m_fExplore,       p.m_fPeriod,           p.m_fCrossover,
-                            p.m_fBlend,          p.m_fMutationRate,  p.m_fMutationStrength, p.m_fSpreadScale,
-                            p.m_fUniformExploit, p.m_fUniformExplore};
-    const bool finite =
-        std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); });
-    if (!finite || p.m_nPopulationSize < 1 || p.m_nPopulationSize > 100000 || !(p.m_fPeriod > 0)) {
+    if (p.m_nPopulationSize < 1 || p.m_nPopulationSize > 100000 || !(p.m_fPeriod > 0)) {
         LuaError(
-            "Evolution.SetParameters: the population size must be 1 to 100000, the period positive and all "
-            "values finite; the parameters are left as they were.");
+            "Evolution.SetParameters: the population size must be 1 to 100000 and the period positive; the "
+            "parameters are left as they were.");
         return 0;
     }
     p.m_nElites = std::clamp(p.m_nElites, 0, p.m_nPopulationSize);

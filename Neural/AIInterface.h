@@ -72,7 +72,11 @@ namespace aiplugin {
 using CreateAI = AIHandle (*)(const char* fileName, int load);
 using DestroyAI = void (*)(AIHandle ai);
 // Reads the state fields of the record and writes its controls; transform is
-// the bike's forward transform.
+// the bike's forward transform: row 1 (Y) is the horizontal direction of
+// travel (the horizontal velocity when (-Y axis) . velocity > 100, else the
+// record's negated Y axis made horizontal), row 0 (X) points to its right,
+// row 2 is up and row 3 the bike's position. A point (x, y, 0) in this frame
+// lies y units ahead of the bike and x units to its right.
 using DecisionMaking = void (*)(AIHandle ai, SBikeState* state, const SAIMatrix* transform);
 using RenderAI = void (*)(AIHandle ai, int drawSensors);
 using GenerateAIFromTrainingSet = void (*)(AIHandle ai, const char* trainingSetFile);
@@ -147,7 +151,8 @@ using TrackCreate = int (*)(const char* trackFile, int loadGraphics);
 using TrackGetUniqueID = int (*)(int i);
 using TrackGetShortName = const char* (*)();
 using TrackGetFileName = const char* (*)();
-// The forward transform of a bike with that Y axis, velocity and position.
+// The forward transform of a bike with that Y axis, velocity and position,
+// as DecisionMaking receives it.
 using GetForwardTransform = void (*)(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3* velocity,
                                      const SAIVector3* position);
 using GetAIVersion = int (*)();

@@ -82,41 +82,40 @@ void AppendVec3(std::vector<float>& values, const math::Vec3& v) {
 
 // ---- Lua library "Neural" ----
 
-float NumberArg(lua_State* L, int index) {
-    return static_cast<float>(luaL_checknumber(L, index));
+float ToFloat(double value) {
+    return static_cast<float>(value);
 }
 
-int IntArg(lua_State* L, int index) {
-    return static_cast<int>(luaL_checknumber(L, index));
+int ToInt(double value) {
+    return static_cast<int>(value);
 }
 
 bool ValidNetworkParameters(const SNeuralParameters& p) {
-    const float values[] = {p.m_fA, p.m_fB, p.m_fR, p.m_fH, p.m_fS, p.m_fG, p.m_fD, p.m_fU};
-    for (float v : values)
-        if (!std::isfinite(v)) return false;
-    return p.m_fA != 0 && p.m_fB != 0 && p.m_fR > 0 && p.m_fU != 0 && p.m_nHiddenLayers >= 0 &&
+    return p.m_fA != 0 && p.m_fB != 0 && p.m_fR > 0 && p.m_fH >= 0 && p.m_fU != 0 && p.m_nHiddenLayers >= 0 &&
            p.m_nHiddenLayers <= 16 && p.m_nHiddenNeurons >= 0 && p.m_nHiddenNeurons <= 4096 &&
            (p.m_nHiddenLayers == 0 || p.m_nHiddenNeurons > 0);
 }
 
 int LuaSetParameters(lua_State* L) {
     CheckLuaArgs(L, 12, -1);
+    double n[12];
+    if (!ReadScriptNumbers(L, "Neural.SetParameters", 12, n)) return 0;
     SNeuralParameters p = g_NeuralParameters;
-    p.m_nHiddenLayers = IntArg(L, 1);
-    p.m_nHiddenNeurons = IntArg(L, 2);
-    p.m_fB = NumberArg(L, 3);
-    p.m_fR = NumberArg(L, 4);
-    p.m_fH = NumberArg(L, 5);
-    p.m_fS = NumberArg(L, 6);
-    p.m_fG = NumberArg(L, 7);
-    p.m_fD = NumberArg(L, 8);
-    p.m_fA = NumberArg(L, 9);
-    p.m_fU = NumberArg(L, 10);
-    p.m_bFourOutputs = IntArg(L, 11);
-    p.m_bForwardFrame = IntArg(L, 12);
+    p.m_nHiddenLayers = ToInt(n[0]);
+    p.m_nHiddenNeurons = ToInt(n[1]);
+    p.m_fB = ToFloat(n[2]);
+    p.m_fR = ToFloat(n[3]);
+    p.m_fH = ToFloat(n[4]);
+    p.m_fS = ToFloat(n[5]);
+    p.m_fG = ToFloat(n[6]);
+    p.m_fD = ToFloat(n[7]);
+    p.m_fA = ToFloat(n[8]);
+    p.m_fU = ToFloat(n[9]);
+    p.m_bFourOutputs = ToInt(n[10]);
+    p.m_bForwardFrame = ToInt(n[11]);
     if (!ValidNetworkParameters(p)) {
         LuaError(
-            "Neural.SetParameters: A, B and U must be nonzero, R positive, all values finite and the layer "
+            "Neural.SetParameters: A, B and U must be nonzero, R positive, H not negative and the layer "
             "sizes sensible; the parameters are left as they were.");
         return 0;
     }
@@ -124,18 +123,22 @@ int LuaSetParameters(lua_State* L) {
     return 0;
 }
 
-// Reads up to maxNumbers numbers (the box has been shown for more).
-int ReadNumbers(lua_State* L, int maxNumbers, float* out) {
+// Reads up to maxNumbers numbers (the box has been shown for more); -1 when
+// one of them is refused.
+int ReadNumbers(lua_State* L, const char* function, int maxNumbers, float* out) {
     const int count = std::min(lua_gettop(L), maxNumbers);
-    for (int i = 0; i < count; ++i)
-        out[i] = NumberArg(L, i + 1);
+    std::vector<double> numbers(static_cast<std::size_t>(count));
+    if (!ReadScriptNumbers(L, function, count, numbers.data())) return -1;
+    std::transform(numbers.begin(), numbers.end(), out, ToFloat);
     return count;
 }
 
-int SetGroundSamples(lua_State* L, std::array<math::Vec3, kMaxGroundSamples>& points, int& count) {
+int SetGroundSamples(lua_State* L, const char* function, std::array<math::Vec3, kMaxGroundSamples>& points,
+                     int& count) {
     CheckLuaArgs(L, 0, 2 * kMaxGroundSamples);
     float numbers[2 * kMaxGroundSamples];
-    const int read = ReadNumbers(L, 2 * kMaxGroundSamples, numbers);
+    const int read = ReadNumbers(L, function, 2 * kMaxGroundSamples, numbers);
+    if (read < 0) return 0;
     count = read / 2;
     for (int i = 0; i < count; ++i)
         points[static_cast<std::size_t>(i)] = {numbers[2 * i], numbers[2 * i + 1], 0.0f};
@@ -144,7 +147,8 @@ int SetGroundSamples(lua_State* L, std::array<math::Vec3, kMaxGroundSamples>& po
 }
 
 int LuaSetGroundSamplesA(lua_State* L) {
-    return SetGroundSamples(L, g_NeuralParameters.m_GroundSamplesA, g_NeuralParameters.m_nNumGroundSamplesA);
+    return SetGroundSamples(L, "Neural.SetGroundSamplesA", g_NeuralParameters.m_GroundSamplesA,
+                            g_NeuralParameters.m_nNumGroundSamplesA);
 }
 
 // Ground samples B have no measurement defined; points given here would
@@ -161,21 +165,26 @@ int LuaSetGroundSamplesB(lua_State* L) {
 
 int LuaSetGroundSamplesC(lua_State* L) {
     CheckLuaArgs(L, 0, kMaxLookAheadDistances);
-    g_NeuralParameters.m_nNumLookAhead =
-        ReadNumbers(L, kMaxLookAheadDistances, g_NeuralParameters.m_LookAhead.data());
+    std::array<float, kMaxLookAheadDistances> distances;
+    const int read = ReadNumbers(L, "Neural.SetGroundSamplesC", kMaxLookAheadDistances, distances.data());
+    if (read < 0) return 0;
+    g_NeuralParameters.m_LookAhead = distances;
+    g_NeuralParameters.m_nNumLookAhead = read;
     RecomputeInputOutputCounts();
     return 0;
 }
 
 int LuaSetGenerateAIFromTrainingSetParameters(lua_State* L) {
     CheckLuaArgs(L, 4, -1);
+    double n[4];
+    if (!ReadScriptNumbers(L, "Neural.SetGenerateAIFromTrainingSetParameters", 4, n)) return 0;
     STrainingParameters t;
-    t.m_nIterations = IntArg(L, 1);
-    t.m_nIterationsPerCall = IntArg(L, 2);
-    t.m_fRateStart = NumberArg(L, 3);
-    t.m_fRateEnd = NumberArg(L, 4);
-    const bool valid = t.m_nIterations >= 0 && t.m_nIterationsPerCall > 0 && t.m_fRateStart > 0 &&
-                       t.m_fRateEnd > 0 && std::isfinite(t.m_fRateStart) && std::isfinite(t.m_fRateEnd);
+    t.m_nIterations = ToInt(n[0]);
+    t.m_nIterationsPerCall = ToInt(n[1]);
+    t.m_fRateStart = ToFloat(n[2]);
+    t.m_fRateEnd = ToFloat(n[3]);
+    const bool valid =
+        t.m_nIterations >= 0 && t.m_nIterationsPerCall > 0 && t.m_fRateStart > 0 && t.m_fRateEnd > 0;
     if (!valid) {
         LuaError(
             "Neural.SetGenerateAIFromTrainingSetParameters: iterations must be >= 0, iterations per step > 0 "
@@ -188,10 +197,9 @@ int LuaSetGenerateAIFromTrainingSetParameters(lua_State* L) {
 
 int LuaSetRewards(lua_State* L) {
     CheckLuaArgs(L, 6, -1);
-    std::array<float, 6> rewards;
-    for (int i = 0; i < 6; ++i)
-        rewards[static_cast<std::size_t>(i)] = NumberArg(L, i + 1);
-    g_Rewards = rewards;
+    double n[6];
+    if (!ReadScriptNumbers(L, "Neural.SetRewards", 6, n)) return 0;
+    std::transform(std::begin(n), std::end(n), g_Rewards.begin(), ToFloat);
     return 0;
 }
 
@@ -275,7 +283,7 @@ void SetDefaultNeuralParameters() {
     p.m_fU = 1000.0f;
     p.m_bFourOutputs = 0;
     p.m_bForwardFrame = 1;
-    const float ground[][2] = {{0, -300}, {0, -600}, {-200, -400}, {200, -400}};
+    const float ground[][2] = {{0, 300}, {0, 600}, {-200, 400}, {200, 400}};  // +y: ahead
     for (const auto& g : ground)
         p.m_GroundSamplesA[static_cast<std::size_t>(p.m_nNumGroundSamplesA++)] = {g[0], g[1], 0};
     const float distances[] = {300, 800, 1500, 2500};
@@ -284,7 +292,7 @@ void SetDefaultNeuralParameters() {
     g_NeuralParameters = p;
     RecomputeInputOutputCounts();
     g_TrainingParameters = {200000, 200, 0.05f, 0.005f};
-    g_Rewards = {0.3f, 0.8f, 10.0f, 2.0f, -50.0f, -20.0f};
+    g_Rewards = {0.3f, 1.5f, 10.0f, 1.0f, -50.0f, -20.0f};
 }
 
 void RecomputeInputOutputCounts() {
@@ -317,6 +325,18 @@ int CheckLuaArgs(lua_State* L, int min, int max) {
         platform::ShowMessage("LUA Error", text);
     }
     return count;
+}
+
+bool ReadScriptNumbers(lua_State* L, const char* function, int count, double* out) {
+    bool usable = true;
+    for (int i = 0; i < count; ++i) {
+        out[i] = luaL_checknumber(L, i + 1);
+        usable = usable && std::isfinite(out[i]) && std::fabs(out[i]) <= kMaxScriptNumber;
+    }
+    if (!usable)
+        LuaError("%s: a number is not finite or lies beyond +-%g; the values are left as they were.",
+                 function, kMaxScriptNumber);
+    return usable;
 }
 
 void RegisterNeuralLibrary(lua_State* L) {
@@ -430,11 +450,15 @@ void SNeural::Release() {
         g_LiveAIs.pop_back();
     }
     // The training set is shared by every AI: it goes with the last one.
+    // Otherwise only this AI's own input jobs leave the pending count (its
+    // training jobs were never in it), so the last input job of the others
+    // still finishes the set.
     if (g_LiveAIs.empty())
         FreeTrainingSet();
     else
-        g_TrainingSet.m_nPendingJobs = std::max(0, g_TrainingSet.m_nPendingJobs - m_nQueuedJobs);
+        g_TrainingSet.m_nPendingJobs = std::max(0, g_TrainingSet.m_nPendingJobs - m_nQueuedInputJobs);
     m_nQueuedJobs = 0;
+    m_nQueuedInputJobs = 0;
 }
 
 void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state,

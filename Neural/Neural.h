@@ -115,6 +115,13 @@ int CheckLuaArgs(lua_State* L, int min, int max);
 // A "LUA Error" box with the current script line before the text.
 void LuaError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Reads the first count arguments as numbers (a missing or non-numeric one
+// raises the Lua error). When one is NaN, infinite or beyond
+// +-kMaxScriptNumber, shows a "LUA Error" box naming the function and
+// returns false: nothing may then be cast, clamped or stored.
+inline constexpr double kMaxScriptNumber = 1e9;
+bool ReadScriptNumbers(lua_State* L, const char* function, int count, double* out);
+
 void RegisterNeuralLibrary(lua_State* L);
 
 using LuaLibraryRegistrar = void (*)(lua_State*);
@@ -199,8 +206,10 @@ struct SNeural {
     std::vector<float> m_Outputs;
     std::vector<float> m_Targets;
     int m_nTrainingSetPosition = 0;
-    // Progress jobs queued for this AI and not finished yet.
+    // Progress jobs queued for this AI and not finished yet, and how many of
+    // them are input jobs (counted in the training set's pending jobs too).
     int m_nQueuedJobs = 0;
+    int m_nQueuedInputJobs = 0;
 };
 
 // ---- Training set -------------------------------------------------------------
@@ -216,7 +225,7 @@ struct STrainingSet {
     std::vector<STrainingSample> m_Entries;
     std::vector<SBikeState> m_Samples;
     std::vector<std::vector<float>> m_Inputs;  // one input vector per sample
-    int m_nPendingJobs = 0;                    // input jobs not finished yet
+    int m_nPendingJobs = 0;                    // input jobs of every AI not finished yet
     std::vector<Normalizer> m_Statistics;
 
     int Total() const { return static_cast<int>(m_Samples.size()); }

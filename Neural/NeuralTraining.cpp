@@ -168,6 +168,7 @@ bool SNeural::ReadTrainingSetAndQueue(const char* fileName) {
     g_TrainingSet.m_Statistics = FreshStatistics();
     g_Host.AddProgressBar(GenerateNNFromTrainingSet, this, std::max(1, g_TrainingSet.Total() / 1000), 1);
     ++m_nQueuedJobs;
+    ++m_nQueuedInputJobs;
     ++g_TrainingSet.m_nPendingJobs;
     return true;
 }
@@ -211,6 +212,7 @@ int SNeural::GenerateNNFromTrainingSet(void* data, char* text, float* progress, 
 
     if (text != nullptr) text[0] = '\0';
     --ai->m_nQueuedJobs;
+    --ai->m_nQueuedInputJobs;
     set.m_nPendingJobs = std::max(0, set.m_nPendingJobs - 1);
     if (set.m_nPendingJobs == 0) g_Host.TrackCreate("", 1);
     ai->m_bTraining = 1;

@@ -11,16 +11,21 @@ function SetParameters()
   Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1000.0, 0, 1)
 
   -- Ground heights sampled ahead of the bike and to its sides (x, y in the
-  -- bike's forward frame; forward is -y).
-  Neural.SetGroundSamplesA(0, -300, 0, -600, -200, -400, 200, -400)
+  -- bike's forward frame: +y is the direction of travel, +x its right).
+  Neural.SetGroundSamplesA(0, 300, 0, 600, -200, 400, 200, 400)
   Neural.SetGroundSamplesB()
   -- Track points looked at, as distances along the track.
   Neural.SetGroundSamplesC(300, 800, 1500, 2500)
 
   -- iterations, iterations per step, first and last learning rate
   Neural.SetGenerateAIFromTrainingSetParameters(200000, 200, 0.05, 0.005)
-  -- central band, outer band, central reward, outside reward, crash, time-out
-  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)
+  -- Rewards: central band, outer band, central reward, outside reward,
+  -- crash, time-out. A pass inside the checkpoint's central band reports its
+  -- offset ratio (0 at the centre, just under 1 at the band's edge); it earns
+  -- the central reward up to the first value, then less linearly, reaching 0
+  -- at the second. The second lies beyond 1, so every pass inside the band
+  -- still earns more than a pass outside it: the centre pays most.
+  Neural.SetRewards(0.3, 1.5, 10, 1, -50, -20)
 
   -- mode, exploit, explore, period (s), population size, crossover, blend,
   -- mutation rate, mutation strength, train one network, elites,

@@ -4,9 +4,9 @@
 
 function SetParameters()
   Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1000.0, 0, 1)
-  Neural.SetGroundSamplesA(0, -300, 0, -600, -200, -400, 200, -400)
+  Neural.SetGroundSamplesA(0, 300, 0, 600, -200, 400, 200, 400)
   Neural.SetGroundSamplesB()
   Neural.SetGroundSamplesC(300, 800, 1500, 2500)
   Neural.SetGenerateAIFromTrainingSetParameters(200000, 200, 0.05, 0.005)
-  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)
+  Neural.SetRewards(0.3, 1.5, 10, 1, -50, -20)
 end

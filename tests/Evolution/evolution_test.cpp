@@ -3,7 +3,12 @@
 #include <cmath>
 #include <set>
 
+#include "Neural/AIInterface.h"
 #include "plugin_fixture.h"
+
+// The plug-in's exports, linked into this program from Evolution/exports.cpp.
+extern "C" AIHandle CreateAI(const char* fileName, int load);
+extern "C" void DestroyAI(AIHandle ai);
 
 namespace {
 
@@ -61,6 +66,42 @@ TEST_F(Evolution, AFirstRunStartsAFreshPopulationAndEvaluatesUntriedGenomesFirst
     std::vector<float> weights;
     second->m_pNet->GetWeights(weights, false);
     EXPECT_EQ(weights, population[2].m_Weights);
+}
+
+// The game creates every AI through the exported CreateAI, loading: with no
+// population file (or no AI file at all: an empty name) the plug-in reports
+// it and starts from P random genomes, which the first period end saves.
+TEST_F(Evolution, TheGameStartsWithoutAPopulationFileFromRandomGenomes) {
+    const char* names[] = {"ai/Evolution.nn", ""};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        m_Messages.Clear();
+        g_Evolution = SEvolutionState{};
+        AIHandle handle = ::CreateAI(name, 1);
+        ASSERT_NE(handle, nullptr);
+        auto* ai = dynamic_cast<SEvolution*>(static_cast<SNeural*>(handle));
+        ASSERT_NE(ai, nullptr);
+        ASSERT_EQ(m_Messages.Messages().size(), 1u);
+        EXPECT_EQ(m_Messages.Messages()[0].caption, "Error");
+        EXPECT_EQ(m_Messages.Messages()[0].text,
+                  std::string("File ") + name + " not found (.\\Evolution: 1052).\n");
+
+        const auto& population = g_Evolution.m_Population;
+        ASSERT_EQ(population.size(), 4u);
+        std::set<std::vector<float>> distinct;
+        for (std::size_t k = 0; k < population.size(); ++k) {
+            EXPECT_EQ(population[k].m_Weights.size(), 18u);
+            EXPECT_EQ(population[k].m_nEvaluations, 0);
+            distinct.insert(population[k].m_Weights);
+        }
+        EXPECT_EQ(distinct.size(), 4u);
+        EXPECT_EQ(ai->m_nRole, SEvolution::kEvaluator);
+        std::vector<float> weights;
+        ai->m_pNet->GetWeights(weights, false);
+        ASSERT_NE(ai->Current(), nullptr);
+        EXPECT_EQ(weights, ai->Current()->m_Weights);
+        ::DestroyAI(handle);
+    }
 }
 
 TEST_F(Evolution, PeriodEndFoldsRewardsWritesStatisticsAndSaves) {

@@ -33,7 +33,8 @@ void ImmediateDrawText(const char* text) {
     g_Fake.m_Texts.emplace_back(text);
 }
 void ImmediateDrawRectangle(float, float, float, float, float, std::uint32_t) {}
-float TerrainGetHeight(float, float) {
+float TerrainGetHeight(float x, float y) {
+    g_Fake.m_GroundQueries.push_back({x, y});
     return g_Fake.m_fGroundHeight;
 }
 int TrackCreate(const char* name, int graphics) {
@@ -49,9 +50,9 @@ const char* TrackGetShortName() {
 const char* TrackGetFileName() {
     return "tracks/long.tra";
 }
-void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3*,
+void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3* velocity,
                          const SAIVector3* position) {
-    *out = oval::ForwardTransform(*yAxis, *position);
+    *out = oval::ForwardTransform(*yAxis, *velocity, *position);
 }
 int GetAIVersion() {
     return 3;

@@ -19,6 +19,7 @@ struct SFakeHostState {
     bool m_bFixedPoint = false;  // every waypoint query answers this point
     SAIVector3 m_vFixedPoint{0, 0, 0};
     float m_fGroundHeight = 0;
+    std::vector<std::array<float, 2>> m_GroundQueries;  // (x, y) of every TerrainGetHeight
     std::string m_ShortName = "long";
     std::array<int, 10> m_UniqueIDs{};
     std::vector<std::string> m_TrackCreates;  // "name:graphics"

@@ -25,7 +25,7 @@ SBikeState BikeAt(SAIVector3 position, SAIVector3 yAxis, SAIVector3 velocity) {
 }
 
 math::Matrix ForwardOf(const SBikeState& state) {
-    return ToMatrix(oval::ForwardTransform(state.m_vYAxis, state.m_vPosition));
+    return ToMatrix(oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, state.m_vPosition));
 }
 
 class NeuralAI : public PluginTest {};
@@ -85,7 +85,7 @@ TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
     WriteScript(
         "function SetParameters()\n"
         "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
-        "  Neural.SetGroundSamplesA(0, -100)\n"
+        "  Neural.SetGroundSamplesA(0, 100)\n"
         "  Neural.SetGroundSamplesC(500)\n"
         "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
         "end\n");
@@ -97,11 +97,13 @@ TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
     const SBikeState state = BikeAt({10, 20, 5}, {0, 1, 0}, {3, -4, 12});
     std::vector<float> inputs;
     ai->ComputeInputs(inputs, ForwardOf(state), state, false);
-    const std::vector<float> expected = {1,  0,   0,  0, 1, 0,  // axes in the forward frame
-                                         90, 180, -5,           // the look-ahead point
-                                         2,                     // ground 7 under a bike at height 5
-                                         13, 12,                // speed, vertical velocity
-                                         1};                    // R
+    // Standing still, the bike travels along -y: the forward frame's X row is
+    // -x and its Y row -y.
+    const std::vector<float> expected = {-1,  0,    0,  0, -1, 0,  // axes in the forward frame
+                                         -90, -180, -5,            // the look-ahead point
+                                         2,                        // ground 7 under a bike at height 5
+                                         13,  12,                  // speed, vertical velocity
+                                         1};                       // R
     ASSERT_EQ(inputs.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(inputs[i], expected[i], 1e-4f) << "input " << i;
@@ -195,6 +197,104 @@ TEST_F(NeuralAI, RewardsFollowTheTable) {
         EXPECT_NEAR(ai->GetReward(c.kind, c.value), c.reward, 1e-5f) << c.kind << " " << c.value;
 }
 
+// The parameter scripts the game ships, each run by the AI that reads it,
+// and the built-in values a script without SetParameters leaves in force.
+class ShippedScripts : public NeuralAI {
+protected:
+    struct Script {
+        const char* file;  // null: the built-in values
+        bool evolution;
+    };
+    static constexpr Script kScripts[] = {{"Evolution.lua", true}, {"neural.lua", false}, {nullptr, true}};
+
+    SNeural* CreateWith(const Script& script) {
+        if (script.file != nullptr)
+            std::filesystem::copy_file(std::string(ZD_SOURCE_DIR "/data/ai/") + script.file,
+                                       std::string("ai/") + script.file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        else
+            WriteScript("x = 1\n");
+        m_Messages.Clear();
+        if (script.evolution) return Create(0);
+        auto ai = std::make_unique<SNeural>();
+        if (!ai->CreateAI("ai/neural.nn", 0)) return nullptr;
+        m_Neural.push_back(std::move(ai));
+        return m_Neural.back().get();
+    }
+
+    void ReleaseAll() {
+        for (auto& ai : m_Neural)
+            ai->Release();
+        m_Neural.clear();
+        DestroyAll();
+    }
+
+    void TearDown() override {
+        ReleaseAll();
+        NeuralAI::TearDown();
+    }
+
+    std::vector<std::unique_ptr<SNeural>> m_Neural;
+};
+
+TEST_F(ShippedScripts, GroundIsSampledAheadOfTheBike) {
+    struct Case {
+        const char* name;
+        SAIVector3 travel;  // unit direction of travel
+        float speed;
+    };
+    const Case cases[] = {
+        {"riding along +x", {1, 0, 0}, 800},
+        {"riding diagonally", {-0.6f, 0.8f, 0}, 1200},
+        {"standing", {0.8f, -0.6f, 0}, 0},
+    };
+    for (const Script& script : kScripts) {
+        SCOPED_TRACE(script.file ? script.file : "built-in");
+        SNeural* ai = CreateWith(script);
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(m_Messages.Messages().empty(), script.file != nullptr);
+        ASSERT_GT(g_NeuralParameters.m_nNumGroundSamplesA, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const SAIVector3 position{500, -300, 40};
+            const SAIVector3 yAxis{-c.travel.x, -c.travel.y, 0};
+            const SAIVector3 velocity{c.travel.x * c.speed, c.travel.y * c.speed, 0};
+            const SBikeState state = BikeAt(position, yAxis, velocity);
+            g_Fake.m_GroundQueries.clear();
+            std::vector<float> inputs;
+            ai->ComputeInputs(inputs, ForwardOf(state), state, false);
+            ASSERT_EQ(static_cast<int>(g_Fake.m_GroundQueries.size()),
+                      g_NeuralParameters.m_nNumGroundSamplesA);
+            for (const auto& g : g_Fake.m_GroundQueries) {
+                const float along = (g[0] - position.x) * c.travel.x + (g[1] - position.y) * c.travel.y;
+                EXPECT_GT(along, 0) << "sample at (" << g[0] << ", " << g[1] << ") lies behind the bike";
+            }
+        }
+        ReleaseAll();
+    }
+}
+
+TEST_F(ShippedScripts, RewardsPayTheCentreMost) {
+    for (const Script& script : kScripts) {
+        SCOPED_TRACE(script.file ? script.file : "built-in");
+        SNeural* ai = CreateWith(script);
+        ASSERT_NE(ai, nullptr);
+        const float outside = ai->GetReward(kEventGateOutside, 1.0f);
+        float previous = ai->GetReward(kEventGateCentral, 0.0f);
+        // The offset ratio of a pass inside the band runs from 0 (centre) to
+        // just under 1 (the band's edge).
+        for (int i = 0; i < 100; ++i) {
+            const float ratio = static_cast<float>(i) / 100.0f;
+            const float central = ai->GetReward(kEventGateCentral, ratio);
+            EXPECT_GT(central, outside) << "ratio " << ratio;
+            EXPECT_LE(central, previous) << "ratio " << ratio;
+            previous = central;
+        }
+        EXPECT_GT(ai->GetReward(kEventGateCentral, 0.0f), ai->GetReward(kEventGateCentral, 0.99f));
+        ReleaseAll();
+    }
+}
+
 TEST_F(NeuralAI, TargetsInvertTheControlMappingWhenGainTimesBandIsOne) {
     SEvolution* ai = Create(0);
     ASSERT_NE(ai, nullptr);
@@ -273,6 +373,45 @@ TEST_F(NeuralAI, ParametersThatWouldGiveNaNAreRefused) {
     EXPECT_EQ(g_NeuralParameters.m_fB, 1.0f);  // the default stays
     EXPECT_EQ(g_TrainingParameters.m_nIterationsPerCall, 200);
     EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
+}
+
+TEST_F(NeuralAI, UnusableNumbersAreRefusedBeforeTheyAreStored) {
+    struct Case {
+        const char* call;
+        float (*value)();
+        float kept;  // the built-in default the script started from
+    };
+    const Case cases[] = {
+        {"Neural.SetParameters(1, 8, 1, 1, -5, 0.2, 4, 0, 1, 1000, 0, 1)",
+         [] { return g_NeuralParameters.m_fH; }, 200},
+        {"Neural.SetParameters(1, 0/0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)",
+         [] { return static_cast<float>(g_NeuralParameters.m_nHiddenNeurons); }, 8},
+        {"Neural.SetParameters(1, 8, 1, 1, 200, 0.2, 1e300, 0, 1, 1000, 0, 1)",
+         [] { return g_NeuralParameters.m_fG; }, 4},
+        {"Neural.SetParameters(1, 8, 1, 1, 200, 0.2, 4, 0, 1, 1000, 1e12, 1)",
+         [] { return static_cast<float>(g_NeuralParameters.m_bFourOutputs); }, 0},
+        {"Neural.SetGroundSamplesA(0, 1e300, 5, 5)",
+         [] { return static_cast<float>(g_NeuralParameters.m_nNumGroundSamplesA); }, 4},
+        {"Neural.SetGroundSamplesC(500, math.huge)", [] { return g_NeuralParameters.m_LookAhead[0]; }, 300},
+        {"Neural.SetGenerateAIFromTrainingSetParameters(1e10, 200, 0.05, 0.005)",
+         [] { return static_cast<float>(g_TrainingParameters.m_nIterations); }, 200000},
+        {"Neural.SetRewards(0.3, 1.5, 0/0, 1, -50, -20)", [] { return g_Rewards[2]; }, 10},
+        {"Evolution.SetParameters(0, 0.3, 0.4, 30, 4e9, 0.7, 0.3, 0.1, 0.5, 0, 2, 0, 0, 1, 1)",
+         [] { return static_cast<float>(g_Evolution.m_Parameters.m_nPopulationSize); }, 20},
+        {"Evolution.SetParameters(0, 0.3, 0.4, 30, 20, 0.7, 0.3, 0.1, 0.5, 0, 2, 0, 0, 1, 1, 0, -1/0)",
+         [] { return g_Evolution.m_Parameters.m_fUniformExplore; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        m_Messages.Clear();
+        WriteScript(std::string("function SetParameters()\n  ") + c.call + "\nend\n");
+        ASSERT_NE(Create(0), nullptr);
+        ASSERT_EQ(m_Messages.Messages().size(), 1u);
+        EXPECT_EQ(m_Messages.Messages()[0].caption, "LUA Error");
+        EXPECT_THAT(m_Messages.Messages()[0].text, HasSubstr("(Line 2): "));
+        EXPECT_EQ(c.value(), c.kept);
+        DestroyAll();
+    }
 }
 
 TEST_F(NeuralAI, TheScriptRunsAgainOnceEveryAIIsGone) {

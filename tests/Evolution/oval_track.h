@@ -53,16 +53,31 @@ inline SAIMatrix Frame(const Point& p) {
         {{d.y, -d.x, 0, 0}, {d.x, d.y, d.z, 0}, {0, 0, 1, 0}, {p.position.x, p.position.y, p.position.z, 1}}};
 }
 
-// A bike's forward transform: its Y axis made horizontal, the right axis
-// beside it, up, and the position.
+// A bike's forward transform, computed exactly as the game's
+// MakeForwardTransform (Zandrift/bikes/bike.cpp) does; the test programs
+// cannot link the game, so the function is reproduced here. The bike moves
+// forward when (-yAxis) . velocity > 100; the Y row is then the horizontal
+// velocity, else -yAxis made horizontal: the direction of travel. The X row
+// points to its right, Z is up and the position keeps its height.
+inline SAIMatrix ForwardTransform(const SAIVector3& yAxis, const SAIVector3& velocity,
+                                  const SAIVector3& position) {
+    const SAIVector3 back{-yAxis.x, -yAxis.y, -yAxis.z};
+    const bool moving = back.x * velocity.x + back.y * velocity.y + back.z * velocity.z > 100;
+    SAIVector3 f = moving ? SAIVector3{velocity.x, velocity.y, 0} : back;
+    auto horizontalLength = [](const SAIVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); };
+    if (!(horizontalLength(f) > 0)) f = back;
+    const float length = horizontalLength(f);
+    SAIVector3 x{1, 0, 0}, y{0, 1, 0};
+    if (length > 0 && std::isfinite(length)) {
+        x = {f.y / length, -f.x / length, 0};
+        y = {-x.y, x.x, 0};
+    }
+    return {{{x.x, x.y, x.z, 0}, {y.x, y.y, y.z, 0}, {0, 0, 1, 0}, {position.x, position.y, position.z, 1}}};
+}
+
+// The same for a bike at a standstill: the direction of travel is -yAxis.
 inline SAIMatrix ForwardTransform(const SAIVector3& yAxis, const SAIVector3& position) {
-    float x = yAxis.x, y = yAxis.y;
-    const float length = std::sqrt(x * x + y * y);
-    if (length > 0)
-        x /= length, y /= length;
-    else
-        x = 0, y = 1;
-    return {{{y, -x, 0, 0}, {x, y, 0, 0}, {0, 0, 1, 0}, {position.x, position.y, position.z, 1}}};
+    return ForwardTransform(yAxis, {0, 0, 0}, position);
 }
 
 }  // namespace oval

@@ -61,9 +61,9 @@ HOST_EXPORT const char* TrackGetShortName() {
 HOST_EXPORT const char* TrackGetFileName() {
     return "tracks/long.tra";
 }
-HOST_EXPORT void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3*,
+HOST_EXPORT void GetForwardTransform(SAIMatrix* out, const SAIVector3* yAxis, const SAIVector3* velocity,
                                      const SAIVector3* position) {
-    *out = oval::ForwardTransform(*yAxis, *position);
+    *out = oval::ForwardTransform(*yAxis, *velocity, *position);
 }
 HOST_EXPORT int GetAIVersion() {
     return 3;
@@ -191,7 +191,8 @@ TEST(PluginHost, TenBikesRaceOnTheStagedPlugin) {
             for (Bike& bike : bikes) {
                 plugin.UpdateAI(bike.ai);
                 SBikeState state = bike.State();
-                const SAIMatrix forward = oval::ForwardTransform(state.m_vYAxis, state.m_vPosition);
+                const SAIMatrix forward =
+                    oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, state.m_vPosition);
                 plugin.DecisionMaking(bike.ai, &state, &forward);
                 ++decisions;
                 const float controls[] = {state.m_fSteering, state.m_fPitch, state.m_fLean,

@@ -247,6 +247,25 @@ TEST_F(Training, JobsOfADestroyedAIFinishWithoutTouchingIt) {
     EXPECT_EQ(g_TrainingSet.Total(), 2);
 }
 
+TEST_F(Training, ReleasingAnAIKeepsTheOthersInputJobsPending) {
+    TrainingSetWriter set;
+    set.Header("tracks/b.tra").Samples(8);
+    WriteFile("trainingset/t.sav", set.Bytes());
+    SEvolution* trainer = Create(0);
+    SEvolution* second = Create(0);
+    SEvolution* third = Create(0);
+    ASSERT_TRUE(trainer && second && third);
+    trainer->GenerateAIFromTrainingSet("trainingset/t.sav");  // input job and four training jobs
+    ASSERT_TRUE(second->ReadTrainingSetAndQueue("trainingset/t.sav"));
+    ASSERT_TRUE(third->ReadTrainingSetAndQueue("trainingset/t.sav"));
+    Destroy(trainer);
+    EXPECT_EQ(g_TrainingSet.m_nPendingJobs, 2);
+    RunFakeJobs(100);
+    // The game's own track comes back once, after the last input job.
+    EXPECT_EQ(g_Fake.m_TrackCreates, (std::vector<std::string>{"tracks/b.tra:0", "tracks/b.tra:0", ":1"}));
+    EXPECT_EQ(g_TrainingSet.m_nPendingJobs, 0);
+}
+
 TEST_F(Training, AnotherSetIsRefusedWhileOneIsInUse) {
     TrainingSetWriter set;
     set.Header("tracks/b.tra").Samples(8);
