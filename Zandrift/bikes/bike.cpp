@@ -223,7 +223,8 @@ void CBike::CreateRiderJoints() {
     }
     const CPhysicObject* front = WheelObject(m_nFrontWheelJoint);
     const CPhysicObject* rear = WheelObject(m_nRearWheelJoint);
-    if (!front || !rear) return;
+    // Wheels sharing one body cannot be locked to each other.
+    if (!front || !rear || front->m_Body == rear->m_Body) return;
     dJointID lock = emulator->Create(odeext::JointKind::Fixed, group);
     dJointAttach(lock, front->m_Body, rear->m_Body);
     dJointSetFixed(lock);
@@ -273,6 +274,7 @@ float CBike::LastStepTime() const {
 }
 
 math::Vec3 CBike::GetAngleRate(int n) const {
+    n = ClampInt(1, n, kRing - 1);  // spans the ring can hold
     const int r = RingIndex();
     const math::Vec3 d = m_AngleRing[r] - m_AngleRing[(r + kRing - n) % kRing];
     return d / (n * LastStepTime());

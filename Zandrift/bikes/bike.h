@@ -147,6 +147,7 @@ public:
     void ResetMotion();
     int TestCameraState() const { return m_fShaking > m_fCameraStateThreshold ? 1 : 0; }
     const math::Matrix& GetMeshTransform() const;
+    // The angles' change per second over the last n steps (1 to 49).
     math::Vec3 GetAngleRate(int n) const;
     void Step(float dt);
     // Appends the state record to the training set being recorded.

@@ -244,6 +244,11 @@ TEST_F(BikeSceneTest, TheRecordReadsTheAngleRingBeforeThisStepsUpdate) {
     EXPECT_NEAR(state.m_vAngleRates.z, (0.03f * r - 0.03f * back) / (10 * dt), 1e-3);
     EXPECT_EQ(state.m_fSteering, 0);
     EXPECT_EQ(state.m_fReserved, 0);
+    // Rates over other spans; a span the ring cannot hold is cut to it.
+    const int ten = (r + CPhysic::kRingSize - 10) % CPhysic::kRingSize;
+    EXPECT_NEAR(bike->GetAngleRate(10).x, (0.01f * r - 0.01f * ten) / (10 * dt), 1e-3);
+    EXPECT_TRUE(std::isfinite(bike->GetAngleRate(0).x));
+    EXPECT_TRUE(std::isfinite(bike->GetAngleRate(500).x));
 }
 
 // ---- Checkpoints and respawn --------------------------------------------------------------
@@ -446,6 +451,67 @@ TEST_F(BikeSceneTest, TelemetryShowsEngineSpeedGearAndSpeed) {
     std::snprintf(expected, sizeof expected, "Rpm  8123 Gear 3\nSpeed %3d km/h.\n", kmh);
     EXPECT_EQ(app.m_Dialog.GetText(CBike::kTelemetryControl), expected);
     EXPECT_GT(kmh, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The drive force's size after one step at a steady forward speed (along
+// the mesh's +Y) with the throttle (Up) or the brake (Down) held.
+TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragOpposesTheMotion) {
+    BuildBike();
+    Ride(30, {kUp});  // riding, both wheels on the ground
+    bike->m_fB[26] = 7;
+    const float full = bike->m_fB[18];
+    const struct {
+        float forward;
+        int key;
+        float force;
+    } cases[] = {
+        {4000, 208, 7},                          // braking above the reference speed: only the drag
+        {4000, kUp, full - 7},                   // the throttle side is never limited
+        {1000, 208, full + 7},  {0, kUp, full},  // slower than A7: no drag
+        {-1000, kUp, full + 7},                  // rolling backwards, the drag pushes forward
+        {-1000, 208, 0},                         // braking while slow: held, no force
+    };
+    CPhysicObject& body = *bike->m_pBikeObject;
+    for (const auto& c : cases) {
+        bike->m_nState = CBike::kRiding;
+        const int r = app.m_Physic.GetRingIndex();
+        for (int k = 0; k < CPhysic::kRingSize; ++k)
+            body.m_Ring[(r + CPhysic::kRingSize - k) % CPhysic::kRingSize] = {0, -c.forward * k * 0.01f, 0};
+        app.GetInput().GetKeyboard().ReleaseAll();
+        app.GetInput().GetKeyboard().SetKey(c.key, true);
+        app.HandleKeys();
+        bike->Update(0.01f);
+        EXPECT_NEAR(bike->m_fDriveForce, c.force, 1) << c.forward << " " << c.key;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// B20 = -40, B21 = 100 over the ground at -100: the fraction rises from 0
+// with the body at -60 to 1 with it at 40.
+TEST_F(BikeSceneTest, TheAirborneFractionRisesWithTheHeightUnlessAWheelTouches) {
+    BuildBike();
+    const struct {
+        float bodyZ;
+        bool wheelTouches;
+        float airborne;
+    } cases[] = {
+        {-90, false, 0}, {-50, false, 0.1f}, {0, false, 0.6f}, {500, false, 1}, {500, true, 0},
+    };
+    CPhysicObject* front = bike->WheelObject(bike->m_nFrontWheelJoint);
+    for (const auto& c : cases) {
+        bike->m_pBikeObject->m_World[3][2] = c.bodyZ;
+        front->m_bInContact = c.wheelTouches ? 1 : 0;
+        bike->Update(0.01f);
+        EXPECT_NEAR(bike->m_fAirborne, c.airborne, 1e-5) << c.bodyZ;
+        EXPECT_EQ(bike->m_bWheelOnTerrain, 0);
+    }
 }
 
 }  // namespace
