@@ -135,10 +135,13 @@ void CComputerBike::OnEvent(int kind, float value) {
 }
 
 void CComputerBike::Release() {
-    if (!m_bActiveAI) return;
-    DestroyAI();
-    m_Fitness.clear();
-    m_bActiveAI = 0;
+    if (m_bActiveAI) {
+        DestroyAI();
+        m_Fitness.clear();
+        m_bActiveAI = 0;
+    }
+    // This Release hides the bike's own; both run.
+    CBike::Release();
 }
 
 void CComputerBike::DestroyAI() {

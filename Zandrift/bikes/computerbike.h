@@ -37,6 +37,7 @@ public:
     void OnEvent(int kind, float value) override;
 
     // ---- The AI ---------------------------------------------------------------------------
+    // Destroys the AI, forgets the fitness values, then releases the bike.
     void Release();
     // Destroys the present AI, then creates one from the AI file: the plug-in
     // is the one answering the AI name at the head of the file; a file that

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Zandrift/app/profiler.h"
 #include "aihostfixture.h"
 #include "platform/core/paths.h"
 #include "platform/math/vector.h"
@@ -78,6 +79,37 @@ TEST_F(ComputerBikeTest, ThePluginDecidesClampedControlsAndHearsTheBikesEvents) 
     bike->GetWeights(weights);
     EXPECT_EQ(weights, (std::vector<float>{1, 2}));
     EXPECT_EQ(bike->GetGeneration(), 7);
+}
+
+TEST_F(ComputerBikeTest, TheStartDelayIsDrawnOnlyWhenRidingBegins) {
+    InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
+    Race(1, "30, 1, 10, 0, 1000, 0", "ai/x.nn");  // P2 = 1: delays of 0 .. 2 s
+    CComputerBike* bike = Computer(0);
+    EXPECT_GE(bike->m_fStartDelay, 0.0f);
+    EXPECT_LE(bike->m_fStartDelay, 2.0f);
+    bike->m_fStartDelay = 5;
+    EXPECT_EQ(bike->WantsToStart(0.01f), 0);
+    bike->SetState(CBike::kRiding);
+    EXPECT_LE(bike->m_fStartDelay, 2.0f);
+    bike->m_fStartDelay = 5;
+    bike->SetState(CBike::kRiding);  // riding already: the delay stays
+    EXPECT_EQ(bike->m_fStartDelay, 5.0f);
+    bike->m_fStartDelay = 0;
+    EXPECT_EQ(bike->WantsToStart(0.01f), 1);
+}
+
+TEST_F(ComputerBikeTest, ThePluginsTwoCallsPerStepAreTimedInProfilerSlotsZeroAndOne) {
+    InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
+    Race(1, "30, 0, 10, 0, 1000, 0", "ai/x.nn");
+    ProfilerInit(1);
+    Ride(5);
+    ProfilerUpdate();
+    std::string text;
+    ProfilerDraw(text);
+    ProfilerInit(0);
+    // Only slots that measured time are listed.
+    EXPECT_NE(text.find("Time 0:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Time 1:"), std::string::npos) << text;
 }
 
 TEST_F(ComputerBikeTest, AnAIFileGoesToThePluginNamedInItsHeader) {
