@@ -76,6 +76,16 @@ TEST_F(HostExportsTest, OutOfRangeValuesAnswerZeroOrDoNothing) {
     EXPECT_EQ(Host<aihost::TrackCreate>("TrackCreate")(nullptr, 0), 0);
 }
 
+TEST_F(HostExportsTest, UnloadingThePluginsDropsTheJobsTheyQueued) {
+    app.m_BikeAIHelper.Create(&app);
+    AddProgressBar(Job, nullptr, 1, 0, &app);  // the game's own job stays
+    Host<aihost::AddProgressBar>("AddProgressBar")(Job, nullptr, 1, 1);
+    ASSERT_EQ(g_ProgressBars.size(), 2u);
+    app.m_BikeAIHelper.Release();
+    ASSERT_EQ(g_ProgressBars.size(), 1u);
+    EXPECT_EQ(g_ProgressBars[0].owner, &app);
+}
+
 TEST_F(HostExportsTest, OtherBikesLeaveOutOnlyTheCallersBike) {
     app.CreateBike(0);
     auto* computer = static_cast<CComputerBike*>(app.m_pBike[app.CreateBike(1)]);

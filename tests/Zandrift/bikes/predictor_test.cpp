@@ -97,6 +97,21 @@ TEST_F(PredictorTest, ANetworkFileWithAnotherWeightCountIsRefused) {
     EXPECT_EQ(boxes.Messages()[0].text, "Wrong number of weights");
 }
 
+TEST_F(PredictorTest, ATrainingSetWithoutUsableRunsTrainsNothing) {
+    const std::string header = MakeTrainingSetHeader("tracks/none.tra", TrackIDs{});
+    std::string shortRuns = header;
+    for (const SBikeState& s : Section({150, 150}).m_Samples)  // a respawn halves it
+        shortRuns += MakeTrainingSample(s);
+    const std::string cases[] = {shortRuns, header, header.substr(0, 7), std::string("\xFF\xFF\xFF\xFF", 4)};
+    for (const std::string& set : cases) {
+        WriteFile(CBikeAIHelper::kPredictorTrainingSet, set);
+        Host().Create(&app);
+        EXPECT_TRUE(g_ProgressBars.empty()) << set.size();
+        EXPECT_FALSE(Host().HasPredictor());
+        EXPECT_FALSE(Host().IsTrainingPredictor());
+    }
+}
+
 TEST_F(PredictorTest, ATrainingJobSavesThePredictorThatTheNextCreationLoads) {
     // Two rides, 750 and 450 units ahead after 150 steps.
     std::string set;
