@@ -1,8 +1,10 @@
 // The bike tuning experiment: rides the race scene's player bike headless
-// on a ground plane and prints acceleration, top speed, braking, turning, a
-// jump and a crash into a wall.
+// on a ground plane, or on a shipped track's terrain, and prints
+// acceleration, top speed, braking, turning, a jump and a crash into a
+// wall; on a track also a lap of the scripted rider (its jumps are the
+// track's own).
 //
-//     bike_tuning ['lua chunk' [trace file]]
+//     bike_tuning [-track tracks/long.tra] ['lua chunk' [trace file]]
 //
 // The chunk runs before the scene is built; a function TuneBike(t) defined
 // there gets the tuning table (t.A[1..8], t.B[1..26], ...) to try other
@@ -12,25 +14,34 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
+#include "tools/biketune/laprider.h"
 
 int main(int argc, char** argv) {
     const std::filesystem::path start = std::filesystem::current_path();
-    std::error_code error;
-    std::filesystem::current_path(ZD_STAGE_DIR, error);
-    if (error) {
-        std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, error.message().c_str());
-        return 1;
+    std::string track;
+    if (argc > 2 && std::string_view(argv[1]) == "-track") {
+        track = argv[2];
+        argc -= 2;
+        argv += 2;
     }
+    if (!biketune::EnterFolder(ZD_STAGE_DIR)) return 1;
     // The trace file is named from where the program was started.
     const platform::FilePtr trace = argc > 2 ? platform::OpenFile((start / argv[2]).string(), "w") : nullptr;
     if (argc > 2 && !trace) {
         std::fprintf(stderr, "Cannot write the trace file %s\n", argv[2]);
         return 1;
     }
-    const biketune::Figures figures = biketune::Measure(argc > 1 ? argv[1] : "", trace.get());
+    const std::string chunk = argc > 1 ? argv[1] : "";
+    const biketune::Figures figures = biketune::Measure(chunk, trace.get(), track);
     biketune::Print(figures, stdout);
-    return figures.error.empty() ? 0 : 1;
+    if (!figures.error.empty()) return 1;
+    if (track.empty()) return 0;
+    biketune::Ride ride(chunk, track);
+    ride.SetTrace(trace.get(), "lap");
+    biketune::PrintLap(biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints), stdout);
+    return 0;
 }

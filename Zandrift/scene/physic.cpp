@@ -144,6 +144,10 @@ void CPhysic::Create(CPhysicHost* application) {
     Destroy();
     odeext::InitLibrary();
     dInitODE2(0);
+    // The solver shuffles its constraints with the library's one random
+    // state: every world starts it afresh, so a scene steps the same way
+    // whatever ran before it in the program (key and physics replays).
+    dRandSetSeed(0);
     m_pApplication = application;
     m_World = dWorldCreate();
     m_Space = dHashSpaceCreate(nullptr);

@@ -2,18 +2,24 @@
 // staged scripts, models and tracks: the player waits at the start of the
 // chosen track (or at the origin of the flat terrain), held still; ridden
 // by the tuning experiment, the bike starts, accelerates, brakes, turns,
-// takes a jump and lands, and crashes into a wall.
+// takes a jump and lands, and crashes into a wall; a recorded lap of
+// long.tra replays to the finish.
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "../Zandrift/app/appfixture.h"
 #include "Zandrift/bikes/bike.h"
+#include "Zandrift/bikes/laptimes.h"
 #include "Zandrift/scene/physicobject.h"
+#include "system/input.h"
 #include "tools/biketune/biketune.h"
+#include "tools/biketune/laprider.h"
 
 namespace {
 
@@ -182,6 +188,101 @@ TEST_F(ShippedTuning, TheBikeCrashesIntoAWall) {
     EXPECT_GT(figures.crashSpeed, 40);
     EXPECT_TRUE(figures.crashed);
     EXPECT_TRUE(figures.crashSettled);
+}
+
+// A key recording of the scripted rider's lap of long.tra (bench/bike_lap),
+// replayed by the game's key playback on a new race scene: the bike rides
+// the same lap again.
+class LapReplay : public testing::Test {
+protected:
+    void SetUp() override {
+        CopyStage();
+        ASSERT_TRUE(platform::MakeDirectories("LapTimes"));
+        std::string keys;
+        ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_TEST_DIR) + "/fixtures/long_lap.keys", keys));
+        ASSERT_TRUE(platform::WriteFileAtomic(kKeys, keys));
+    }
+    // A race scene on long.tra playing the recording.
+    static std::unique_ptr<biketune::Ride> Replay() {
+        auto ride = std::make_unique<biketune::Ride>("", "tracks/long.tra");
+        EXPECT_EQ(ride->Error(), "");
+        CInput& input = ride->App().GetInput();
+        biketune::SetArrowRecordKeys(input);
+        EXPECT_EQ(input.StartPlaying(kKeys), kInputOk);
+        return ride;
+    }
+    static constexpr char kKeys[] = "lap.keys";
+};
+
+TEST_F(LapReplay, TheReplayedLapIsFinishedInOrderUprightAndWritten) {
+    std::unique_ptr<biketune::Ride> ride = Replay();
+    ASSERT_EQ(ride->Error(), "");
+    CZandrift& app = ride->App();
+    CBike& bike = ride->Bike();
+    const int waypoints = app.m_WayPoints.GetNumWayPoints();
+    ASSERT_GT(waypoints, 1000);
+    ASSERT_NE(app.m_Camera.m_pCameraObject, nullptr);
+    EXPECT_EQ(app.m_Camera.GetMode(), 2) << "following";
+    const std::vector<float>& laps = bike.m_Checkpoint.m_LapTimes;
+    int next = bike.m_Checkpoint.m_nNextCheckpoint, passes = 0, lowestClearance = 100000;
+    math::Vec3 was = bike.GetCheckpointPosition();
+    bool following = true;
+    while (laps.size() < 2 && ride->Time() < 200) {
+        ride->Step({});
+        // Checkpoints are passed one after the other, none skipped.
+        const int now = bike.m_Checkpoint.m_nNextCheckpoint;
+        if (now != next) {
+            ASSERT_EQ(now, (next + 1) % waypoints) << "at " << ride->Time() << " s";
+            ++passes;
+            next = now;
+        }
+        // The camera rides its body behind the bike, its eye never below
+        // the terrain; when the bike is put back on the track, the camera
+        // flies after it until it is close behind again.
+        const math::Vec3 at = bike.GetCheckpointPosition();
+        if (math::Vec3Length(at - was) > 500) following = false;
+        was = at;
+        const math::Vec3 eye = app.m_Frustum.GetEyePosition();
+        const float behind = math::Vec3Length(eye - at);
+        if (!following && behind < 600) following = true;
+        if (following && ride->Time() > 1) {
+            ASSERT_LT(behind, 1000) << "the eye at " << ride->Time() << " s";
+        }
+        const int clearance = static_cast<int>(eye.z - app.m_DirtBike.GetHeight(eye.x, eye.y));
+        lowestClearance = std::min(lowestClearance, clearance);
+        ASSERT_GT(clearance, 0) << "the eye at " << ride->Time() << " s";
+    }
+    ASSERT_EQ(laps.size(), 2u) << "after " << ride->Time() << " s, " << passes << " checkpoints";
+    EXPECT_TRUE(following) << "the camera is close behind at the finish";
+    EXPECT_EQ(passes, waypoints + 1) << "waypoint 0 twice";
+    EXPECT_GT(laps[0], 30);
+    EXPECT_EQ(bike.GetStateValue(), CBike::kRiding);
+    EXPECT_GT(ride->Upright(), 0.8f);
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileText(LapTimesFileName(bike.GetNumber()), text));
+    EXPECT_EQ(text, FormatLapTimes(bike.GetNumber(), laps));
+    EXPECT_NE(text.find("Laps 2."), std::string::npos) << text;
+    std::printf("lap %.2f s, lowest camera clearance %d cm\n", laps[0], lowestClearance);
+}
+
+// Two scenes played one after the other in one program (a race after the
+// menus, a replay after a race) ride the same path: each physics world
+// starts from the same state of the library's random constraint order.
+TEST_F(LapReplay, ReplaysOneAfterAnotherRideTheSamePath) {
+    auto path = [] {
+        std::vector<float> at;
+        std::unique_ptr<biketune::Ride> ride = Replay();
+        for (int step = 1; step <= 2000; ++step) {
+            ride->Step({});
+            if (step % 100) continue;
+            const math::Matrix& m = ride->Bike().m_pBikeObject->GetMatrix();
+            const math::Vec3 eye = ride->App().m_Frustum.GetEyePosition();
+            at.insert(at.end(), {m[3][0], m[3][1], m[3][2], eye.x, eye.y, eye.z});
+        }
+        return at;
+    };
+    const std::vector<float> first = path();
+    EXPECT_EQ(path(), first);
 }
 
 }  // namespace

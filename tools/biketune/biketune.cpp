@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 
@@ -17,9 +18,6 @@
 namespace biketune {
 
 namespace {
-
-constexpr float kStep = 0.01f;
-constexpr float kKmh = 0.036f;  // cm/s to km/h
 
 math::Vec3 Row(const math::Matrix& m, int row) {
     return {m[row][0], m[row][1], m[row][2]};
@@ -38,12 +36,12 @@ float Turned(float a, float b) {
 
 }  // namespace
 
-Ride::Ride(const std::string& commandLine)
+Ride::Ride(const std::string& commandLine, const std::string& track)
     : m_pDevice(std::make_unique<gfx::RecordingDevice>(640, 480)), m_pApp(std::make_unique<CZandrift>()) {
     CZandrift& app = *m_pApp;
     app.GetInput().Create(input::Keyboard::Source::Manual);
     app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
-    app.InitApp("scripts/race.lua", ("g_pszTrackFilename = '' " + commandLine).c_str());
+    app.InitApp("scripts/race.lua", ("g_pszTrackFilename = '" + track + "' " + commandLine).c_str());
     app.OnCreateDevice(m_pDevice.get());
     app.OnResetDevice();
     m_pBike = app.m_pPlayerBike;
@@ -51,9 +49,16 @@ Ride::Ride(const std::string& commandLine)
         m_Error = "the race scene made no player bike";
         return;
     }
+    const math::Matrix& start = m_pBike->m_pBikeObject->GetMatrix();
+    if (!track.empty()) {
+        const math::Vec3 forward = -Row(start, 1);
+        m_Forward = math::Vec3Normalize(math::Vec3{forward.x, forward.y, 0});
+        m_Right = {m_Forward.y, -m_Forward.x, 0};
+        m_Origin = {start[3][0], start[3][1], 0};
+    }
+    m_fGround = app.m_DirtBike.GetHeight(m_Origin.x, m_Origin.y);
     // The flat terrain does not collide: the ground is a plane at its height.
-    m_fGround = app.m_DirtBike.GetHeight(0, 0);
-    m_Geoms.push_back(dCreatePlane(app.m_Physic.GetSpace(), 0, 0, 1, m_fGround));
+    if (track.empty()) m_Geoms.push_back(dCreatePlane(app.m_Physic.GetSpace(), 0, 0, 1, m_fGround));
 }
 
 Ride::~Ride() {
@@ -61,12 +66,21 @@ Ride::~Ride() {
         dGeomDestroy(geom);
 }
 
+math::Vec3 Ride::ToWorld(const math::Vec3& p) const {
+    const math::Vec3 at = m_Origin + m_Right * p.x + m_Forward * p.y;
+    return {at.x, at.y, p.z + m_fGround};
+}
+
 void Ride::AddBox(const math::Vec3& centre, const math::Vec3& size, float tilt) {
     dGeomID box = dCreateBox(m_pApp->m_Physic.GetSpace(), size.x, size.y, size.z);
-    dMatrix3 rotation;
-    dRFromAxisAndAngle(rotation, 1, 0, 0, tilt);
+    // Tilted about the ride's x, then turned from +y to the start direction.
+    dMatrix3 tilted, turned, rotation;
+    dRFromAxisAndAngle(tilted, 1, 0, 0, tilt);
+    dRFromAxisAndAngle(turned, 0, 0, 1, -std::atan2(m_Forward.x, m_Forward.y));
+    dMultiply0_333(rotation, turned, tilted);
     dGeomSetRotation(box, rotation);
-    dGeomSetPosition(box, centre.x, centre.y, centre.z + m_fGround);
+    const math::Vec3 at = ToWorld(centre);
+    dGeomSetPosition(box, at.x, at.y, at.z);
     m_Geoms.push_back(box);
 }
 
@@ -81,20 +95,21 @@ void Ride::Step(const Keys& keys) {
     if (m_pTrace && ++m_nSteps % 10 == 0) {
         const math::Vec3 p = Position();
         const math::Matrix& m = m_pBike->m_pBikeObject->GetMatrix();
-        std::fprintf(
-            m_pTrace,
-            "%-12s t %5.2f state %d keys %c%c%+d at %7.0f %7.0f %5.0f km/h %5.1f fwd %5.1f heading %6.1f "
-            "up %5.2f side-z %+5.2f fwd-z %+5.2f wheels %d motor %+6.3f %+6.3f %+6.3f\n",
-            m_szName, m_fTime, State(), keys.throttle ? 'T' : '-', keys.brake ? 'B' : '-', keys.steer, p.x,
-            p.y, p.z, Speed() * kKmh, ForwardSpeed() * kKmh, Heading() * 180 / std::numbers::pi_v<float>,
-            Upright(), m[0][2], -m[1][2], WheelsOnGround() ? 1 : 0, MotorAngle(0), MotorAngle(1),
-            MotorAngle(2));
+        std::fprintf(m_pTrace,
+                     "%-12s t %5.2f state %d keys %c%c%+d at %7.0f %7.0f %5.0f km/h %5.1f fwd %5.1f heading "
+                     "%6.1f travel %6.1f "
+                     "up %5.2f side-z %+5.2f fwd-z %+5.2f wheels %d motor %+6.3f %+6.3f %+6.3f\n",
+                     m_szName, m_fTime, State(), keys.throttle ? 'T' : '-', keys.brake ? 'B' : '-',
+                     keys.steer, p.x, p.y, p.z, Speed() * kKmh, ForwardSpeed() * kKmh,
+                     Heading() * 180 / std::numbers::pi_v<float>, Travel() * 180 / std::numbers::pi_v<float>,
+                     Upright(), m[0][2], -m[1][2], WheelsOnGround() ? 1 : 0, MotorAngle(0), MotorAngle(1),
+                     MotorAngle(2));
     }
 }
 
 math::Vec3 Ride::Position() const {
-    const math::Vec3 p = Row(m_pBike->m_pBikeObject->GetMatrix(), 3);
-    return {p.x, p.y, p.z - m_fGround};
+    const math::Vec3 p = Row(m_pBike->m_pBikeObject->GetMatrix(), 3) - m_Origin;
+    return {math::Vec3Dot(p, m_Right), math::Vec3Dot(p, m_Forward), p.z - m_fGround};
 }
 
 math::Vec3 Ride::Velocity() const {
@@ -112,8 +127,15 @@ float Ride::ForwardSpeed() const {
 }
 
 float Ride::Heading() const {
-    const math::Vec3 forward = -Row(m_pBike->m_pBikeObject->GetMatrix(), 1);
-    return std::atan2(forward.x, forward.y);
+    return Angle(-Row(m_pBike->m_pBikeObject->GetMatrix(), 1));
+}
+
+float Ride::Travel() const {
+    return Angle(Velocity());
+}
+
+float Ride::Angle(const math::Vec3& direction) const {
+    return std::atan2(math::Vec3Dot(direction, m_Right), math::Vec3Dot(direction, m_Forward));
 }
 
 float Ride::MotorAngle(int axis) const {
@@ -192,15 +214,16 @@ void Braking(Ride& ride, Figures& f) {
     f.brakeUpright = ride.State() == 2 && lowest > 0.8f;
 }
 
-// Full lock to the right at a steady speed: the turn rate over the second
-// two seconds of the turn.
+// Full lock to the right at a steady speed: the turn rates of the chassis
+// and of the direction of travel over the second two seconds of the turn
+// (they differ while the tyres slide).
 void Turn(Ride& ride, float kmh, STurn& turn) {
     if (!SpeedUp(ride, kmh, 10)) return;
     Cruise(ride, kmh, 0, 1);
     bool upright = true;
     auto watch = [&] { upright = upright && ride.State() == 2; };
     Cruise(ride, kmh, 1, 2, watch);  // into the turn
-    const float heading = ride.Heading();
+    const float heading = ride.Heading(), travel = ride.Travel();
     float speed = 0;
     int steps = 0;
     Cruise(ride, kmh, 1, 2, [&] {
@@ -209,9 +232,11 @@ void Turn(Ride& ride, float kmh, STurn& turn) {
         ++steps;
     });
     const float rate = Turned(heading, ride.Heading()) / 2;  // right turns are positive
+    const float travelRate = Turned(travel, ride.Travel()) / 2;
     turn.speed = speed / static_cast<float>(steps) * kKmh;
     turn.rate = rate * 180 / std::numbers::pi_v<float>;
     turn.radius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
+    turn.travelRadius = travelRate != 0 ? speed / static_cast<float>(steps) / std::abs(travelRate) / 100 : -1;
     turn.upright = upright && ride.State() == 2;
 }
 
@@ -282,7 +307,7 @@ void Crash(Ride& ride, Figures& f) {
 
 }  // namespace
 
-Figures Measure(const std::string& commandLine, std::FILE* trace) {
+Figures Measure(const std::string& commandLine, std::FILE* trace, const std::string& track) {
     Figures f;
     const struct {
         const char* name;
@@ -291,7 +316,7 @@ Figures Measure(const std::string& commandLine, std::FILE* trace) {
         {"accelerate", Acceleration}, {"brake", Braking},    {"slow turn", SlowTurn}, {"fast turn", FastTurn},
         {"small jump", SmallJump},    {"big jump", BigJump}, {"crash", Crash}};
     for (const auto& scenario : scenarios) {
-        Ride ride(commandLine);
+        Ride ride(commandLine, track);
         ride.SetTrace(trace, scenario.name);
         if (!ride.Error().empty()) {
             f.error = ride.Error();
@@ -316,8 +341,9 @@ void Print(const Figures& f, std::FILE* out) {
                  f.brakeDistance, f.brakeTime, yes(f.brakeUpright));
     for (const STurn* turn : {&f.slowTurn, &f.fastTurn})
         std::fprintf(out,
-                     "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m, upright %s\n",
-                     turn->speed, turn->rate, turn->radius, yes(turn->upright));
+                     "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m (ridden %.1f m), "
+                     "upright %s\n",
+                     turn->speed, turn->rate, turn->radius, turn->travelRadius, yes(turn->upright));
     const struct {
         const char* ramp;
         const SJump& jump;
@@ -329,6 +355,14 @@ void Print(const Figures& f, std::FILE* out) {
             ramp, jump.speed, jump.air, jump.length, jump.height, yes(jump.landed));
     std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
                  yes(f.crashed), yes(f.crashSettled));
+}
+
+bool EnterFolder(const char* folder) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    if (!error) return true;
+    std::fprintf(stderr, "No staged install folder %s: %s\n", folder, error.message().c_str());
+    return false;
 }
 
 }  // namespace biketune

@@ -1,8 +1,9 @@
 // The bike tuning experiment: headless rides of the player's bike, built by
-// the race scene on the flat terrain over a ground plane, with fixed 0.01 s
-// steps and keyboard controls, measuring acceleration, top speed, braking,
-// turning, a jump and a crash into a wall. Runs in an install folder (the
-// current folder): the scene script and the models must be there.
+// the race scene on the flat terrain over a ground plane or on a shipped
+// track's terrain, with fixed 0.01 s steps and keyboard controls, measuring
+// acceleration, top speed, braking, turning, a jump and a crash into a wall.
+// Runs in an install folder (the current folder): the scene script, the
+// models and the tracks must be there.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,9 @@ class RecordingDevice;
 
 namespace biketune {
 
+constexpr float kStep = 0.01f;  // seconds of one fixed step
+constexpr float kKmh = 0.036f;  // cm/s to km/h
+
 // The keys held during one step.
 struct Keys {
     bool throttle = false;  // Up arrow: throttle, and the start request
@@ -28,12 +32,16 @@ struct Keys {
     int steer = 0;          // -1 left arrow, 1 right arrow
 };
 
-// One rider on one bike of the race scene, alone on a ground plane.
+// One rider on one bike of the race scene: alone on a ground plane, or on
+// a shipped track's terrain. Positions, headings and boxes are in the ride's
+// frame: x to the right of the start direction, y along it, z above the
+// ground at the start (on the flat terrain: the origin facing +y).
 class Ride {
 public:
     // `commandLine` is run before and after the scene script (key=value
-    // Lua), e.g. to try other tuning values.
-    explicit Ride(const std::string& commandLine = "");
+    // Lua), e.g. to try other tuning values. An empty `track` is the flat
+    // terrain with a ground plane, else a track file ("tracks/long.tra").
+    explicit Ride(const std::string& commandLine = "", const std::string& track = "");
     ~Ride();
     Ride(const Ride&) = delete;
     Ride& operator=(const Ride&) = delete;
@@ -52,12 +60,14 @@ public:
     math::Vec3 Velocity() const;  // over the last step
     float Speed() const;
     float ForwardSpeed() const;        // along the chassis' direction of travel
-    float Heading() const;             // of the direction of travel, radians from +y towards +x
+    float Heading() const;             // of the chassis' forward axis, radians from +y towards +x
+    float Travel() const;              // the same of the velocity
     float Upright() const;             // z of the chassis' up axis
     int State() const;                 // 1 waiting, 2 riding, 3 crashed
     float MotorAngle(int axis) const;  // the bike's angular motor: 0 pitch, 1 lean, 2 heading
     bool WheelsOnGround() const;
     CZandrift& App() { return *m_pApp; }
+    CBike& Bike() { return *m_pBike; }
     // Every tenth step, a line of the ride's state goes to `trace` (null: none).
     void SetTrace(std::FILE* trace, const char* name) {
         m_pTrace = trace;
@@ -65,6 +75,9 @@ public:
     }
 
 private:
+    math::Vec3 ToWorld(const math::Vec3& p) const;   // a point of the ride's frame
+    float Angle(const math::Vec3& direction) const;  // a world direction's heading
+
     std::unique_ptr<gfx::RecordingDevice> m_pDevice;
     std::unique_ptr<CZandrift> m_pApp;
     std::vector<dxGeom*> m_Geoms;
@@ -72,6 +85,9 @@ private:
     std::string m_Error;
     float m_fTime = 0;
     float m_fGround = 0;
+    math::Vec3 m_Origin{};          // the start, in the world
+    math::Vec3 m_Forward{0, 1, 0};  // the start direction, horizontal
+    math::Vec3 m_Right{1, 0, 0};
     int m_nSteps = 0;
     std::FILE* m_pTrace = nullptr;
     const char* m_szName = "";
@@ -79,8 +95,10 @@ private:
 
 // Holding the right arrow at a steady speed: the speed, degrees per second
 // (positive to the right) and the radius in metres; riding throughout.
+// The chassis' rate gives `radius`; the path the bike rides, whose
+// direction turns more slowly while the tyres slide, gives `travelRadius`.
 struct STurn {
-    float speed = -1, rate = -1, radius = -1;
+    float speed = -1, rate = -1, radius = -1, travelRadius = -1;
     bool upright = false;
 };
 
@@ -110,8 +128,14 @@ struct Figures {
     bool crashSettled = false;  // the bike at rest four seconds later, still crashed
 };
 
-// Each scenario on a new ride; with a trace file, the rides' traces go there.
-Figures Measure(const std::string& commandLine = "", std::FILE* trace = nullptr);
+// Each scenario on a new ride (on the track, when one is named); with a
+// trace file, the rides' traces go there.
+Figures Measure(const std::string& commandLine = "", std::FILE* trace = nullptr,
+                const std::string& track = "");
 void Print(const Figures& figures, std::FILE* out);
+
+// Makes the folder the current folder (the experiment's programs run in
+// the staged install folder); false, with a message, when it cannot.
+bool EnterFolder(const char* folder);
 
 }  // namespace biketune

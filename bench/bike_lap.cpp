@@ -1,0 +1,55 @@
+// Records a key recording of the scripted rider's lap: the race scene's
+// player bike ridden headless on a shipped track with the arrow keys, one
+// byte per fixed step, as the game's key recording writes it.
+//
+//     bike_lap output.keys [track [trace file]]
+//
+// The track defaults to tracks/long.tra; the lap's figures are printed.
+// Runs in the staged install folder; the output and trace files are named
+// from where the program was started.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Zandrift/app/zandrift.h"
+#include "platform/core/paths.h"
+#include "tools/biketune/biketune.h"
+#include "tools/biketune/laprider.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bike_lap output.keys [track [trace file]]\n");
+        return 2;
+    }
+    const std::filesystem::path start = std::filesystem::current_path();
+    const std::string output = (start / argv[1]).string();
+    const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
+    if (!biketune::EnterFolder(ZD_STAGE_DIR)) return 1;
+    const platform::FilePtr trace = argc > 3 ? platform::OpenFile((start / argv[3]).string(), "w") : nullptr;
+    platform::MakeDirectories("LapTimes");
+    // The recording is written beside the scene (its path must be short)
+    // and then copied to the output.
+    constexpr char kRecording[] = "bike_lap.keys";
+    biketune::SLap lap;
+    {
+        biketune::Ride ride("", track);
+        if (!ride.Error().empty()) {
+            std::fprintf(stderr, "no ride: %s\n", ride.Error().c_str());
+            return 1;
+        }
+        ride.SetTrace(trace.get(), "lap");
+        CInput& input = ride.App().GetInput();
+        biketune::SetArrowRecordKeys(input);
+        input.StartRecording(kRecording);
+        lap = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
+        input.StopRecord();
+    }
+    biketune::PrintLap(lap, stdout);
+    std::string bytes;
+    if (!platform::ReadFileBytes(kRecording, bytes) || !platform::WriteFileAtomic(output, bytes)) {
+        std::fprintf(stderr, "Cannot write the key recording %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%zu steps recorded in %s\n", bytes.size(), output.c_str());
+    return lap.finished ? 0 : 1;
+}

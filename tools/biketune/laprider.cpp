@@ -1,0 +1,142 @@
+#include "tools/biketune/laprider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "Zandrift/scene/physicobject.h"
+#include "platform/input/keycodes.h"
+#include "system/input.h"
+
+namespace biketune {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float Angle(const math::Vec3& a) {
+    return std::atan2(a.x, a.y);
+}
+
+float HorizontalDistance(const math::Vec3& a, const math::Vec3& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The waypoint nearest to the point among those around the bike's next
+// checkpoint (the checkpoint may lag behind on the inside of a bend).
+int NearestWaypoint(const CWayPoints& waypoints, int next, const math::Vec3& p) {
+    int nearest = next;
+    float best = std::numeric_limits<float>::max();
+    for (int i = next - 10; i <= next + 30; ++i) {
+        const float d = HorizontalDistance(waypoints.GetWayPointPosition(i, 0), p);
+        if (d < best) best = d, nearest = i;
+    }
+    return nearest;
+}
+
+// The largest change of direction, in radians, over the waypoints from
+// `from` to `from + count`.
+float Bend(const CWayPoints& waypoints, int from, int count) {
+    const float start = Angle(waypoints.GetWayPointDirection(from, 0));
+    float bend = 0;
+    for (int i = 1; i <= count; ++i)
+        bend = std::max(bend, std::abs(std::remainder(
+                                  Angle(waypoints.GetWayPointDirection(from + i, 0)) - start, 2 * kPi)));
+    return bend;
+}
+
+// The speed the bends of the next 30 m allow, km/h.
+float AllowedSpeed(float bend) {
+    constexpr struct {
+        float bend, kmh;  // up to this bend (degrees), this speed
+    } kSpeeds[] = {{15, 55}, {45, 40}, {90, 32}};
+    for (const auto& s : kSpeeds)
+        if (bend <= s.bend * kPi / 180) return s.kmh;
+    return 25;
+}
+
+}  // namespace
+
+void SetArrowRecordKeys(CInput& input) {
+    const int keys[] = {input::dik::kUp, input::dik::kDown, input::dik::kLeft, input::dik::kRight};
+    for (int slot = 0; slot < 4; ++slot)
+        input.SetRecordKey(slot, keys[slot]);
+}
+
+Keys SteerTowardWaypoints(Ride& ride) {
+    const CWayPoints& waypoints = ride.App().m_WayPoints;
+    CBike& bike = ride.Bike();
+    const math::Vec3 p = bike.GetCheckpointPosition();
+    const int nearest = NearestWaypoint(waypoints, bike.m_Checkpoint.m_nNextCheckpoint, p);
+    // Aim 6 m plus half a second ahead: closer makes the bike weave.
+    const int ahead = 6 + static_cast<int>(ride.Speed() / 200);
+    const math::Vec3 target = waypoints.GetWayPointPosition(nearest + ahead, 0);
+    const math::Matrix& m = bike.m_pBikeObject->GetMatrix();
+    const float facing = Angle({-m[1][0], -m[1][1], 0});
+    // The tyres turn the travel when the chassis points a little into the
+    // turn: steer the chassis toward the travel turned by the way to the
+    // target, but never more than kSlip, beyond which the tyres let go.
+    const math::Vec3 v = ride.Velocity();
+    const float travel = ride.Speed() > 100 ? Angle(v) : facing;
+    constexpr float kDeadBand = 0.03f, kSlip = 0.3f;                          // radians
+    const float error = std::remainder(Angle(target - p) - travel, 2 * kPi);  // positive: right
+    const float wanted = travel + std::clamp(error, -kSlip, kSlip);
+    const float turn = std::remainder(wanted - facing, 2 * kPi);
+    const int steer = turn > kDeadBand ? 1 : turn < -kDeadBand ? -1 : 0;
+    const float kmh = ride.Speed() * kKmh;
+    const float allowed = AllowedSpeed(Bend(waypoints, nearest, 30));
+    const bool slow = kmh < allowed;
+    const bool fast = kmh > allowed + 8;
+    return {.throttle = slow, .brake = fast, .steer = steer};
+}
+
+SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
+    SLap lap;
+    const std::vector<float>& laps = ride.Bike().m_Checkpoint.m_LapTimes;
+    bool crashed = false;
+    float takeOff = -1, speed = 0;
+    math::Vec3 from{}, last = ride.Position();
+    while (ride.Time() < limit) {
+        ride.Step(keys ? keys(ride) : Keys{});
+        const float kmh = ride.Speed() * kKmh;
+        if (lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time();
+        if (ride.State() == 3 && !crashed) ++lap.crashes;
+        // Put back on the track when too long without passing a checkpoint.
+        if (math::Vec3Length(ride.Position() - last) > 500) ++lap.respawns;
+        last = ride.Position();
+        crashed = ride.State() == 3;
+        const bool flying = ride.State() == 2 && !ride.WheelsOnGround();
+        if (flying && takeOff < 0) takeOff = ride.Time(), from = ride.Position(), speed = kmh;
+        if (!flying && takeOff >= 0) {
+            if (ride.Time() - takeOff > lap.longestAir) {
+                lap.longestAir = ride.Time() - takeOff;
+                lap.airSpeed = speed;
+                lap.airLength = HorizontalDistance(ride.Position(), from) / 100;
+            }
+            takeOff = -1;
+        }
+        if (laps.size() < 2) continue;
+        lap.finished = true;
+        lap.lapTime = laps[laps.size() - 2];
+        lap.seconds = ride.Time();
+        lap.upright = ride.State() == 2 && ride.Upright() > 0.8f;
+        break;
+    }
+    return lap;
+}
+
+void PrintLap(const SLap& lap, std::FILE* out) {
+    std::fprintf(
+        out,
+        "lap           finished %s in %.2f s (lap time %.2f s), 0-50 km/h %.2f s, %d crashes, %d respawns, "
+        "upright at the finish %s\n",
+        lap.finished ? "yes" : "NO", lap.seconds, lap.lapTime, lap.to50, lap.crashes, lap.respawns,
+        lap.upright ? "yes" : "NO");
+    std::fprintf(out, "longest jump  %.2f s in the air from %.0f km/h, %.1f m\n", lap.longestAir,
+                 lap.airSpeed, lap.airLength);
+}
+
+}  // namespace biketune
