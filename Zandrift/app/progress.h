@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-// Size in bytes of the UTF-8 text buffer handed to a job (256 characters).
-inline constexpr std::size_t kProgressTextSize = 1024;
+// Size in bytes of the UTF-8 text buffer handed to a job (256 characters;
+// plug-in jobs write at most the interface's kProgressTextSize).
+inline constexpr std::size_t kProgressTextBytes = 1024;
 
 // Does up to `steps` units of work; writes its text (when the job shows it)
 // and its progress 0..1; returns nonzero when the job is finished.

@@ -51,6 +51,8 @@ lua_CFunction FindCameraScriptFunction(const char* name);
 // The functions that create, configure and place bikes; null for names it
 // does not hold.
 lua_CFunction FindBikeScriptFunction(const char* name);
+// The AI host and computer-bike AI functions (scriptapi_ai.cpp).
+lua_CFunction FindAIScriptFunction(const char* name);
 
 // Frame callbacks for CMesh::ForAllFrames, shared with the track's gate and
 // scenery meshes.

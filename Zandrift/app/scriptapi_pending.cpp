@@ -32,9 +32,6 @@ struct SPendingFunction {
 
 constexpr SPendingFunction kPending[] = {
     // Bikes, computer bikes, plug-ins and the genetic algorithm.
-    {"BikeAIHelperCreate", 0, kExactly},
-    {"BikeAIHelperSetParameters", 6, kExactly},
-    {"ComputerBikeCreateAI", 3, kExactly, Result::Text},
     {"ComputerBikeGenerateFromTrainingSet", 3, kExactly},
     {"GACreate", kUnchecked, kOpen},
 };

@@ -1,18 +1,20 @@
 // The engine services the application object embeds and calls every frame:
 // the camera, frustum, picker, bike and obstacle list from their own
-// headers (the menu dialog from the front end), and placeholders for the
-// computer bike, the banner, the plug-in loader and the screensaver
-// settings. Each placeholder offers exactly the operations the application
-// object uses, with the behaviour of an empty scene (nothing created,
-// nothing drawn); the issues that build each service replace its class with
-// the real one.
+// headers, the computer bike and the plug-in loader from theirs, the menu
+// dialog from the front end, and placeholders for the genetic algorithm, the
+// banner and the screensaver settings. Each placeholder offers exactly the
+// operations the application object uses, with the behaviour of an empty
+// scene (nothing created, nothing drawn); the issues that build each service
+// replace its class with the real one.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Zandrift/bikes/BikeAIHelper.h"
 #include "Zandrift/bikes/bike.h"
+#include "Zandrift/bikes/computerbike.h"
 #include "Zandrift/bikes/obstacles.h"
 #include "Zandrift/frontend/menudialog.h"
 #include "Zandrift/scene/camera.h"
@@ -33,20 +35,8 @@ class CPhysicObject;
 
 // ---- Bikes and AI ---------------------------------------------------------------------
 
-// The computer bike: a bike whose controls will come from its AI plug-in.
-// Until it has one it leaves its controls at 0 and waits: the keyboard and
-// the paddle are the player's.
-class CComputerBike : public CBike {
-public:
-    int IsComputer() const override { return 1; }
-    void GetControls(SBikeState*) override {}
-    int WantsToStart(float) override { return 0; }
-};
-
-class CBikeAIHelper {
-public:
-    void Release() {}
-};
+// The computer bike and the AI host: Zandrift/bikes/computerbike.h and
+// Zandrift/bikes/BikeAIHelper.h.
 
 class CGenAlg {};
 

@@ -435,7 +435,7 @@ public:
     // Script functions of later subsystems reported as not available yet.
     std::vector<std::string> m_ReportedStubs;
     // The text buffer handed to progress jobs (not cleared between calls).
-    std::array<char, kProgressTextSize> m_szProgressText{};
+    std::array<char, kProgressTextBytes> m_szProgressText{};
 
 private:
     void BuildTrackPage();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/zandrift.h"
@@ -262,7 +263,10 @@ float CBike::DistanceToNextWaypoint() const {
 
 math::Vec3 CBike::PredictPosition() {
     // Without a motion predictor the bike is expected where it is.
-    return GetPosition();
+    if (!m_pApp) return GetPosition();
+    const std::optional<math::Vec3> predicted =
+        m_pApp->m_BikeAIHelper.PredictPosition(m_ForwardTransform, m_State);
+    return predicted ? *predicted : GetPosition();
 }
 
 int CBike::RingIndex() const {

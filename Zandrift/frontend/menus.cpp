@@ -236,12 +236,6 @@ std::vector<std::string> ListValidAIFiles() {
     return files;
 }
 
-std::string FindAIFile(int n) {
-    const std::vector<std::string> files = ListValidAIFiles();
-    if (files.empty()) return {};
-    return n >= 1 && n <= static_cast<int>(files.size()) ? files[n - 1] : files.front();
-}
-
 std::string FileNameOf(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -446,7 +440,11 @@ void CZandrift::BuildAdvancedAIPage() {
     int k = 0;
     for (const std::string& file : platform::ListDirectory("trainingset\\*.sav"))
         sets->AddItem(Lower(file), ++k);
+    m_BikeAIHelper.Create(this);
     FillAIFiles(aiFiles);
+    k = 0;
+    for (const SBikeAIDll& plugin : m_BikeAIHelper.GetRecords())
+        plugins->AddItem(Lower(plugin.m_szName), ++k);
     sets->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszTSFileName"))));
     aiFiles->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIFileName"))));
     plugins->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIDllName"))));

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Zandrift/bikes/BikeAIHelper.h"  // FindAIFile
+
 enum EMenuKind {
     kMenuBike = 3,
     kMenuRider = 4,
@@ -38,9 +40,6 @@ inline constexpr int kMenuEventRows = 10;
 int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
 // The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>".
 std::vector<std::string> ListValidAIFiles();
-// The n-th valid AI file (from 1); the first one when n is out of range;
-// empty when there is none.
-std::string FindAIFile(int n);
 // The file-name part of a path: no folder (either separator), no extension.
 std::string FileStem(std::string_view path);
 // The name and extension of a path, without its folder.

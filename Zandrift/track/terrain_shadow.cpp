@@ -57,7 +57,7 @@ int CTerrain::ShadowDataStep(char* text, float* progress, int steps) {
     if (!m_bCreated) return 1;
     const char* name = m_pApp ? m_pApp->m_DirtBike.m_ShortName.c_str() : "";
     if (text)
-        std::snprintf(text, kProgressTextSize,
+        std::snprintf(text, kProgressTextBytes,
                       m_nKind == 0 ? "Generating Shadow Data...\n%s Track\n"
                                    : "Generating Shadow Data...\n%s Perimeter\n",
                       name);

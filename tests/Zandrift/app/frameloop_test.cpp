@@ -188,7 +188,7 @@ int RecordJob(void* data, char* text, float* progress, int steps) {
     auto* log = static_cast<JobLog*>(data);
     log->calls.push_back("job");
     log->steps.push_back(steps);
-    std::snprintf(text, kProgressTextSize, "Working %d", static_cast<int>(log->calls.size()));
+    std::snprintf(text, kProgressTextBytes, "Working %d", static_cast<int>(log->calls.size()));
     *progress = 0.5f;
     return static_cast<int>(log->calls.size()) >= log->finishAfter;
 }

@@ -188,16 +188,16 @@ TEST_F(AppTest, ButtonsAndKeyRecordingFromScripts) {
 
 TEST_F(AppTest, PendingFunctionsReportOncePerSceneAndReturnNeutralValues) {
     StartCounting();
-    Lua("m = zd.BikeAIHelperSetParameters(1, 2, 3, 4, 5, 6) m2 = zd.BikeAIHelperSetParameters(1, 2, 3, 4, 5, "
-        "6) "
-        "stopped = zd.PhysicRecordIsStopped() ai = zd.ComputerBikeCreateAI(1, 2, 3) "
+    Lua("m = zd.ComputerBikeGenerateFromTrainingSet(1, 2, 3) m2 = "
+        "zd.ComputerBikeGenerateFromTrainingSet(1, 2, 3) "
+        "stopped = zd.PhysicRecordIsStopped() ga = zd.GACreate() "
         "id = zd.BikeGetId(2, 9, 1) same = zd.BikeGetId(2, 9, 0)");
-    EXPECT_EQ(Global("m"), 6);
+    EXPECT_EQ(Global("m"), 3);
     EXPECT_EQ(Global("stopped"), 1);
     EXPECT_EQ(Global("id"), 4);
     EXPECT_EQ(Global("same"), 2);
     EXPECT_EQ(app.m_ReportedStubs,
-              (std::vector<std::string>{"BikeAIHelperSetParameters", "ComputerBikeCreateAI"}));
+              (std::vector<std::string>{"ComputerBikeGenerateFromTrainingSet", "GACreate"}));
     EXPECT_TRUE(boxes.Messages().empty());
 }
 

@@ -426,6 +426,8 @@ TEST_F(BikeSceneTest, AComputerBikeWithoutItsAIIgnoresThePlayersKeys) {
     BuildBike();
     Lua("zd.BikeCreate(1, 2, 'Cy')");
     CBike* computer = app.m_pBike[1];
+    // A computer bike starts when its delay has run down, whatever the keys.
+    static_cast<CComputerBike*>(computer)->m_fStartDelay = 1.0f;
     app.GetInput().GetKeyboard().SetKey(200, true);
     app.HandleKeys();
     EXPECT_EQ(bike->WantsToStart(0.01f), 1);

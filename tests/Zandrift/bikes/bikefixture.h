@@ -29,6 +29,43 @@ inline std::string BoxFrame(const char* name, float hx, float hy, float hz, floa
     return std::string(text) + "}\n";
 }
 
+// Lua that creates a new pair of the tiny scene's bike and rider meshes, in
+// globals `b` and `r`, and their physic objects.
+inline constexpr const char* kBikeMeshesScript = R"(
+            b = zd.MeshCreate('models/bike.x')
+            r = zd.MeshCreate('models/rider.x')
+            zd.ObjectPreCreate(1, b, 'Body')
+            zd.ObjectPreCreate(1, b, 'Fork')
+            zd.ObjectPreCreate(8, b, 'Front')
+            zd.ObjectPreCreate(8, b, 'Rear')
+            zd.ObjectPreCreate(1, r, 'Torso')
+            zd.ObjectsCreate()
+)";
+
+// Lua that hands bike `bike` the parts of the tiny scene's meshes `b`
+// (bike) and `r` (rider): meshes and frames, the wheel, fork, seat and spare
+// joints (kept in globals of those names), tuning values and camera targets.
+inline constexpr const char* kBikePartsScript = R"(
+            zd.BikeSetMeshesAndFrames(bike, b, 'Seat', r, 'Rider')
+            front = zd.JointCreate(0, 6, b, b, 'Body', 'Front')
+            zd.JointSetAxis(front, 1, -1, -1, 0, 0, 1)
+            zd.JointSetAxis(front, 2, -1, -1, 1, 0, 0)
+            rear = zd.JointCreate(0, 6, b, b, 'Body', 'Rear')
+            zd.JointSetAxis(rear, 1, -1, -1, 0, 0, 1)
+            zd.JointSetAxis(rear, 2, -1, -1, 1, 0, 0)
+            zd.JointSetParam(rear, 0, 0) zd.JointSetParam(rear, 1, 0)
+            fork = zd.JointCreate(0, 2, b, b, 'Body', 'Fork')
+            zd.JointSetAxis(fork, 1, -1, -1, 0, 0, 1)
+            seat = zd.JointCreate(0, 7, b, r, 'Body', 'Torso')
+            spare = zd.JointCreate(0, 1, b, b, 'Body', 'Fork')
+            zd.BikeSetReferenceObjectAndJoints(bike, b, 'Body', front, fork, rear, r, 'Torso', 0, r, 'Torso')
+            zd.BikeSetParametersControlModelA(bike, 0, 0, 0, 0, 0, 0, 50, 0.5)
+            zd.BikeSetParametersControlModelB(bike, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 3000, 30, 300000, 0, -40, 100, 0, 0, 5000, 5000, spare, 0)
+            zd.BikeSetControlJoints(bike, seat)
+            zd.BikeSetCameraTarget(bike, b, 'Body', r, 'Torso')
+)";
+
 // A player bike that records its events.
 class RecordingBike : public CBike {
 public:
@@ -83,34 +120,11 @@ protected:
             g = zd.MeshCreate('models/ground.x')
             zd.ObjectPreCreate(1, g, 'Ground')
             zd.ObjectEnableDynamic(g, 'Ground', 0)
-            b = zd.MeshCreate('models/bike.x')
-            r = zd.MeshCreate('models/rider.x')
-            zd.ObjectPreCreate(1, b, 'Body')
-            zd.ObjectPreCreate(1, b, 'Fork')
-            zd.ObjectPreCreate(8, b, 'Front')
-            zd.ObjectPreCreate(8, b, 'Rear')
-            zd.ObjectPreCreate(1, r, 'Torso')
-            zd.ObjectsCreate()
+        )" + std::string(kBikeMeshesScript) +
+            R"(
             bike = 1
-            zd.BikeSetMeshesAndFrames(bike, b, 'Seat', r, 'Rider')
-            front = zd.JointCreate(0, 6, b, b, 'Body', 'Front')
-            zd.JointSetAxis(front, 1, -1, -1, 0, 0, 1)
-            zd.JointSetAxis(front, 2, -1, -1, 1, 0, 0)
-            rear = zd.JointCreate(0, 6, b, b, 'Body', 'Rear')
-            zd.JointSetAxis(rear, 1, -1, -1, 0, 0, 1)
-            zd.JointSetAxis(rear, 2, -1, -1, 1, 0, 0)
-            zd.JointSetParam(rear, 0, 0) zd.JointSetParam(rear, 1, 0)
-            fork = zd.JointCreate(0, 2, b, b, 'Body', 'Fork')
-            zd.JointSetAxis(fork, 1, -1, -1, 0, 0, 1)
-            seat = zd.JointCreate(0, 7, b, r, 'Body', 'Torso')
-            spare = zd.JointCreate(0, 1, b, b, 'Body', 'Fork')
-            zd.BikeSetReferenceObjectAndJoints(bike, b, 'Body', front, fork, rear, r, 'Torso', 0, r, 'Torso')
-            zd.BikeSetParametersControlModelA(bike, 0, 0, 0, 0, 0, 0, 50, 0.5)
-            zd.BikeSetParametersControlModelB(bike, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                0, 0, 3000, 30, 300000, 0, -40, 100, 0, 0, 5000, 5000, spare, 0)
-            zd.BikeSetControlJoints(bike, seat)
-            zd.BikeSetCameraTarget(bike, b, 'Body', r, 'Torso')
-        )" + extra +
+        )" + std::string(kBikePartsScript) +
+            extra +
             R"(
             zd.BikeInit(bike)
         )");

@@ -181,7 +181,7 @@ TEST_F(TrackPageTest, TheChosenTracksPreviewIsLoaded) {
 }
 
 TEST_F(MenuTest, OnlyAIFilesOfVersionThreeCount) {
-    WriteAIFile("ai/First.nn", "first", 3);
+    WriteAIFile("ai/first.nn", "first", 3);
     WriteAIFile("ai/old.nn", "old", 2);
     WriteFile("ai/short.nn", "tiny");
     WriteAIFile("ai/second.nn", "second", 3);

@@ -32,7 +32,7 @@ protected:
     // many ran.
     static int RunJobs() {
         int ran = 0;
-        char text[kProgressTextSize] = {};
+        char text[kProgressTextBytes] = {};
         float progress = 0;
         while (!g_ProgressBars.empty() && ran < 100000) {
             const SProgressBar job = g_ProgressBars.front();

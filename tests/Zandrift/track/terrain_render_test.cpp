@@ -67,7 +67,7 @@ TEST(TerrainRender, RidgeShowsItsLitAndItsShadedSlope) {
     terrain.GenerateShadowData(1);
     while (!g_ProgressBars.empty()) {
         const SProgressBar job = g_ProgressBars.front();
-        char text[kProgressTextSize];
+        char text[kProgressTextBytes];
         float progress;
         if (job.callback(job.data, text, &progress, 64)) g_ProgressBars.erase(g_ProgressBars.begin());
     }

@@ -21,7 +21,7 @@ int RunJobs(std::string* firstText = nullptr) {
     int calls = 0;
     while (!g_ProgressBars.empty()) {
         const SProgressBar job = g_ProgressBars.front();
-        char text[kProgressTextSize] = {};
+        char text[kProgressTextBytes] = {};
         float progress = -1;
         const int done = job.callback(job.data, text, &progress, job.steps);
         if (calls++ == 0 && firstText) *firstText = text;

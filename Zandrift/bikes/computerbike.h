@@ -1,0 +1,89 @@
+// CComputerBike: a bike ridden by an AI object of a plug-in. Every fixed
+// step the plug-in updates its AI and, while the bike waits or rides, sets
+// the four controls from the bike's state record and forward transform. The
+// bike starts and respawns after random delays, reports its events to the
+// AI and takes part in the genetic algorithm's timed evaluations. Its tuning
+// comes from the AI host's parameters P1 .. P5.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Zandrift/bikes/BikeAIHelper.h"
+#include "Zandrift/bikes/bike.h"
+
+class CComputerBike : public CBike {
+public:
+    static constexpr int kFitnessReserve = 2048;
+
+    CComputerBike();
+    ~CComputerBike() override;
+
+    // ---- Replaced operations of the bike ------------------------------------------------
+    void SetState(int state) override;
+    void CreateRiderJoints() override;
+    void PlaceOnTrack(int positionWayPoint, int directionWayPoint, int usePosition, int useDirection,
+                      float spread) override;
+    void Update(float dt) override;
+    void GetControls(SBikeState* state) override;
+    int WantsToStart(float dt) override;
+    float GetRespawnSpread() const override;
+    void CreateSounds() override;
+    void DrawTelemetry() override;
+    float GetReferenceSpeed() const override;
+    void Init(CZandrift* app) override;
+    int IsComputer() const override { return 1; }
+    float GetCheckpointTime() const override;
+    void OnEvent(int kind, float value) override;
+
+    // ---- The AI ---------------------------------------------------------------------------
+    // Destroys the AI, forgets the fitness values, then releases the bike.
+    void Release();
+    // Destroys the present AI, then creates one from the AI file: the plug-in
+    // is the one answering the AI name at the head of the file; a file that
+    // does not exist yet goes to the first plug-in, which starts a new AI.
+    // With an unknown AI name or with load 0 the bike has no AI.
+    void CreateAIFromFile(const std::string& aiFile, int load);
+    // Gives the bike an AI of the plug-in with that file name, created for
+    // the AI file without loading it, and has the plug-in generate it from
+    // the training set. False (reported) for an unknown plug-in or an AI the
+    // plug-in cannot make.
+    bool GenerateFromTrainingSet(const std::string& trainingSet, const std::string& pluginFile,
+                                 const std::string& aiFile);
+    void DestroyAI();
+    void UpdateAI();
+    void RenderAI(int drawSensors);
+
+    // Wrappers of the plug-in's weight and fitness functions; without an AI
+    // they do nothing and answer 0.
+    void PutWeights(const std::vector<float>& weights, unsigned& index);
+    void GetWeights(std::vector<float>& weights);
+    void SetGeneration(int generation);
+    int GetGeneration();
+    void SaveWeights(int unused);
+    int GetNumberOfWeights();
+    int CanAIBeOptimisedUsingGA();
+    int CanBeOptimised() { return CanAIBeOptimisedUsingGA(); }
+    float GetFitness();
+    // Ends a genetic-algorithm evaluation: keeps the fitness, restarts the
+    // timer at P1 and starts the AI's next episode.
+    void EndEpisode(int episode);
+    int GetEpisodeIndex() const { return m_nEpisode; }
+
+    float m_fStartDelay = 0;
+    int m_bActiveAI = 0;
+    int m_nEpisode = -1;
+    float m_fEvaluationTimer = 0;
+    int m_bGA = 0;
+    AIHandle m_pAI = nullptr;
+    SBikeAIDll m_BikeAIDll;
+    std::vector<float> m_Fitness;
+    std::string m_szAIFileName;
+
+private:
+    float Parameter(int number) const;
+    // The plug-in for an AI file: the one answering the file's AI name, or
+    // the first one when the file does not exist yet; null for none.
+    const SBikeAIDll* ChoosePlugin(const std::string& aiFile) const;
+    void DrawStartDelay();
+};
