@@ -5,6 +5,7 @@
 
 #include "Zandrift/frontend/configwriter.h"
 #include "menufixture.h"
+#include "platform/input/messages.h"
 
 namespace {
 
@@ -190,6 +191,41 @@ TEST_F(StartScriptTest, TheNextStartReadsWhatTheLastOneWrote) {
     lua_getglobal(L, "g_pszPlayerName");
     EXPECT_STREQ(lua_tostring(L, -1), "Back\\slash");
     lua_pop(L, 1);
+}
+
+// GO on the track page starts the race with the menus' choices; leaving
+// the race comes back to the track page with every choice kept.
+TEST_F(StartScriptTest, TheMenusStartTheRaceAndComeBackFromIt) {
+    StartGame(nullptr);
+    WriteFile("scripts/race.lua", R"(
+        function InitApp() end
+        function InitScene() races = (races or 0) + 1; raced = {g_nBike, g_nBiker, g_pszTrackFilename} end
+        function UpdateScene(dt) zd.Recreate("scripts/zandrift.lua") end
+        function PreRenderScene() end
+        function RenderScene() end
+    )");
+    WriteFile("tracks/dune.tra", "x");
+    const auto key = [&](int virtualKey) {
+        app.MsgProc(input::wm::kKeyDown, virtualKey, 0, nullptr);
+        Frame(0.01f);
+    };
+    Frame(0.01f);
+    key(39);  // Prev Bike from the first: the last bike
+    key(13);  // to the rider page
+    key(37);  // Next Biker
+    key(13);  // to the track page
+    EXPECT_EQ(app.m_nInterfaceKind, 5);
+    key(13);  // GO: the race
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(Global("races"), 1);
+    Lua("assert(raced[1] == 5 and raced[2] == 2 and raced[3] == 'tracks/dune.tra', table.concat(raced, ' "
+        "'))");
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(app.m_nInterfaceKind, 5);
+    EXPECT_EQ(Global("g_nNumBikes"), 4);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 
 }  // namespace
