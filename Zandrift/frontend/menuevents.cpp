@@ -73,7 +73,7 @@ std::string TrainingSetPath(const framework::Dialog& dialog) {
 
 }  // namespace
 
-void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control* control) {
+void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control* /*control*/) {
     for (const SFlagButton& button : kFlagButtons)
         if (button.id == id) return LuaSetGlobalInt(m_pLua, button.value, button.global);
     for (const SStepButton& button : kStepButtons) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ struct SLabel {
     std::uint32_t format = 0xFFFFFFFFu;  // none: the toolkit's default
 };
 
-constexpr float kSliderY0 = 0.2f, kRowStep = 0.04f;
+constexpr float kRowTop = 0.2f, kRowStep = 0.04f;
 
 const std::vector<SPlace>& PagePlaces(int kind) {
     static const std::vector<SPlace> none;
@@ -490,7 +491,7 @@ void CZandrift::LayoutMenus(int width, int height) {
     if (m_nInterfaceKind == kMenuDetails) {
         const int rows = DetailRows(m_pLua);
         for (int row = 0; row < rows; ++row) {
-            const float y = kSliderY0 + kRowStep * static_cast<float>(row);
+            const float y = kRowTop + kRowStep * static_cast<float>(row);
             Place(m_Dialog, {kMenuDetailsLabel + row, 0.1f, y, 0.15f, 0.03f});
             for (const int base : {kMenuDetailsAI, kMenuDetailsBike, kMenuDetailsRider})
                 Place(m_Dialog, {base + row, 0.3f + 0.2f * static_cast<float>((base - kMenuDetailsAI) / 50),
