@@ -184,7 +184,6 @@ void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control*
             RecreateAllTracks();
             return;
         default:
-            (void)control;
             return;
     }
 }
