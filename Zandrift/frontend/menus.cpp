@@ -550,7 +550,8 @@ void CZandrift::UpdateTrackPreview(int index, const std::string& trackPath) {
 void CZandrift::RenderMenuOverlay(float elapsed) {
     const int width = BackBufferWidth(), height = BackBufferHeight();
     if (m_pPreviewTexture && m_pd3dDevice) {
-        const float x = static_cast<float>(static_cast<unsigned>(width - m_nPreviewWidth) / 2u) + 0.5f;
+        // Signed: an image wider than the window is centred, not thrown off screen.
+        const float x = static_cast<float>((width - m_nPreviewWidth) / 2) + 0.5f;
         const float y =
             std::trunc(static_cast<float>(height) * 0.9f - static_cast<float>(m_nPreviewHeight)) + 0.5f;
         const float w = static_cast<float>(m_nPreviewWidth), h = static_cast<float>(m_nPreviewHeight);
