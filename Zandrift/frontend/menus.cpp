@@ -249,6 +249,13 @@ std::string FileStem(std::string_view path) {
     return name;
 }
 
+std::pair<float, float> PreviewOrigin(int width, int height, int w, int h) {
+    // Signed: an image wider than the window is centred, not thrown off screen.
+    const float x = static_cast<float>((width - w) / 2) + 0.5f;
+    const float y = std::trunc(static_cast<float>(height) * 0.9f - static_cast<float>(h)) + 0.5f;
+    return {x, y};
+}
+
 int TruncateStable(double value) {
     constexpr double kEpsilon = 1e-4;
     return static_cast<int>(std::trunc(value + (value < 0 ? -kEpsilon : kEpsilon)));
@@ -550,10 +557,7 @@ void CZandrift::UpdateTrackPreview(int index, const std::string& trackPath) {
 void CZandrift::RenderMenuOverlay(float elapsed) {
     const int width = BackBufferWidth(), height = BackBufferHeight();
     if (m_pPreviewTexture && m_pd3dDevice) {
-        // Signed: an image wider than the window is centred, not thrown off screen.
-        const float x = static_cast<float>((width - m_nPreviewWidth) / 2) + 0.5f;
-        const float y =
-            std::trunc(static_cast<float>(height) * 0.9f - static_cast<float>(m_nPreviewHeight)) + 0.5f;
+        const auto [x, y] = PreviewOrigin(width, height, m_nPreviewWidth, m_nPreviewHeight);
         const float w = static_cast<float>(m_nPreviewWidth), h = static_cast<float>(m_nPreviewHeight);
         m_Draw.BeginScene();
         m_Draw.DrawRectangle(x - 0.01f * static_cast<float>(width), y + 0.05f * static_cast<float>(height), w,

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Zandrift/bikes/BikeAIHelper.h"  // FindAIFile
@@ -40,6 +41,9 @@ inline constexpr int kMenuEventRows = 10;
 int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
 // The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>".
 std::vector<std::string> ListValidAIFiles();
+// The top-left corner of the track preview (w x h pixels) in a window of
+// width x height: centred, its bottom at 0.9 of the height; pixel centres.
+std::pair<float, float> PreviewOrigin(int width, int height, int w, int h);
 // The file-name part of a path: no folder (either separator), no extension.
 std::string FileStem(std::string_view path);
 // The name and extension of a path, without its folder.

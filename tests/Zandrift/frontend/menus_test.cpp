@@ -180,6 +180,20 @@ TEST_F(TrackPageTest, TheChosenTracksPreviewIsLoaded) {
     EXPECT_EQ(app.m_pPreviewTexture, nullptr);
 }
 
+// The preview sits centred above the bottom tenth of the window, also when
+// the image is wider than the window.
+TEST(MenuPreview, ThePreviewIsCentredAboveTheBottomTenth) {
+    const struct {
+        int width, height, w, h;
+        float x, y;
+    } cases[] = {{640, 480, 64, 32, 288.5f, 400.5f}, {400, 300, 512, 256, -55.5f, 14.5f}};
+    for (const auto& c : cases) {
+        const auto [x, y] = PreviewOrigin(c.width, c.height, c.w, c.h);
+        EXPECT_FLOAT_EQ(x, c.x) << c.width;
+        EXPECT_FLOAT_EQ(y, c.y) << c.width;
+    }
+}
+
 TEST_F(MenuTest, OnlyAIFilesOfVersionThreeCount) {
     WriteAIFile("ai/first.nn", "first", 3);
     WriteAIFile("ai/old.nn", "old", 2);
