@@ -338,7 +338,7 @@ int CZandrift::OnFrameRender(double, float elapsed) {
     }
     if (m_bShowInfo[1]) m_Draw.AddText(GetFramework().GetDeviceStats() + "\n");
     m_Draw.EndScene();
-    RenderMenuOverlay();
+    RenderMenuOverlay(elapsed);
     device->EndScene();
     m_Draw.TakeScreenshot();
     return 0;

@@ -107,6 +107,8 @@ public:
     explicit CAppFrameworkLink(framework::Framework& framework) : m_Framework(framework) {}
     void RequestClose() override { m_Framework.PostCloseMessage(); }
     void ToggleFullScreen() override { m_Framework.ToggleFullScreen(); }
+    void SetWindowSize(int width, int height) override { m_Framework.SetWindowSize(width, height); }
+    bool IsFullScreen() const override { return m_Framework.GetDevice() && !m_Framework.IsWindowed(); }
     void ShowCursor(bool show) override { m_Framework.ShowCursor(show); }
     double GetAbsoluteTime() const override { return m_Framework.GetAbsoluteTime(); }
     std::string GetDeviceStats() const override { return m_Framework.GetDeviceStats(); }

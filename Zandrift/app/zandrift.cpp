@@ -348,6 +348,7 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
         m_Draw.RunMattingTool(mat);
         return 0;
     }
+    m_Dialog.OnCreateDevice(device);
     CreateMenus(kInterfaceEmpty);
     ApplyLight();
     if (m_DirtBike.IsCreated()) m_DirtBike.SetDevice(device);
@@ -362,6 +363,8 @@ int CZandrift::InitDeviceObjects(gfx::Device* device) {
 int CZandrift::RestoreDeviceObjects() {
     DebugTrace("CZandrift::RestoreDeviceObjects\n");
     if (!m_pd3dDevice) return 0;
+    m_Dialog.OnResetDevice();
+    LayoutMenus(BackBufferWidth(), BackBufferHeight());
     ApplyLight();
     m_pd3dDevice->CreateTexture(512, 512, 1, gfx::Usage::RenderTarget, gfx::Format::A8R8G8B8,
                                 gfx::Pool::Default, &m_pShadowTexture);
@@ -382,6 +385,7 @@ int CZandrift::InvalidateDeviceObjects() {
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) m_pMesh[i]->InvalidateDeviceObjects();
     m_pShadowTexture.reset();
+    m_Dialog.OnLostDevice();
     return 0;
 }
 
@@ -400,6 +404,7 @@ int CZandrift::DeleteDeviceObjects() {
     if (m_DirtBike.IsCreated()) m_DirtBike.DeleteDeviceObjects();
     for (int i = 0; i < m_pMesh.GetSize(); ++i)
         if (m_pMesh[i]) m_pMesh[i]->DeleteDeviceObjects();
+    m_Dialog.OnDestroyDevice();
     m_pd3dDevice = nullptr;
     return 0;
 }
@@ -429,6 +434,8 @@ int CZandrift::OnLostDevice() {
 
 int CZandrift::OnDestroyDevice() {
     if (!m_bInitialised) return 0;
+    // The choices are saved while the device and the scripts still exist.
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame) WriteConfig();
     m_Draw.DeleteDeviceObjects();
     DeleteDeviceObjects();
     m_Draw.ReleaseBuffers();
@@ -794,32 +801,6 @@ int CZandrift::ReportLuaError(int status, const char* chunkText) {
     DebugTrace("%s", formatted);
     platform::ShowMessage(LuaStatusCaption(status), formatted);
     return gfx::kFail;
-}
-
-// ---- Menus ---------------------------------------------------------------------------------------
-
-// Builds the page of an interface kind. Every page has the static texts the
-// frame loop writes; the pages' own controls come with the menus.
-void CZandrift::CreateMenus(int interfaceKind) {
-    m_BikeAIHelper.Release();
-    m_Dialog.RemoveAllControls();
-    m_nInterfaceKind = interfaceKind;
-    if (interfaceKind == kInterfaceNone) return;
-    for (int id : {kStaticPaused, kStaticLoading, kStaticSpeedFactor, kStaticOverlay, kStaticVersion})
-        m_Dialog.AddStatic(id);
-}
-
-// The overlay text goes into its static control. The dialog does not draw
-// its controls yet, so the overlay control's text is drawn here through the
-// drawing layer, from the text start position, on top of the frame.
-void CZandrift::RenderMenuOverlay() {
-    m_Draw.ShowOverlayText();
-    m_Dialog.Render();
-    const std::string overlay = m_Dialog.GetText(kStaticOverlay);
-    if (overlay.empty() || !m_pd3dDevice) return;
-    m_Draw.BeginScene();
-    m_Draw.DrawText(overlay, 0);
-    m_Draw.EndScene();
 }
 
 // ---- The drawing layer's host --------------------------------------------------------------

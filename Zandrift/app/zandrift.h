@@ -47,6 +47,10 @@ public:
     virtual ~CFrameworkLink() = default;
     virtual void RequestClose() { ++m_nCloseRequests; }
     virtual void ToggleFullScreen() { ++m_nFullScreenToggles; }
+    // Resizes the window and its back buffer (the default one records it).
+    virtual void SetWindowSize(int width, int height) { m_WindowSize = {width, height}; }
+    // Whether the present device runs full screen.
+    virtual bool IsFullScreen() const { return false; }
     virtual void ShowCursor(bool show) { m_bCursorShown = show; }
     // The cursor's look: 0 the arrow, 1 the four-way move cursor.
     virtual void SetCursorShape(int shape) { m_nCursorShape = shape; }
@@ -63,6 +67,7 @@ public:
     int m_nPauses = 0;
     int m_nCloseRequests = 0;
     int m_nFullScreenToggles = 0;
+    std::array<int, 2> m_WindowSize{};
     bool m_bCursorShown = true;
     int m_nCursorShape = 0;
 };
@@ -272,8 +277,22 @@ public:
     void RequestClose() override { GetFramework().RequestClose(); }
 
     // ---- Menus ------------------------------------------------------------------------
+    // Builds the page of an interface kind on the dialog (Zandrift/frontend).
     void CreateMenus(int interfaceKind);
-    void RenderMenuOverlay();
+    // Places the present page's controls at fractions of the window size.
+    void LayoutMenus(int width, int height);
+    void RenderMenuOverlay(float elapsed = 0.0f);
+    void UpdateTrackPreview(int index, const std::string& trackPath);
+    void UpdateMenuCamera();
+    // The dialog's event callback: a user's choice becomes Lua globals and
+    // application state. The builder calls it with event 0 to apply a
+    // control's present state.
+    void OnMenuEvent(std::uint32_t event, int controlId, framework::Control* control);
+    // Saves the menu and start-up choices as "scripts/config.lua".
+    void WriteConfig();
+    // The back buffer's size (the window size without a device).
+    int BackBufferWidth() const;
+    int BackBufferHeight() const;
     void RenderGAStatus() {}
 
     // ---- Scripts ----------------------------------------------------------------------
@@ -390,9 +409,10 @@ public:
     int m_bDepthShading = 0;
     int m_nWidth = 1024, m_nHeight = 768;
     CObstacleList m_ObstacleList;
-    CDialog m_Dialog;
+    CMenuDialog m_Dialog;
     int m_nInterfaceKind = kInterfaceNone;
-    std::array<int, 4> m_MenuState{};
+    // The layout switches of the present page: Back, GO and camera sliders.
+    bool m_bMenuBack = false, m_bMenuGo = false, m_bMenuCameraSliders = false;
     gfx::TexturePtr m_pSplashTexture;
     bool m_bSplashTried = false;  // the splash is loaded once per scene, even when it fails
     gfx::TexturePtr m_pPreviewTexture;
@@ -418,6 +438,13 @@ public:
     std::array<char, kProgressTextBytes> m_szProgressText{};
 
 private:
+    void BuildTrackPage();
+    void SelectTrackPreset();
+    void BuildDetailsPage();
+    void BuildAdvancedAIPage();
+    void BuildOptionsPage();
+    void OnCameraAngle();
+    void OnTrackChoice(int id);
     void ResetForScene();
     int RunChunk(const std::string& chunk);
     void ApplyLight();

@@ -77,9 +77,15 @@ function InitScene()
 	CreateCamera()
 end
 
+-- Escape leaves the race: back to the menus when they started it,
+-- otherwise out of the program.
 function UpdateScene(dt)
 	if zd.ButtonIsJustPressed(KEY_ESCAPE) == 1 then
-		zd.Exit()
+		if g_nMenuPage then
+			zd.Recreate("scripts/zandrift.lua")
+		else
+			zd.Exit()
+		end
 	end
 end
 

@@ -1,37 +1,120 @@
--- The game's start script. The start-up globals below may be overridden by
--- the command line (key=value pairs) and by scripts/config.lua, which the
--- program writes at exit.
+-- The game's start script: the menu pages and the way from them to the race
+-- and back. The start-up globals below may be overridden by the command line
+-- (key=value pairs) and by scripts/config.lua, which the program writes at
+-- exit. This script is loaded again each time the race returns to the menus;
+-- the choices made so far are kept, because the Lua state lives on.
 
-g_nInitialScreenWidth = 1024
-g_nInitialScreenHeight = 768
-g_nFullScreen = 0
-g_nPaddle = 0
-g_vInitialSoundVolume = 1
-g_nSkinningMethod = 1
+g_nInitialScreenWidth = g_nInitialScreenWidth or 1024
+g_nInitialScreenHeight = g_nInitialScreenHeight or 768
+g_nFullScreen = g_nFullScreen or 0
+g_nPaddle = g_nPaddle or 0
+g_vInitialSoundVolume = g_vInitialSoundVolume or 1
+g_nSkinningMethod = g_nSkinningMethod or 1
 g_bFastMotion = 0
 g_bMapMode = 0
 g_vTime = 0
 
+-- The menus' choices (the settings file saves them).
+local MAX_BIKES = 20
+local function Filled(t, value)
+	t = t or {}
+	for i = 1, MAX_BIKES do
+		if type(t[i]) ~= "number" and type(t[i]) ~= "string" then t[i] = value end
+	end
+	return t
+end
+g_nNumBikes = g_nNumBikes or 4
+g_bPlayer = g_bPlayer or 1
+g_pszPlayerName = g_pszPlayerName or "Player"
+g_nTrackMenuIndex = g_nTrackMenuIndex or -1
+g_pszTrackFilename = g_pszTrackFilename or "tracks/long.tra"
+g_nBikeMenuIndex = Filled(g_nBikeMenuIndex, 1)
+g_nBikerMenuIndex = Filled(g_nBikerMenuIndex, 1)
+g_nAIMenuIndex = Filled(g_nAIMenuIndex, 1)
+g_vDir = g_vDir or 0
+g_vAngle = g_vAngle or 0
+g_pszTSFileName = g_pszTSFileName or "TrainingSet/training.sav"
+g_pszAIFileName = g_pszAIFileName or "ai/default.nn"
+g_pszAIDllName = g_pszAIDllName or ""
+g_nTraining = g_nTraining or 0
+
 -- DirectInput key codes used by the scene.
 KEY_ESCAPE = 1
 
-function InitApp()
-	-- A first run has no settings file yet.
-	pcall(dofile, "scripts/config.lua")
+dofile("scripts/bikes.lua")
+
+-- Interface kinds of the menu pages.
+local PAGE_BIKE, PAGE_RIDER, PAGE_TRACK, PAGE_DETAILS, PAGE_ADVANCED_AI, PAGE_OPTIONS = 3, 4, 5, 6, 7, 8
+
+-- Where each page's buttons lead: a page number, or a function.
+local function StartRace()
+	g_nBike = g_nBikeMenuIndex[1]
+	g_nBiker = g_nBikerMenuIndex[1]
+	zd.Recreate("scripts/race.lua")
+end
+local PageFlow = {
+	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = zd.Exit, bOptions = PAGE_OPTIONS},
+	[PAGE_RIDER] = {bNext = PAGE_TRACK, bBack = PAGE_BIKE, bOptions = PAGE_OPTIONS},
+	[PAGE_TRACK] = {bNext = StartRace, bBack = PAGE_RIDER, bOptions = PAGE_OPTIONS},
+	[PAGE_OPTIONS] = {bDetails = PAGE_DETAILS, bAdvancedAI = PAGE_ADVANCED_AI},
+	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS},
+	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS},
+}
+local BUTTONS = {"bNext", "bBack", "bOptions", "bDetails", "bAdvancedAI"}
+
+g_nMenuPage = g_nMenuPage or PAGE_BIKE
+g_nOptionsReturnPage = g_nOptionsReturnPage or PAGE_BIKE
+
+function ShowPage(page)
+	if page == PAGE_OPTIONS and g_nMenuPage ~= PAGE_DETAILS and g_nMenuPage ~= PAGE_ADVANCED_AI then
+		g_nOptionsReturnPage = g_nMenuPage
+	end
+	g_nMenuPage = page
+	zd.UICreate(page)
 end
 
+-- The choices stay within the scripts' tables.
+local function Wrapped(index, count)
+	return (math.floor(index) - 1) % count + 1
+end
+
+-- A settings file that cannot be run is reported; the defaults above stay.
+function InitApp()
+	local ok, message = pcall(dofile, "scripts/config.lua")
+	if ok then
+		-- The file defined its own InitApp, which sets the saved values.
+		if InitApp ~= DefaultInitApp then InitApp() end
+	elseif not string.find(message, "cannot open", 1, true) then
+		error("scripts/config.lua: " .. message .. "\nThe default settings are used.", 0)
+	end
+end
+DefaultInitApp = InitApp
+
 function InitScene()
-	zd.Msg("InitScene: " .. tostring(g_vTime) .. "\n")
 	zd.AmbientLightSetColor(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45, 0.45, 0.45)
 	zd.DirectionalLightSetColor(1, 1, 1)
 	zd.DirectionalLightSetDirection(1, 1, 1)
-	zd.CameraSetProjection(10, 10000, 0.785398)
-	zd.UICreate(1)
+	for _, button in ipairs(BUTTONS) do _G[button] = 0 end
+	ShowPage(g_nMenuPage)
 end
 
 function UpdateScene(dt)
-	if zd.ButtonIsJustPressed(KEY_ESCAPE) == 1 then
-		zd.Exit()
+	g_nBikeMenuIndex[1] = Wrapped(g_nBikeMenuIndex[1], #Bikes)
+	g_nBikerMenuIndex[1] = Wrapped(g_nBikerMenuIndex[1], #Bikers)
+	local flow = PageFlow[g_nMenuPage] or {}
+	for _, button in ipairs(BUTTONS) do
+		local pressed = _G[button] or 0
+		_G[button] = 0
+		if pressed ~= 0 then
+			local target = flow[button]
+			if g_nMenuPage == PAGE_OPTIONS and button == "bNext" then target = g_nOptionsReturnPage end
+			if type(target) == "function" then
+				target()
+			elseif target then
+				ShowPage(target)
+			end
+			return
+		end
 	end
 end
 

@@ -7,6 +7,7 @@
 #include "appfixture.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/input/keycodes.h"
+#include "platform/input/messages.h"
 
 namespace {
 
@@ -227,22 +228,40 @@ TEST_F(AppTest, AHeadlessSceneCountsItsCallsAcrossARecreate) {
     EXPECT_EQ(TableNumber(L, "calls", "UpdateScene"), 200);
     EXPECT_EQ(TableNumber(L, "calls", "PreRenderScene"), 100);
     EXPECT_EQ(TableNumber(L, "calls", "RenderScene"), 99);  // the frame that asked for the Recreate
-    EXPECT_NEAR(Global("g_vTime"), 2.0, 1e-6);
+    // Building the recreated scene's interface restarts the scene time: it
+    // counts the 74 steps since.
+    EXPECT_NEAR(Global("g_vTime"), 1.48, 1e-5);
     EXPECT_EQ(app.m_nInterfaceKind, kInterfaceRace);
     EXPECT_TRUE(boxes.Messages().empty());
 }
 
+// The game's start script opens the bike page; GO and Back (Enter and
+// Escape) walk the pages, and Back on the first page ends the program.
 TEST_F(AppTest, TheGamesStartScriptRunsWithoutErrors) {
-    WriteFile("scripts/zandrift.lua", ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/zandrift.lua"));
+    for (const char* script : {"zandrift.lua", "bikes.lua"})
+        WriteFile(std::string("scripts/") + script,
+                  ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script));
     Start("scripts/zandrift.lua", "");
     for (int frame = 0; frame < 10; ++frame)
         Frame(0.01f);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
-    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceRace);
-    app.GetInput().GetKeyboard().SetKey(input::dik::kEscape, true);
-    Frame(0.01f);
+    EXPECT_EQ(app.m_nInterfaceKind, 3);
+    const auto key = [&](int virtualKey) {
+        app.MsgProc(input::wm::kKeyDown, virtualKey, 0, nullptr);
+        Frame(0.01f);
+    };
+    const struct {
+        int virtualKey;
+        int page;
+    } steps[] = {{13, 4}, {13, 5}, {27, 4}, {27, 3}};
+    for (const auto& step : steps) {
+        key(step.virtualKey);
+        EXPECT_EQ(app.m_nInterfaceKind, step.page) << step.virtualKey;
+    }
+    key(27);
     Frame(0.01f);
     EXPECT_EQ(app.GetFramework().m_nCloseRequests, 1);
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 }  // namespace

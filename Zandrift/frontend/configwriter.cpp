@@ -1,0 +1,100 @@
+// Writing "scripts/config.lua" from the device settings, the application
+// and the menus' Lua globals.
+#include "Zandrift/frontend/configwriter.h"
+
+#include <clocale>
+#include <cstdio>
+
+#include "Zandrift/app/luaglobals.h"
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/frontend/menus.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+constexpr const char* kConfigFile = "scripts/config.lua";
+constexpr const char* kAskComment = ";\t-- 0 no, 1 yes, 2 ask default no, 3 ask default yes \n";
+
+template <class T, class Write>
+std::string List(const std::array<T, 20>& values, Write write) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + write(values[i]);
+    return text + "};\n";
+}
+
+}  // namespace
+
+std::string LuaQuote(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof(escape), "\\%03u", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string FormatConfig(const SConfigValues& values) {
+    char volume[64];
+    // Lua reads a point as the decimal separator whatever the locale.
+    std::snprintf(volume, sizeof(volume), "%f", static_cast<double>(values.soundVolume));
+    for (char* c = volume; *c; ++c)
+        if (*c == ',') *c = '.';
+    const auto number = [](int value) { return std::to_string(value); };
+    std::string text = "function InitApp()\n";
+    text += "\tg_nFullScreen = " + number(values.fullScreen) + kAskComment;
+    text += "\tg_nPaddle = " + number(values.paddle) + kAskComment;
+    text += "\tg_nInitialScreenWidth = " + number(values.width) + ";\n";
+    text += "\tg_nInitialScreenHeight = " + number(values.height) + ";\n";
+    text += std::string("\tg_vInitialSoundVolume = ") + volume + ";\n";
+    text += "\tg_nNumBikes = " + number(values.numBikes) + ";\n";
+    text += "\tg_pszPlayerName = " + LuaQuote(values.playerName) + ";\n";
+    text += "\tg_nTrackMenuIndex = " + number(values.trackMenuIndex) + ";\n";
+    text += "\tg_nSkinningMethod = " + number(values.skinningMethod) + ";\n";
+    text +=
+        "\tg_nAIMenuIndex = " + List(values.aiFiles, [](const std::string& file) { return LuaQuote(file); });
+    text += "\tg_nBikeMenuIndex = " + List(values.bikes, number);
+    text += "\tg_nBikerMenuIndex = " + List(values.bikers, number);
+    return text + "end\n";
+}
+
+// Writes nothing (keeping the previous file) when a menu global is missing;
+// the file is replaced through a temporary file, so a failed write never
+// leaves half a script behind.
+void CZandrift::WriteConfig() {
+    SConfigValues values;
+    lua_State* L = m_pLua;
+    char name[CZandrift::kMaxScriptPath + 1] = "";
+    bool complete = LuaGetGlobalInt(L, &values.trackMenuIndex, "g_nTrackMenuIndex") &&
+                    LuaGetGlobalInt(L, &values.numBikes, "g_nNumBikes") &&
+                    LuaGetGlobalString(L, name, sizeof(name), "g_pszPlayerName");
+    for (int i = 0; complete && i < 20; ++i)
+        complete = LuaGetGlobalTableInt(L, &values.bikes[i], "g_nBikeMenuIndex", i + 1) &&
+                   LuaGetGlobalTableInt(L, &values.bikers[i], "g_nBikerMenuIndex", i + 1);
+    if (!complete) return;
+    values.playerName = name;
+    values.fullScreen = GetFramework().IsFullScreen() ? 1 : 0;
+    values.paddle = m_Paddle.IsCreated() ? 1 : 0;
+    values.width = BackBufferWidth();
+    values.height = BackBufferHeight();
+    values.soundVolume = m_fSoundVolume;
+    values.skinningMethod = m_nSkinningMethod;
+    for (int i = 0; i < 20; ++i) {
+        int n = 0;
+        char file[CZandrift::kMaxScriptPath + 1] = "";
+        if (LuaGetGlobalTableInt(L, &n, "g_nAIMenuIndex", i + 1))
+            values.aiFiles[i] = FindAIFile(n);
+        else if (LuaGetGlobalTableString(L, file, sizeof(file), "g_nAIMenuIndex", i + 1))
+            values.aiFiles[i] = file;
+    }
+    platform::WriteFileAtomic(kConfigFile, FormatConfig(values));
+}

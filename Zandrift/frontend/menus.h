@@ -1,0 +1,53 @@
+// Shared pieces of the menu pages: interface kinds, control identifiers the
+// events and the builder both use, and the AI-file helpers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Zandrift/bikes/BikeAIHelper.h"  // FindAIFile
+
+enum EMenuKind {
+    kMenuBike = 3,
+    kMenuRider = 4,
+    kMenuTrack = 5,
+    kMenuDetails = 6,
+    kMenuAdvancedAI = 7,
+    kMenuOptions = 8,
+};
+
+enum EMenuControl {
+    kMenuTrackName = 8,
+    kMenuGo = 11,
+    kMenuBack = 12,
+    kMenuCameraDir = 4,
+    kMenuCameraAngle = 5,
+    kMenuTrackList = 15,
+    kMenuDetailsLabel = 200,
+    kMenuDetailsAI = 250,
+    kMenuDetailsBike = 300,
+    kMenuDetailsRider = 350,
+};
+
+// The most bikes a race and the details page have.
+inline constexpr int kMenuMaxBikes = 20;
+// The details-page rows whose choices are written back to the scripts.
+inline constexpr int kMenuEventRows = 10;
+
+// 1 when the file starts with a 32-byte AI name followed by the 32-bit AI
+// version 3; the name goes into `name` when given.
+int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
+// The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>".
+std::vector<std::string> ListValidAIFiles();
+// The top-left corner of the track preview (w x h pixels) in a window of
+// width x height: centred, its bottom at 0.9 of the height; pixel centres.
+std::pair<float, float> PreviewOrigin(int width, int height, int w, int h);
+// The file-name part of a path: no folder (either separator), no extension.
+std::string FileStem(std::string_view path);
+// The name and extension of a path, without its folder.
+std::string FileNameOf(std::string_view path);
+// Truncates toward zero; values a hair below a whole number (from a round
+// trip through a float) count as that number.
+int TruncateStable(double value);

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+#include "Zandrift/frontend/configwriter.h"
+#include "menufixture.h"
+#include "platform/input/messages.h"
+
+namespace {
+
+constexpr char kConfig[] = "scripts/config.lua";
+
+class ConfigTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        platform::MakeDirectories("scripts");
+        Lua("g_nNumBikes = 6; g_nTrackMenuIndex = 2; g_pszPlayerName = 'Player';"
+            "g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}; g_nAIMenuIndex = {}"
+            "for i = 1, 20 do g_nBikeMenuIndex[i] = i % 5 + 1; g_nBikerMenuIndex[i] = 5 - i % 5 end");
+    }
+    static std::string Read() {
+        std::string text;
+        platform::ReadFileBytes(kConfig, text);
+        return text;
+    }
+};
+
+// Runs the file in a fresh Lua state and calls its InitApp; returns the
+// value of a Lua expression there as text.
+class LoadedConfig {
+public:
+    LoadedConfig() : L(luaL_newstate()) {
+        luaL_openlibs(L);
+        ok = luaL_dofile(L, kConfig) == 0;
+        if (ok) ok = luaL_dostring(L, "InitApp()") == 0;
+    }
+    ~LoadedConfig() { lua_close(L); }
+    std::string operator()(const std::string& expression) {
+        luaL_dostring(L, ("return tostring(" + expression + ")").c_str());
+        std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, 0);
+        return value;
+    }
+    lua_State* L;
+    bool ok = false;
+};
+
+// The strong test: what is written runs as Lua and gives back every value,
+// names with quotes, backslashes and line ends included.
+TEST_F(ConfigTest, WrittenSettingsReloadEqual) {
+    WriteAIFile("ai/a.nn", "a", 3);
+    WriteAIFile("ai/b.nn", "b", 3);
+    WriteAIFile("ai/c.nn", "c", 3);
+    Lua(R"(g_pszPlayerName = 'Q"uote\\back\nline'; g_nAIMenuIndex[1] = 3; g_nAIMenuIndex[2] = 'ai/x"y.nn')");
+    app.m_fSoundVolume = 0.5f;
+    app.m_nSkinningMethod = 2;
+    app.WriteConfig();
+    LoadedConfig config;
+    ASSERT_TRUE(config.ok) << Read();
+    EXPECT_EQ(config("g_pszPlayerName"), "Q\"uote\\back\nline");
+    EXPECT_EQ(config("g_nNumBikes"), "6");
+    EXPECT_EQ(config("g_nTrackMenuIndex"), "2");
+    EXPECT_EQ(config("g_vInitialSoundVolume"), "0.5");
+    EXPECT_EQ(config("g_nSkinningMethod"), "2");
+    EXPECT_EQ(config("g_nFullScreen"), "0");
+    EXPECT_EQ(config("g_nInitialScreenWidth"), "640");
+    EXPECT_EQ(config("g_nInitialScreenHeight"), "480");
+    EXPECT_EQ(config("g_nAIMenuIndex[1]"), "ai/c.nn");  // the third valid file, by name
+    EXPECT_EQ(config("g_nAIMenuIndex[2]"), "ai/x\"y.nn");
+    EXPECT_EQ(config("g_nAIMenuIndex[3]"), "");  // missing elements are written empty
+    EXPECT_EQ(config("#g_nAIMenuIndex"), "20");
+    for (int i = 1; i <= 20; ++i) {
+        const std::string index = "[" + std::to_string(i) + "]";
+        EXPECT_EQ(config("g_nBikeMenuIndex" + index), std::to_string(i % 5 + 1));
+        EXPECT_EQ(config("g_nBikerMenuIndex" + index), std::to_string(5 - i % 5));
+    }
+}
+
+TEST_F(ConfigTest, TheFileHasItsFixedLines) {
+    SConfigValues values;
+    values.fullScreen = 1;
+    values.width = 800;
+    values.height = 600;
+    values.soundVolume = 0.25f;
+    values.numBikes = 3;
+    values.playerName = "Ann";
+    values.bikes.fill(1);
+    values.bikers.fill(2);
+    const std::string text = FormatConfig(values);
+    const std::string expected =
+        "function InitApp()\n"
+        "\tg_nFullScreen = 1;\t-- 0 no, 1 yes, 2 ask default no, 3 ask default yes \n"
+        "\tg_nPaddle = 0;\t-- 0 no, 1 yes, 2 ask default no, 3 ask default yes \n"
+        "\tg_nInitialScreenWidth = 800;\n"
+        "\tg_nInitialScreenHeight = 600;\n"
+        "\tg_vInitialSoundVolume = 0.250000;\n"
+        "\tg_nNumBikes = 3;\n"
+        "\tg_pszPlayerName = \"Ann\";\n"
+        "\tg_nTrackMenuIndex = 0;\n"
+        "\tg_nSkinningMethod = 0;\n"
+        "\tg_nAIMenuIndex = "
+        "{\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+        "\"\"};\n"
+        "\tg_nBikeMenuIndex = {1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1};\n"
+        "\tg_nBikerMenuIndex = {2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2,2};\n"
+        "end\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(LuaQuote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\010\\001\"");
+}
+
+// A missing menu value keeps the previous file as it was.
+TEST_F(ConfigTest, IncompleteMenuGlobalsKeepTheOldFile) {
+    const char* cases[] = {
+        "g_nBikeMenuIndex[20] = nil", "g_nBikerMenuIndex = nil", "g_pszPlayerName = {}",
+        "g_nNumBikes = nil",          "g_nTrackMenuIndex = 'x'",
+    };
+    for (const char* change : cases) {
+        WriteFile(kConfig, "old");
+        Lua(std::string(
+                "local saved = {g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes,"
+                " g_nTrackMenuIndex}; ") +
+            change + "; _G.restore = saved");
+        app.WriteConfig();
+        EXPECT_EQ(Read(), "old") << change;
+        Lua("g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes, g_nTrackMenuIndex ="
+            " restore[1], restore[2], restore[3], restore[4], restore[5]");
+    }
+    app.WriteConfig();
+    EXPECT_NE(Read(), "old");
+}
+
+TEST_F(ConfigTest, AnUnwritableFolderIsSkipped) {
+    platform::MakeDirectories(std::string(kConfig) + "/blocked");  // a folder where the file should be
+    app.WriteConfig();
+    EXPECT_TRUE(platform::IsDirectory(kConfig));
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
+// The game's start script: a saved file sets the values, a damaged one is
+// reported and the defaults stay, a missing one is no error.
+class StartScriptTest : public AppTest {
+protected:
+    void StartGame(const char* config) {
+        for (const char* script : {"zandrift.lua", "bikes.lua"})
+            WriteFile(std::string("scripts/") + script,
+                      ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script));
+        if (config) WriteFile(kConfig, config);
+        Start("scripts/zandrift.lua", "");
+    }
+    static std::string ReadSource(const std::string& path) {
+        std::string text;
+        platform::ReadFileBytes(path, text);
+        return text;
+    }
+};
+
+TEST_F(StartScriptTest, SavedSettingsAreTakenAtStart) {
+    StartGame("function InitApp() g_nNumBikes = 9; g_nInitialScreenWidth = 800 end\n");
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(Global("g_nNumBikes"), 9);
+    EXPECT_EQ(app.m_nWidth, 800);
+}
+
+TEST_F(StartScriptTest, ADamagedSettingsFileIsReportedAndTheDefaultsStay) {
+    StartGame("function InitApp() g_nNumBikes = 9 \n");  // no end
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("scripts/config.lua"), std::string::npos)
+        << boxes.Messages()[0].text;
+    EXPECT_EQ(Global("g_nNumBikes"), 4);
+    EXPECT_EQ(app.m_nWidth, 1024);
+}
+
+TEST_F(StartScriptTest, AFirstRunWithoutSettingsIsNoError) {
+    StartGame(nullptr);
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(Global("g_nNumBikes"), 4);
+}
+
+// The settings the game writes at exit are what the next start reads.
+TEST_F(StartScriptTest, TheNextStartReadsWhatTheLastOneWrote) {
+    StartGame(nullptr);
+    Lua("g_nNumBikes = 11; g_pszPlayerName = 'Back\\\\slash'; g_nBikeMenuIndex[3] = 5");
+    app.WriteConfig();
+    Lua("g_nNumBikes = 1; g_pszPlayerName = 'x'; g_nBikeMenuIndex[3] = 1");
+    app.InitApp("scripts/zandrift.lua", "");
+    EXPECT_TRUE(boxes.Messages().empty());
+    EXPECT_EQ(Global("g_nNumBikes"), 11);
+    lua_State* L = app.GetLua();
+    lua_getglobal(L, "g_pszPlayerName");
+    EXPECT_STREQ(lua_tostring(L, -1), "Back\\slash");
+    lua_pop(L, 1);
+}
+
+// GO on the track page starts the race with the menus' choices; leaving
+// the race comes back to the track page with every choice kept.
+TEST_F(StartScriptTest, TheMenusStartTheRaceAndComeBackFromIt) {
+    StartGame(nullptr);
+    WriteFile("scripts/race.lua", R"(
+        function InitApp() end
+        function InitScene() races = (races or 0) + 1; raced = {g_nBike, g_nBiker, g_pszTrackFilename} end
+        function UpdateScene(dt) zd.Recreate("scripts/zandrift.lua") end
+        function PreRenderScene() end
+        function RenderScene() end
+    )");
+    WriteFile("tracks/dune.tra", "x");
+    const auto key = [&](int virtualKey) {
+        app.MsgProc(input::wm::kKeyDown, virtualKey, 0, nullptr);
+        Frame(0.01f);
+    };
+    Frame(0.01f);
+    key(39);  // Prev Bike from the first: the last bike
+    key(13);  // to the rider page
+    key(37);  // Next Biker
+    key(13);  // to the track page
+    EXPECT_EQ(app.m_nInterfaceKind, 5);
+    key(13);  // GO: the race
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(Global("races"), 1);
+    Lua("assert(raced[1] == 5 and raced[2] == 2 and raced[3] == 'tracks/dune.tra', table.concat(raced, ' "
+        "'))");
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(app.m_nInterfaceKind, 5);
+    EXPECT_EQ(Global("g_nNumBikes"), 4);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "menufixture.h"
+#include "platform/framework/dialogcontrols.h"
+#include "platform/framework/dialogedit.h"
+#include "platform/framework/dialoglist.h"
+#include "platform/framework/dialogslider.h"
+#include "platform/input/messages.h"
+
+namespace {
+
+class MenuEventTest : public MenuTest {
+protected:
+    void Event(int id) { app.OnMenuEvent(0, id, app.m_Dialog.GetControl(id)); }
+    void Type(int id, const std::string& text) {
+        app.m_Dialog.GetEditBox(id)->SetText(text);
+        Event(id);
+    }
+};
+
+// Buttons raise the flags the scripts poll; the Advanced AI page's own GO
+// buttons raise bNext to 2 when their choices are complete.
+TEST_F(MenuEventTest, ButtonsRaiseTheirFlags) {
+    const struct {
+        int kind, id;
+        const char* global;
+        double value;
+    } cases[] = {{3, 11, "bNext", 1},    {3, 12, "bBack", 1},       {3, 82, "bOptions", 1},
+                 {8, 25, "bDetails", 1}, {8, 81, "bAdvancedAI", 1}, {7, 11, "bNext", 1}};
+    for (const auto& c : cases) {
+        app.CreateMenus(c.kind);
+        Lua(std::string(c.global) + " = 0");
+        Event(c.id);
+        EXPECT_EQ(Global(c.global), c.value) << c.id;
+    }
+    app.CreateMenus(3);
+    Event(18);
+    EXPECT_EQ(app.m_bQuit, 1);
+}
+
+// The hot keys reach the buttons through the window messages.
+TEST_F(MenuEventTest, EnterAndEscapeAreTheGoAndBackHotKeys) {
+    app.CreateMenus(4);
+    Lua("bNext = 0; bBack = 0");
+    bool noFurther = false;
+    app.MsgProc(input::wm::kKeyDown, 13, 0, &noFurther);
+    EXPECT_EQ(Global("bNext"), 1);
+    EXPECT_TRUE(noFurther);
+    app.MsgProc(input::wm::kKeyDown, 27, 0, &noFurther);
+    EXPECT_EQ(Global("bBack"), 1);
+}
+
+TEST_F(MenuEventTest, NextAndPrevStepElementOneWithoutBounds) {
+    app.CreateMenus(3);
+    Lua("g_nBikeMenuIndex = nil; g_nBikerMenuIndex = {5}");
+    Event(6);
+    Event(6);
+    EXPECT_EQ(Number("g_nBikeMenuIndex[1]"), 2);
+    Event(7);
+    Event(7);
+    Event(7);
+    EXPECT_EQ(Number("g_nBikeMenuIndex[1]"), -1);
+    app.CreateMenus(4);
+    Event(13);
+    EXPECT_EQ(Number("g_nBikerMenuIndex[1]"), 6);
+    Event(14);
+    Event(14);
+    EXPECT_EQ(Number("g_nBikerMenuIndex[1]"), 4);
+}
+
+TEST_F(MenuEventTest, DetailsRowsWriteTheirTablesForTheFirstTenRowsOnly) {
+    Lua("g_nNumBikes = 12; g_bPlayer = 0; g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}");
+    app.CreateMenus(6);
+    const struct {
+        int id;
+        const char* element;
+        double expected;
+    } cases[] = {{300, "g_nBikeMenuIndex[1]", 4},
+                 {359, "g_nBikerMenuIndex[10]", 4},
+                 {310, "g_nBikeMenuIndex[11]", -12345},
+                 {361, "g_nBikerMenuIndex[12]", -12345}};
+    for (const auto& c : cases) {
+        framework::ComboBox* box = app.m_Dialog.GetComboBox(c.id);
+        ASSERT_NE(box, nullptr) << c.id;
+        box->SetSelectedByIndex(3);
+        Event(c.id);
+        EXPECT_EQ(Number(c.element), c.expected) << c.id;
+    }
+    // A combo box without items changes nothing (no AI files here).
+    Lua("g_nAIMenuIndex = {7}");
+    Event(250);
+    EXPECT_EQ(Number("g_nAIMenuIndex[1]"), 7);
+}
+
+TEST_F(MenuEventTest, SlidersSetTheirGlobalsAndLabels) {
+    app.CreateMenus(8);
+    app.m_Dialog.GetSlider(22)->SetValue(53);
+    Event(22);
+    EXPECT_FLOAT_EQ(app.m_fSoundVolume, 0.53f);
+    app.m_Dialog.GetSlider(24)->SetValue(7);
+    Event(24);
+    EXPECT_EQ(Global("g_nNumBikes"), 7);
+    EXPECT_EQ(app.m_Dialog.GetText(23), "Number of Bikes 7");
+    app.m_Dialog.GetSlider(27)->SetValue(0);
+    Event(27);
+    EXPECT_EQ(Global("g_bPlayer"), 0);
+    EXPECT_EQ(app.m_Dialog.GetText(26), "Human Player ? 0");
+    // Rebuilding presets the volume slider from the volume it set.
+    app.CreateMenus(8);
+    EXPECT_EQ(app.m_Dialog.GetSlider(22)->GetValue(), 53);
+}
+
+TEST_F(MenuEventTest, ScreenSizeAndFullScreen) {
+    app.CreateMenus(8);
+    framework::ComboBox* sizes = app.m_Dialog.GetComboBox(19);
+    sizes->SetSelectedByText("800x600");
+    Event(19);
+    EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{800, 600}));
+    app.GetFramework().m_WindowSize = {};
+    sizes->GetItem(2)->text = "big";
+    Event(19);
+    EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{0, 0}));
+    Event(20);
+    EXPECT_EQ(app.GetFramework().m_nFullScreenToggles, 1);
+}
+
+// The camera slider's top end is its largest angle: the camera looks down
+// from high above the display point.
+TEST_F(MenuEventTest, TheCameraAngleSliderMirrorsItsValue) {
+    app.CreateMenus(3);
+    framework::VertSlider* slider = app.m_Dialog.GetVertSlider(5);
+    slider->SetValue(slider->GetMin());
+    Event(5);
+    EXPECT_NEAR(Global("g_vAngle"), 100 * 3.14159265358979 / 201, 1e-5);
+    const math::Matrix transform = app.m_Camera.GetTransform();
+    EXPECT_NEAR(transform.m[3][2], 70 + 300 * std::sin(100 * 3.14159265358979 / 201), 0.1);
+    EXPECT_NEAR(transform.m[3][0], 1000, 0.1);
+    app.m_Dialog.GetSlider(4)->SetValue(-50);
+    Event(4);
+    EXPECT_FLOAT_EQ(static_cast<float>(Global("g_vDir")), -2.0f);
+}
+
+TEST_F(MenuEventTest, PlayerNameComesFromItsEditBox) {
+    app.CreateMenus(4);
+    Type(31, "Rider \"7\"");
+    EXPECT_EQ(String("g_pszPlayerName"), "Rider \"7\"");
+}
+
+// A typed training-set name loses its folder and extension; existing files
+// report their sample count.
+TEST_F(MenuEventTest, TrainingSetNamesAndTheirSampleCounts) {
+    WriteFile("TrainingSet/foo.sav", std::string(250, 'x'));
+    app.CreateMenus(7);
+    for (const char* typed : {"foo", "dir/foo.txt", "dir\\foo.sav"}) {
+        Lua("g_pszTSFileName = nil");
+        Type(103, typed);
+        EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/foo.sav") << typed;
+        EXPECT_NE(app.m_Dialog.GetText(104).find("approx 2 samples"), std::string::npos) << typed;
+    }
+    Type(103, "new");
+    EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/new.sav");
+    EXPECT_EQ(app.m_Dialog.GetText(104), "");
+    // An empty name names no file.
+    Type(103, "");
+    EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/new.sav");
+
+    framework::CheckBox* record = app.m_Dialog.GetCheckBox(110);
+    Type(103, "bar");
+    record->SetChecked(true);
+    Event(110);
+    EXPECT_EQ(Global("g_nTraining"), 1);
+    record->SetChecked(false);
+    Event(110);
+    EXPECT_EQ(Global("g_nTraining"), 0);
+}
+
+TEST_F(MenuEventTest, TheChosenTrainingSetShowsItsSamples) {
+    WriteFile("TrainingSet/run.sav", std::string(1000, 'x'));
+    Lua("g_pszTSFileName = 'TrainingSet/run.sav'");
+    app.CreateMenus(7);
+    EXPECT_EQ(app.m_Dialog.GetText(106), "File contains approx 10 samples.");
+}
+
+TEST_F(MenuEventTest, AdvancedAIGoButtonsNeedTheirChoices) {
+    WriteAIFile("ai/best.nn", "best", 3);
+    WriteFile("TrainingSet/run.sav", std::string(100, 'x'));
+    app.CreateMenus(7);
+    Lua("bNext = 0; g_nTraining = 0");
+    // No plug-in is loaded: the first GO does nothing.
+    Type(108, "mine.txt");
+    Event(111);
+    EXPECT_EQ(Global("bNext"), 0);
+    app.m_Dialog.GetComboBox(107)->AddItem("plugin.so", 1);
+    Event(111);
+    EXPECT_EQ(Global("bNext"), 2);
+    EXPECT_EQ(Global("g_nTraining"), 2);
+    EXPECT_EQ(String("g_pszAIFileName"), "ai/mine.nn");
+    EXPECT_EQ(String("g_pszAIDllName"), "ai/plugin.so");
+    EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/run.sav");
+    Lua("bNext = 0");
+    Event(112);
+    EXPECT_EQ(Global("bNext"), 2);
+    EXPECT_EQ(Global("g_nTraining"), 3);
+    EXPECT_EQ(String("g_pszAIFileName"), "ai/best.nn");
+}
+
+// "Rebuild All" rebuilds the dialog from inside the button's own event.
+TEST_F(MenuEventTest, RebuildAllReplacesThePageFromItsOwnClick) {
+    WriteFile("tracks/a.tra", "x");
+    app.CreateMenus(7);
+    const framework::Control* button = app.m_Dialog.GetControl(115);
+    const gfx::Rect box = button->GetBoundingBox();
+    const std::intptr_t at = input::MakeMouseLParam((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    bool noFurther = false;
+    app.MsgProc(input::wm::kLButtonDown, 1, at, &noFurther);
+    app.MsgProc(input::wm::kLButtonUp, 0, at, &noFurther);
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceEmpty);
+    EXPECT_EQ(app.m_Dialog.GetText(9), "Recreate All Tracks...");
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Zandrift/frontend/menus.h"
+#include "menufixture.h"
+#include "platform/framework/dialogcontrols.h"
+#include "platform/framework/dialoglist.h"
+#include "platform/framework/dialogslider.h"
+#include "platform/gfx/imagefile.h"
+#include "platform/math/scalar.h"
+
+namespace {
+
+using framework::ControlType;
+
+std::set<int> ControlIds(const framework::Dialog& dialog) {
+    std::set<int> ids;
+    for (int i = 0; i < dialog.GetControlCount(); ++i)
+        ids.insert(dialog.GetControlByIndex(i)->GetID());
+    return ids;
+}
+
+// Each page holds exactly its controls; the GO, Back and camera-slider
+// switches add theirs only where they belong.
+TEST_F(MenuTest, EveryPageIsBuiltWithItsControls) {
+    Lua("g_nNumBikes = 2; g_bPlayer = 0");
+    const std::set<int> common = {8, 9, 10, 80, 3};
+    const struct {
+        int kind;
+        std::set<int> own;
+    } pages[] = {
+        {0, {}},
+        {1, {1, 34, 2, 120}},
+        {2, {}},
+        {3, {4, 5, 120, 6, 7, 18, 82, 11, 12}},
+        {4, {4, 5, 13, 14, 18, 82, 31, 11, 12}},
+        {5, {15, 16, 17, 18, 82, 11, 12}},
+        {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11}},
+        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11}},
+        {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11}},
+    };
+    for (const auto& page : pages) {
+        app.CreateMenus(page.kind);
+        std::set<int> expected = page.own;
+        if (page.kind != 0) expected.insert(common.begin(), common.end());
+        EXPECT_EQ(ControlIds(app.m_Dialog), expected) << "kind " << page.kind;
+        EXPECT_EQ(app.m_nInterfaceKind, page.kind);
+    }
+}
+
+TEST_F(MenuTest, PagesNameTheirButtonsAndControlTypes) {
+    const struct {
+        int kind, id;
+        ControlType type;
+        const char* text;
+        int hotkey;
+    } cases[] = {
+        {3, 12, ControlType::Button, "Exit", 27},       {3, 11, ControlType::Button, "GO !", 13},
+        {3, 6, ControlType::Button, "Next Bike", 37},   {3, 7, ControlType::Button, "Prev Bike", 39},
+        {4, 13, ControlType::Button, "Next Biker", 37}, {4, 12, ControlType::Button, "Back", 27},
+        {5, 16, ControlType::Button, "Next Track", 39}, {5, 17, ControlType::Button, "Prev Track", 37},
+        {6, 11, ControlType::Button, "OK", 13},         {7, 11, ControlType::Button, "OK", 13},
+        {8, 11, ControlType::Button, "OK", 13},         {7, 110, ControlType::CheckBox, "Yes !", 0},
+        {3, 5, ControlType::VertSlider, "", 0},         {5, 15, ControlType::ListBox, "", 0},
+        {8, 19, ControlType::ComboBox, "", 0},          {4, 31, ControlType::EditBox, "", 0},
+    };
+    for (const auto& c : cases) {
+        app.CreateMenus(c.kind);
+        const framework::Control* control = app.m_Dialog.GetControl(c.id, c.type);
+        ASSERT_NE(control, nullptr) << c.kind << "/" << c.id;
+        EXPECT_EQ(control->GetHotkey(), c.hotkey) << c.kind << "/" << c.id;
+        if (c.text[0]) {
+            EXPECT_EQ(app.m_Dialog.GetText(c.id), c.text) << c.kind << "/" << c.id;
+        }
+    }
+}
+
+// Controls sit at fractions of the window: a new window size moves them.
+TEST_F(MenuTest, ResizingKeepsTheMenusLaidOut) {
+    app.CreateMenus(8);
+    const struct {
+        int width, height;
+        int buttonX, buttonY, buttonW, buttonH;  // "Details..." at (0.85, 0.6), 0.1 x 0.05
+    } sizes[] = {
+        {640, 480, 544, 288, 64, 24}, {1024, 768, 870, 460, 102, 38}, {1920, 1200, 1632, 720, 192, 60}};
+    for (const auto& s : sizes) {
+        app.LayoutMenus(s.width, s.height);
+        const framework::Control* details = app.m_Dialog.GetControl(25);
+        EXPECT_EQ(details->GetX(), s.buttonX);
+        EXPECT_EQ(details->GetY(), s.buttonY);
+        EXPECT_EQ(details->GetWidth(), s.buttonW);
+        EXPECT_EQ(details->GetHeight(), s.buttonH);
+        // The window's own size is the first screen size, and is selected.
+        const framework::ComboBox* sizesBox = app.m_Dialog.GetComboBox(19);
+        EXPECT_EQ(sizesBox->GetSelectedItem()->text,
+                  std::to_string(s.width) + "x" + std::to_string(s.height));
+        EXPECT_EQ(app.m_Dialog.GetLayoutWidth(), s.width);
+    }
+    // Page 1 keeps its pixel sizes; the details rows follow their row.
+    app.CreateMenus(1);
+    app.LayoutMenus(1000, 1000);
+    EXPECT_EQ(app.m_Dialog.GetControl(2)->GetWidth(), 200);
+    EXPECT_EQ(app.m_Dialog.GetControl(2)->GetHeight(), 500);
+    Lua("g_nNumBikes = 3");
+    app.CreateMenus(6);
+    app.LayoutMenus(1000, 1000);
+    EXPECT_EQ(app.m_Dialog.GetControl(302)->GetX(), 500);
+    EXPECT_EQ(app.m_Dialog.GetControl(302)->GetY(), 280);
+}
+
+class TrackPageTest : public MenuTest {
+protected:
+    void Tracks(const std::vector<std::string>& files) {
+        for (const std::string& file : files)
+            WriteFile("tracks/" + file, "x");
+    }
+    std::vector<std::string> Items() {
+        std::vector<std::string> items;
+        const framework::ListBox* list = app.m_Dialog.GetListBox(15);
+        for (int i = 0; i < list->GetSize(); ++i)
+            items.push_back(list->GetItem(i)->text);
+        return items;
+    }
+};
+
+TEST_F(TrackPageTest, TheWantedTrackIsSelectedAndNamed) {
+    Tracks({"Alpha.tra", "beta.tra", "beta.dat", "gamma.tra", "gamma.dat"});
+    const struct {
+        const char* wanted;
+        int index;
+        const char* path;
+    } cases[] = {
+        {"nil", 0, "tracks/alpha.tra"}, {"-1", 1, "tracks/beta.tra"},  {"2", 2, "tracks/gamma.tra"},
+        {"9", 2, "tracks/gamma.tra"},   {"-5", 0, "tracks/alpha.tra"},
+    };
+    for (const auto& c : cases) {
+        Lua(std::string("g_nTrackMenuIndex = ") + c.wanted + "; g_pszTrackFilename = nil");
+        app.CreateMenus(5);
+        EXPECT_EQ(Items(),
+                  (std::vector<std::string>{"alpha.tra", "beta.tra ...Ready", "gamma.tra ...Ready"}));
+        EXPECT_EQ(Number("g_nTrackMenuIndex"), c.index) << c.wanted;
+        EXPECT_EQ(String("g_pszTrackFilename"), c.path) << c.wanted;
+        EXPECT_EQ(app.m_Dialog.GetText(8), FileStem(c.path)) << c.wanted;
+    }
+}
+
+TEST_F(TrackPageTest, WithoutReadyTracksTheFirstIsTaken) {
+    Tracks({"one.tra", "two.tra"});
+    Lua("g_nTrackMenuIndex = -1");
+    app.CreateMenus(5);
+    EXPECT_EQ(Number("g_nTrackMenuIndex"), 0);
+    EXPECT_EQ(String("g_pszTrackFilename"), "tracks/one.tra");
+}
+
+TEST_F(TrackPageTest, AnEmptyTracksFolderLeavesTheGlobalsAlone) {
+    Lua("g_nTrackMenuIndex = 3; g_pszTrackFilename = 'tracks/kept.tra'");
+    app.CreateMenus(5);
+    EXPECT_TRUE(Items().empty());
+    EXPECT_EQ(Number("g_nTrackMenuIndex"), 3);
+    EXPECT_EQ(String("g_pszTrackFilename"), "tracks/kept.tra");
+    app.OnMenuEvent(0, 16, app.m_Dialog.GetControl(16));  // Next on an empty list: nothing
+    EXPECT_EQ(String("g_pszTrackFilename"), "tracks/kept.tra");
+}
+
+TEST_F(TrackPageTest, TheChosenTracksPreviewIsLoaded) {
+    Tracks({"hill.tra", "flat.tra"});
+    gfx::Image image(64, 32);
+    ASSERT_TRUE(gfx::SaveImageToFile("tracks/hill.bmp", image, gfx::ImageFileType::Bmp));
+    Lua("g_nTrackMenuIndex = 1");
+    app.CreateMenus(5);
+    ASSERT_NE(app.m_pPreviewTexture, nullptr);
+    EXPECT_EQ(app.m_nPreviewWidth, 64);
+    EXPECT_EQ(app.m_nPreviewHeight, 32);
+    app.OnMenuEvent(0, 17, app.m_Dialog.GetControl(17));  // Prev: flat.tra has no image
+    EXPECT_EQ(String("g_pszTrackFilename"), "tracks/flat.tra");
+    EXPECT_EQ(app.m_pPreviewTexture, nullptr);
+}
+
+// The preview sits centred above the bottom tenth of the window, also when
+// the image is wider than the window.
+TEST(MenuPreview, ThePreviewIsCentredAboveTheBottomTenth) {
+    const struct {
+        int width, height, w, h;
+        float x, y;
+    } cases[] = {{640, 480, 64, 32, 288.5f, 400.5f}, {400, 300, 512, 256, -55.5f, 14.5f}};
+    for (const auto& c : cases) {
+        const auto [x, y] = PreviewOrigin(c.width, c.height, c.w, c.h);
+        EXPECT_FLOAT_EQ(x, c.x) << c.width;
+        EXPECT_FLOAT_EQ(y, c.y) << c.width;
+    }
+}
+
+TEST_F(MenuTest, OnlyAIFilesOfVersionThreeCount) {
+    WriteAIFile("ai/first.nn", "first", 3);
+    WriteAIFile("ai/old.nn", "old", 2);
+    WriteFile("ai/short.nn", "tiny");
+    WriteAIFile("ai/second.nn", "second", 3);
+    std::string name;
+    EXPECT_EQ(IsValidNNFile("ai/first.nn", &name), 1);
+    EXPECT_EQ(name, "first");
+    EXPECT_EQ(IsValidNNFile("ai/missing.nn"), 0);
+    const struct {
+        int n;
+        const char* file;
+    } cases[] = {
+        {1, "ai/first.nn"}, {2, "ai/second.nn"}, {0, "ai/first.nn"}, {3, "ai/first.nn"}, {-1, "ai/first.nn"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FindAIFile(c.n), c.file) << c.n;
+}
+
+TEST_F(MenuTest, NoAIFilesGiveNoName) {
+    EXPECT_EQ(FindAIFile(1), "");
+}
+
+TEST_F(MenuTest, DetailsRowsPresetTheirChoices) {
+    WriteAIFile("ai/a.nn", "a", 3);
+    WriteAIFile("ai/b.nn", "b", 3);
+    Lua("Bikes = {{name = 'Bike One'}, {name = 'Two'}}");
+    Lua("g_nNumBikes = 3; g_bPlayer = 1; g_nAIMenuIndex = {1, 'ai/b.nn', 5};"
+        "g_nBikeMenuIndex = {2, 3}; g_nBikerMenuIndex = {4}");
+    app.CreateMenus(6);
+    EXPECT_EQ(app.m_Dialog.GetControl(250)->GetType(), ControlType::Static);
+    EXPECT_EQ(app.m_Dialog.GetText(250), "Human Player");
+    EXPECT_EQ(app.m_Dialog.GetText(201), "Bike 2");
+    const framework::ComboBox* ai = app.m_Dialog.GetComboBox(251);
+    ASSERT_EQ(ai->GetNumItems(), 2);
+    EXPECT_EQ(ai->GetSelectedItem()->text, "b.nn");
+    // The preselection is written back as the file's position.
+    EXPECT_EQ(Number("g_nAIMenuIndex[2]"), 2);
+    const framework::ComboBox* bike = app.m_Dialog.GetComboBox(301);
+    ASSERT_EQ(bike->GetNumItems(), 5);
+    EXPECT_EQ(bike->GetItem(0)->text, "Bike One");
+    EXPECT_EQ(bike->GetSelectedData(), 3);
+    EXPECT_EQ(app.m_Dialog.GetComboBox(350)->GetSelectedData(), 4);
+
+    Lua("g_nNumBikes = 0");
+    app.CreateMenus(6);
+    EXPECT_EQ(app.m_Dialog.GetControl(200), nullptr);
+    EXPECT_NE(app.m_Dialog.GetControl(30), nullptr);
+}
+
+// Rebuilding the bike page gives back the camera globals it was built from.
+TEST_F(MenuTest, RebuildingTheBikePageKeepsTheCamera) {
+    for (int value = -100; value <= 100; ++value) {
+        const double angle = value * 3.14159265358979 / 201.0;
+        const double direction = (value / 2) / 25.0;
+        Lua("g_vAngle = " + std::to_string(angle) + "; g_vDir = " + std::to_string(direction));
+        app.CreateMenus(3);
+        const double first = Global("g_vAngle");
+        app.CreateMenus(3);
+        EXPECT_FLOAT_EQ(Global("g_vAngle"), first) << value;
+        EXPECT_NEAR(first, angle, 1e-5) << value;
+        EXPECT_EQ(app.m_Dialog.GetSlider(4)->GetValue(), value / 2) << value;
+    }
+    EXPECT_EQ(app.m_Dialog.GetControl(4)->GetType(), ControlType::Slider);
+}
+
+}  // namespace
