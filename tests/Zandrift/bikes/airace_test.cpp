@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Zandrift/app/racesummary.h"
 #include "aihostfixture.h"
@@ -27,6 +28,9 @@ protected:
     }
 
     CComputerBike* Computer(int index) { return app.m_pComputerBike[index]; }
+    float Distance(int i, int j) {
+        return math::Vec3Length(Computer(i)->GetCheckpointPosition() - Computer(j)->GetCheckpointPosition());
+    }
 
     // Every computer bike's position and controls are finite numbers.
     void ExpectFiniteBikes(int step) {
@@ -77,6 +81,39 @@ TEST_F(AIRaceTest, TenRidersOnThePluginRaceAndTheSummaryListsThem) {
     }
     EXPECT_FALSE(app.m_bQuit);  // no race length given: the race goes on
 }
+
+// Every shipped track, and the flat ground without a track: ten riders with
+// their AI on separate grid spots, riding on with finite states.
+class AIRaceTrackTest : public AIRaceTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(AIRaceTrackTest, TenRidersTakeTheGridAndRide) {
+    StartRace(("g_pszTrackFilename = '" + GetParam() + "'").c_str());
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(app.m_pComputerBike.GetSize(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NE(Computer(i)->m_pAI, nullptr) << i;
+        for (int j = i + 1; j < 10; ++j)
+            EXPECT_GT(Distance(i, j), 100.0f) << i << " " << j;
+    }
+    for (int step = 0; step < 200; ++step)
+        app.Step(1);
+    ExpectFiniteBikes(200);
+}
+
+std::vector<std::string> ShippedTracksAndFlatGround() {
+    std::vector<std::string> tracks = {""};
+    for (const std::string& name : platform::ListDirectory(ZD_STAGE_DIR "/tracks/*.tra"))
+        tracks.push_back("tracks/" + name);
+    return tracks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, AIRaceTrackTest, testing::ValuesIn(ShippedTracksAndFlatGround()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             if (info.param.empty()) return std::string("FlatGround");
+                             std::string name = info.param.substr(7);  // past "tracks/"
+                             name.resize(name.size() - 4);             // without ".tra"
+                             return name;
+                         });
 
 TEST_F(AIRaceTest, APlayerJoinsBehindTheRidersAndTheRaceLengthEndsTheProgram) {
     StartRace("g_bPlayer = 1 g_vRaceSeconds = 0.5");
