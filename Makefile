@@ -16,10 +16,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Without a display the game runs headless with a fixed frame time and ends
-# by itself after RUN_FRAMES frames.
-RUN_FRAMES ?= 300
-HEADLESS_OPTIONS = -headless -constantframetime:0.01 -quitafterframe:$(RUN_FRAMES)
+# Without a display the game races ten computer riders on long.tra for
+# RACE_SECONDS simulated seconds, headless with a fixed frame time and in fast
+# motion (each frame runs one step more than the one before), then prints one
+# summary line per rider. RUN_FRAMES only bounds a race that would not end.
+RACE_SECONDS ?= 600
+RUN_FRAMES ?= 5000
+HEADLESS_OPTIONS = -headless -constantframetime:0.01 -quitafterframe:$(RUN_FRAMES) \
+	'script="scripts/airace.lua"' 'g_pszTrackFilename="tracks/long.tra"' \
+	g_vRaceSeconds=$(RACE_SECONDS) g_bFastMotion=1
 
 run: build
 	$(BUILD_DIR)/stage/zandrift $(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(HEADLESS_OPTIONS)) $(ARGS)

@@ -4,13 +4,13 @@
 // application runs as Lua; then the window "Zandrift", the application
 // object with its start script, the device, the main loop and the shutdown.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/startup.h"
 #include "platform/core/messages.h"
+#include "platform/core/paths.h"
 #include "platform/framework/window.h"
 
 namespace {
@@ -20,12 +20,14 @@ namespace {
 constexpr int kHeadlessFrames = 3000;
 constexpr float kHeadlessFrameTime = 0.01f;
 
-void ApplyHeadlessDefaults(framework::Options& options) {
-    if (!options.headless && framework::DisplayMayBePresent()) return;
+// True for a run without a display.
+bool ApplyHeadlessDefaults(framework::Options& options) {
+    if (!options.headless && framework::DisplayMayBePresent()) return false;
     if (!options.quitAfterFrame) options.quitAfterFrame = kHeadlessFrames;
     if (!options.constantFrameTime) options.constantFrameTime = kHeadlessFrameTime;
     DebugTrace("No display: running headless for %d frames of %g s.\n", *options.quitAfterFrame,
                static_cast<double>(*options.constantFrameTime));
+    return true;
 }
 
 void ReportUnknownOptions(const std::vector<std::string>& unknown) {
@@ -61,11 +63,6 @@ int RunGame(framework::Framework& framework) {
     return !created && exitCode == 0 ? gfx::kFail : exitCode;
 }
 
-std::string CurrentFolder() {
-    std::error_code error;
-    return std::filesystem::current_path(error).string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,12 +85,14 @@ int main(int argc, char** argv) {
     SAppStart start;
     start.mode = g_ScreenSaver.m_nMode;
     start.commandLine = RemoveUnknownOptions(saver.rest, &unknown);
-    ApplyHeadlessDefaults(options);
+    const bool headless = ApplyHeadlessDefaults(options);
 
     framework::Framework framework;
     CAppFrameworkLink link(framework);
     g_Zandrift.SetFramework(&link);
-    RegisterCallbacks(framework, g_Zandrift);
+    // A run without a display ends with the race summary of its bikes.
+    std::string raceSummary;
+    RegisterCallbacks(framework, g_Zandrift, headless ? &raceSummary : nullptr);
     framework.SetCursorSettings(true, true);
     // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
     framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
@@ -104,7 +103,8 @@ int main(int argc, char** argv) {
     const int exitCode = RunGame(framework);
     DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
     std::printf("zandrift: %s; log in %s/zandrift.log\n", exitCode == 0 ? "done" : "failed",
-                CurrentFolder().c_str());
+                platform::CurrentFolder().c_str());
+    std::fputs(raceSummary.c_str(), stdout);
 
     AppShutdown(g_Zandrift);
     g_Zandrift.SetFramework(nullptr);

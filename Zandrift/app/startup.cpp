@@ -17,6 +17,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/profiler.h"
+#include "Zandrift/app/racesummary.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 
@@ -242,7 +243,7 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool /*windowed*/) {
     return CZandrift::IsDeviceAcceptable(caps);
 }
 
-void RegisterCallbacks(framework::Framework& framework, CZandrift& app) {
+void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::string* raceSummary) {
     framework.SetDeviceCreatedCallback([&app](gfx::Device& device) {
         app.OnCreateDevice(&device);
         return gfx::kOk;
@@ -252,7 +253,10 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app) {
         return gfx::kOk;
     });
     framework.SetDeviceLostCallback([&app] { app.OnLostDevice(); });
-    framework.SetDeviceDestroyedCallback([&app] { app.OnDestroyDevice(); });
+    framework.SetDeviceDestroyedCallback([&app, raceSummary] {
+        if (raceSummary) *raceSummary = FormatRaceSummary(app, platform::CurrentFolder());
+        app.OnDestroyDevice();
+    });
     framework.SetMessageCallback([&app](const input::WindowMessage& message, bool* noFurtherProcessing) {
         return static_cast<std::intptr_t>(
             app.MsgProc(message.message, message.wParam, message.lParam, noFurtherProcessing));

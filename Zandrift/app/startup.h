@@ -131,7 +131,10 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool windowed);
 
 // Registers the device, message, keyboard and frame callbacks that reach
 // the application object (each does nothing while it is not initialised).
-void RegisterCallbacks(framework::Framework& framework, CZandrift& app);
+// With raceSummary, the race summary of the bikes (FormatRaceSummary, with
+// the current folder) is stored there when the device is destroyed, just
+// before the scene and its bikes go with it.
+void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::string* raceSummary = nullptr);
 
 // A self-test of the neural-network library kept for developers (nothing
 // calls it): a perceptron learns the XOR of two random bits and logs its

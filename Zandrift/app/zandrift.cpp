@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "Neural/diagnostics.h"
@@ -39,11 +38,6 @@ const char* LuaStatusCaption(int status) {
     static constexpr const char* kCaptions[] = {"LUA_ERRRUN", "LUA_ERRSYNTAX", "LUA_ERRMEM", "LUA_ERRERR",
                                                 "LUA_ERRFILE"};
     return status >= 2 && status <= 6 ? kCaptions[status - 2] : "LUA Error";
-}
-
-std::string CurrentFolder() {
-    std::error_code error;
-    return std::filesystem::current_path(error).string();
 }
 
 void ScriptHook(lua_State* L, lua_Debug* ar) {
@@ -738,7 +732,7 @@ void CZandrift::OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID share
 void CZandrift::AssertBox(const char* condition, int line) {
     char text[1024];
     FormatString(text, sizeof(text), "%s Assertion failed:\n%s.\n(%s(%d))(%s)", GetScriptLine(), condition,
-                 kSourceName, line, CurrentFolder().c_str());
+                 kSourceName, line, platform::CurrentFolder().c_str());
     DebugTrace("%s\n", text);
     platform::ShowMessage("ASSERT", text);
 }
@@ -746,7 +740,7 @@ void CZandrift::AssertBox(const char* condition, int line) {
 void CZandrift::NotFoundBox(const char* what, int line) {
     char text[1024];
     FormatString(text, sizeof(text), "%s %s not found.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
-                 line, CurrentFolder().c_str());
+                 line, platform::CurrentFolder().c_str());
     DebugTrace("%s\n", text);
     platform::ShowMessage("ASSERT", text);
 }
@@ -754,7 +748,7 @@ void CZandrift::NotFoundBox(const char* what, int line) {
 void CZandrift::NotCreatedBox(const char* what, int line) {
     char text[1024];
     FormatString(text, sizeof(text), "%s %s not created.\n(%s(%d)(%s))", GetScriptLine(), what, kSourceName,
-                 line, CurrentFolder().c_str());
+                 line, platform::CurrentFolder().c_str());
     DebugTrace("%s\n", text);
     platform::ShowMessage("ASSERT", text);
 }

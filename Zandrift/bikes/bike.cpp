@@ -584,6 +584,7 @@ void CBike::SetState(int state) {
         if (state == kCrashed) {
             for (int c = kSteering; c <= kThrottle; ++c)
                 Control(m_State, c) = 0;
+            ++m_nCrashes;
             OnCrash();
         }
         for (const SJointStop& stop : m_Stops) {

@@ -201,6 +201,7 @@ public:
     float m_fDriveForce = 0;  // size of the last drive force
     int m_nNumber = 0;
     std::string m_szName;
+    int m_nCrashes = 0;  // entries into the crashed state since the bike was made
     int m_bActive = 0;
     int m_bJustPlaced = 0;          // placed since the last state record
     int m_bIncompleteReported = 0;  // the missing part was logged

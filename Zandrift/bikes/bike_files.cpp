@@ -15,16 +15,20 @@ std::string LapTimesFileName(int number) {
     return name;
 }
 
+std::string FormatLapTime(float seconds) {
+    int minutes = 0, wholeSeconds = 0, hundredths = 0;
+    SplitTime(seconds, &minutes, &wholeSeconds, &hundredths);
+    char text[48];
+    FormatString(text, sizeof text, "%02d:%02d.%02d", minutes, wholeSeconds, hundredths);
+    return text;
+}
+
 std::string FormatLapTimes(int number, std::span<const float> lapTimes) {
     char line[96];
     FormatString(line, sizeof line, "Bike %d, Laps %d.\n", number, static_cast<int>(lapTimes.size()));
     std::string text = line;
-    for (std::size_t i = 0; i + 1 < lapTimes.size(); ++i) {
-        int minutes = 0, seconds = 0, hundredths = 0;
-        SplitTime(lapTimes[i], &minutes, &seconds, &hundredths);
-        FormatString(line, sizeof line, "%02d:%02d.%02d\n", minutes, seconds, hundredths);
-        text += line;
-    }
+    for (std::size_t i = 0; i + 1 < lapTimes.size(); ++i)
+        text += FormatLapTime(lapTimes[i]) + "\n";
     return text;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 std::string LapTimesFileName(int number);
+// A lap time as mm:ss.hh (SplitTime's truncated parts).
+std::string FormatLapTime(float seconds);
 // The file's text for a lap-time list whose last entry is the running lap.
 std::string FormatLapTimes(int number, std::span<const float> lapTimes);
 // Replaces the file atomically; false (nothing written) when it cannot be

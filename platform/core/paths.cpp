@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -316,6 +317,11 @@ bool MakeDirectories(std::string_view folder) {
         if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
     }
     return IsDirectory(path);
+}
+
+std::string CurrentFolder() {
+    std::error_code error;
+    return std::filesystem::current_path(error).string();
 }
 
 std::string ExecutableDirectory() {

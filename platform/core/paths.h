@@ -66,4 +66,7 @@ bool MakeDirectories(std::string_view folder);
 // The folder that holds the running executable (no trailing slash).
 std::string ExecutableDirectory();
 
+// The current folder; empty when it cannot be told.
+std::string CurrentFolder();
+
 }  // namespace platform

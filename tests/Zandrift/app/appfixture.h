@@ -7,6 +7,8 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,16 @@ protected:
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) platform::MakeDirectories(name.substr(0, slash));
         ASSERT_TRUE(platform::WriteFileAtomic(name, text));
+    }
+
+    // Copies the folders of the install folder (recursively) into the test's folder.
+    static void CopyFolders(const std::string& from, std::initializer_list<const char*> folders) {
+        for (const char* folder : folders) {
+            std::error_code error;
+            std::filesystem::copy(from + "/" + folder, folder, std::filesystem::copy_options::recursive,
+                                  error);
+            ASSERT_FALSE(error) << folder << ": " << error.message();
+        }
     }
 
     // InitApp with the script and command line, then the device callbacks.

@@ -115,6 +115,38 @@ TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
         EXPECT_FALSE(run.Has(absent)) << absent << "\n" << run.log;
     EXPECT_TRUE(fs::exists("install/profile.txt"));
     EXPECT_NE(run.output.find("zandrift.log"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Race summary"), std::string::npos) << run.output;  // no bikes
+}
+
+// The race of computer riders on the staged data ends after its race length
+// with one summary line per rider. The frame limit is out of reach (fast
+// motion would make its steps run for hours): only the race length ends it.
+TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
+    fs::create_directories("install/ai");
+    fs::create_directories("install/LapTimes");
+    for (const char* folder : {"scripts", "models", "skinning", "textures", "tracks", "UI", "sound"})
+        fs::copy(fs::path(ZD_STAGE_DIR) / folder, fs::path("install") / folder, fs::copy_options::recursive);
+    for (const char* file : {"Evolution.release.so", "Evolution.lua"})
+        fs::copy(fs::path(ZD_STAGE_DIR) / "ai" / file, fs::path("install/ai") / file);
+    const RunResult run = RunProgram(
+        {"-quitafterframe:100000", "script=\"scripts/airace.lua\"", "g_vRaceSeconds=1", "g_bFastMotion=1"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
+    EXPECT_FALSE(run.Has("LUA_ERR")) << run.log;
+    const std::size_t summary = run.output.find("\nRace summary:\n");
+    ASSERT_NE(summary, std::string::npos) << run.output;
+    std::istringstream lines(run.output.substr(summary + 1));
+    std::string line;
+    std::getline(lines, line);
+    for (int number = 1; number <= 10; ++number) {
+        ASSERT_TRUE(std::getline(lines, line)) << run.output;
+        char head[16];
+        std::snprintf(head, sizeof head, "Bike %2d  ", number);
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_NE(line.find("laps   0  best lap        -  crashes "), std::string::npos) << line;
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Lap times of finished laps: " + fs::canonical("install").string() +
+                        "/LapTimes/Bike_<number>.txt");
 }
 
 // Bad input is reported in the log; the program still shuts down by itself.

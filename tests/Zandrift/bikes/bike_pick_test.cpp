@@ -37,12 +37,8 @@ class RacePickTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        for (const char* folder : {"scripts", "models", "skinning", "textures", "tracks", "UI"}) {
-            std::error_code error;
-            std::filesystem::copy(std::string(ZD_STAGE_DIR) + "/" + folder, folder,
-                                  std::filesystem::copy_options::recursive, error);
-            ASSERT_FALSE(error) << folder << ": " << error.message();
-        }
+        CopyFolders(ZD_STAGE_DIR, {"scripts", "models", "skinning", "textures", "tracks", "UI"});
+        if (HasFatalFailure()) return;
         Start("scripts/race.lua");
         ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
         ASSERT_NE(app.m_pPlayerBike, nullptr);

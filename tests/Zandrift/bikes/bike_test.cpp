@@ -203,6 +203,8 @@ TEST_F(BikeSceneTest, StateChangesSwitchJointsCollisionAndStops) {
     EXPECT_EQ(bike->m_State.m_fThrottle, 0);
     bike->SetState(CBike::kCrashed);
     EXPECT_EQ(bike->CountEvents(CBike::kEventCrash), 2);
+    // The crash count counts entries into the state, not calls.
+    EXPECT_EQ(bike->m_nCrashes, 2);
 }
 
 TEST_F(BikeSceneTest, HoldingNeedsAHardBrakeBelowTheMinimumSpeed) {

@@ -171,14 +171,8 @@ TEST_F(ComputerBikeTest, AnUnknownPluginNameIsReportedInsteadOfEndingTheProgram)
 }
 
 TEST_F(ComputerBikeTest, TenBikesRaceOnTheStagedEvolutionPlugin) {
-    InstallPlugin(ZD_EVOLUTION_PLUGIN, "Evolution.release.so");
-    // The shipped parameters with an evaluation period of 1 s instead of 30.
-    std::string script;
-    ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/ai/Evolution.lua", script));
-    const std::size_t period = script.find("0.4, 30, 20,");
-    ASSERT_NE(period, std::string::npos) << "the period's place in Evolution.lua moved";
-    script.replace(period, 12, "0.4, 1, 20,");
-    WriteFile("ai/Evolution.lua", script);
+    InstallEvolutionWithShortPeriod();
+    if (HasFatalFailure()) return;
 
     Race(10, "30, 0.2, 1, 0.2, 1000, 0", "ai/Evolution.nn");
     ASSERT_EQ(app.m_pComputerBike.GetSize(), 10);
