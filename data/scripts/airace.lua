@@ -31,15 +31,8 @@ AI_PARAMETERS = {30, 0.5, 10, 0.2, 2500, 0}
 AI_FILE = "ai/Evolution.nn"
 
 dofile("scripts/bikes.lua")
+dofile("scripts/scene.lua")
 
-local function CreateTrack()
-	if g_pszTrackFilename == "" then
-		zd.TerrainCreateFlat()
-	else
-		zd.TerrainCreateDB(g_pszTrackFilename)
-	end
-	zd.MeshEnableRenderAsArrow(zd.MeshCreate("models/arrow/arrow.x"), 1)
-end
 
 -- On the track: behind waypoint 0 on the first free spot, so the riders
 -- line up one behind the other. Without a track: side by side at the origin.
@@ -72,11 +65,7 @@ function InitApp()
 end
 
 function InitScene()
-	zd.AmbientLightSetColor(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45, 0.45, 0.45)
-	zd.DirectionalLightSetColor(1, 1, 1)
-	zd.DirectionalLightSetDirection(1, 1, 1)
-	zd.CameraSetProjection(10, 10000, 0.785398)
-	zd.PhysicSetProperties(-981, 0.001, 10, 1)
+	SetUpWorld()
 	CreateTrack()
 
 	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
@@ -84,8 +73,7 @@ function InitScene()
 	CreateComputerRiders(AI_FILE)
 	-- The camera follows the first rider, or the player when there is one.
 	if g_bPlayer == 1 then CreatePlayer() end
-	zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 1, 0.3, 0, 0.4, 0, 0.8, 0, 1)
-	zd.CameraSetMode(2)
+	CreateCamera()
 end
 
 function UpdateScene(dt)
