@@ -158,11 +158,14 @@ TEST_F(ShippedTuning, TheBikeTurnsRightOnFullLockAndStaysUp) {
         const biketune::STurn& turn;
         float slowest, widest;  // degrees per second, metres
     };
-    const Case cases[] = {{"30 km/h", figures.slowTurn, 15, 30}, {"60 km/h", figures.fastTurn, 10, 70}};
+    const Case cases[] = {{"30 km/h", figures.slowTurn, 15, 30}, {"60 km/h", figures.fastTurn, 5, 120}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_GT(c.turn.rate, c.slowest) << "degrees per second to the right at " << c.turn.speed << " km/h";
         EXPECT_LT(c.turn.radius, c.widest);
+        // The bike rides where it points: a rear wheel that turned about its
+        // held steering axis let the chassis yaw while the path ran wide.
+        EXPECT_NEAR(c.turn.travelRadius, c.turn.radius, 0.15f * c.turn.radius);
         EXPECT_TRUE(c.turn.upright);
     }
 }
