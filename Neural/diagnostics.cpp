@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
@@ -25,28 +26,9 @@ constexpr std::size_t kFatalTextSize = 4096;
 constexpr std::size_t kTraceTextSize = 2048;
 constexpr std::size_t kVersionBufferSize = 256;
 
-int FormatStringV(char* destination, std::size_t size, const char* format, va_list arguments) {
-    if (size == 0) return 0;
-    const int wanted = std::vsnprintf(destination, size, format, arguments);
-    if (wanted < 0) {
-        destination[0] = '\0';
-        return 0;
-    }
-    if (static_cast<std::size_t>(wanted) < size) return wanted;
-    const std::size_t kept = platform::TrimPartialUtf8(destination, size - 1);
-    destination[kept] = '\0';
-    return static_cast<int>(kept);
-}
-
 void WriteToLog(std::string_view text) {
     if (!g_logFile) return;
     std::fwrite(text.data(), 1, text.size(), g_logFile.get());
-}
-
-void WriteToDebugOutput(std::string_view text) {
-    const char* enabled = std::getenv("ZANDRIFT_DEBUG_OUTPUT");
-    if (!enabled || !*enabled) return;
-    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 // The box is shown, then the program ends with a breakpoint trap (a debugger
@@ -91,20 +73,17 @@ void SetFatalHandler(FatalHandler handler) {
 }
 
 void DebugTrace(const char* format, ...) {
-    char text[kTraceTextSize];
     va_list arguments;
     va_start(arguments, format);
-    const int length = FormatStringV(text, sizeof text, format, arguments);
+    platform::TraceV(format, arguments);
     va_end(arguments);
-    WriteToLog(std::string_view(text, length));
-    WriteToDebugOutput(std::string_view(text, length));
 }
 
 int MessageBoxf(const char* format, ...) {
     char text[kTraceTextSize];
     va_list arguments;
     va_start(arguments, format);
-    FormatStringV(text, sizeof text, format, arguments);
+    platform::FormatTextV(text, sizeof text, format, arguments);
     va_end(arguments);
     return platform::ShowMessage("Msg", text);
 }
@@ -112,7 +91,7 @@ int MessageBoxf(const char* format, ...) {
 int FormatString(char* destination, std::size_t size, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    const int length = FormatStringV(destination, size, format, arguments);
+    const int length = platform::FormatTextV(destination, size, format, arguments);
     va_end(arguments);
     return length;
 }
@@ -121,12 +100,12 @@ void OpenLogFile(const char* fileName) {
     CloseLogFile();
     if (!fileName) return;
     g_logFile = platform::OpenFile(fileName, "wt");
-    if (g_logFile) platform::SetMessageLog(WriteToLog);
+    if (g_logFile) platform::SetLogWriter(WriteToLog);
 }
 
 int CloseLogFile() {
     if (!g_logFile) return 0;
-    platform::SetMessageLog(nullptr);
+    platform::SetLogWriter(nullptr);
     return std::fclose(g_logFile.release());
 }
 

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/log.h"
+
 namespace platform {
 namespace {
 
 MessageSink* g_sink = nullptr;
 MessageMode g_mode = MessageMode::Auto;
-MessageLogFunction g_log = nullptr;
 
 constexpr const char* kBoxesVariable = "ZANDRIFT_MESSAGE_BOXES";
 
@@ -47,7 +48,7 @@ int ShowHeadless(const MessageRequest& request) {
     }
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
-    if (g_log) g_log(line);
+    WriteLog(line);
     return request.defaultResult;
 }
 
@@ -73,7 +74,7 @@ int ShowWindowed(const MessageRequest& request) {
                                      nullptr};
     int chosen = 0;
     if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 0) return ShowHeadless(request);
-    if (g_log) g_log("[" + request.caption + "] " + request.text + "\n");
+    WriteLog("[" + request.caption + "] " + request.text + "\n");
     return chosen;
 }
 
@@ -101,10 +102,6 @@ bool MessagesAreHeadless() {
             break;
     }
     return BoxesDisabledByEnvironment() || !DisplayPresent();
-}
-
-void SetMessageLog(MessageLogFunction log) {
-    g_log = log;
 }
 
 void SetMessageSink(MessageSink* sink) {

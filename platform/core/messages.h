@@ -1,7 +1,8 @@
 // The message service: every message box of the program goes through it.
 // With a display it shows an SDL message box; headless (no display, or the
 // game's "noerrormsgboxes"/"headless" options) it writes the caption and text
-// to standard error and to the log and answers with the default button.
+// to standard error and to the log (platform/core/log.h) and answers with the
+// default button.
 // Tests install a recorder and assert caption and text. No box ever blocks
 // an unattended run.
 #pragma once
@@ -40,11 +41,6 @@ int ShowMessage(std::string_view caption, std::string_view text, MessageButtons 
 enum class MessageMode { Auto, Window, Headless };
 void SetMessageMode(MessageMode mode);
 bool MessagesAreHeadless();
-
-// Where headless boxes are logged besides standard error (the diagnostics
-// module's log file). Null: standard error only.
-using MessageLogFunction = void (*)(std::string_view line);
-void SetMessageLog(MessageLogFunction log);
 
 // Replaces the built-in boxes (tests); null restores them.
 void SetMessageSink(MessageSink* sink);

@@ -1,6 +1,7 @@
 #include "platform/core/text.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -169,6 +170,19 @@ std::size_t TrimPartialUtf8(const char* text, std::size_t length) {
         return DecodeAt(view, start).truncated ? start : length;
     }
     return length;
+}
+
+int FormatTextV(char* destination, std::size_t size, const char* format, va_list arguments) {
+    if (size == 0) return 0;
+    const int wanted = std::vsnprintf(destination, size, format, arguments);
+    if (wanted < 0) {
+        destination[0] = '\0';
+        return 0;
+    }
+    if (static_cast<std::size_t>(wanted) < size) return wanted;
+    const std::size_t kept = TrimPartialUtf8(destination, size - 1);
+    destination[kept] = '\0';
+    return static_cast<int>(kept);
 }
 
 void WriteUtf16LEField(std::string_view text, void* field, std::size_t bytes) {

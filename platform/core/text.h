@@ -2,6 +2,7 @@
 // that store wide characters store UTF-16LE explicitly.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ std::string SanitizeUtf8(std::string_view text);
 // Length of the text without a multi-byte sequence that was cut off at its
 // end (used when a formatted text is cut to fit a buffer).
 std::size_t TrimPartialUtf8(const char* text, std::size_t length);
+
+// vsnprintf into the caller's buffer of the given size; a text that does not
+// fit is cut at a character boundary, and the buffer is always terminated
+// (unless its size is 0). Returns the bytes written, without the terminator.
+int FormatTextV(char* destination, std::size_t size, const char* format, va_list arguments);
 
 // Fixed-size UTF-16LE fields of binary files. Writing cuts at a character
 // boundary, always leaves a terminating zero and zero-fills the rest;

@@ -1,6 +1,6 @@
 #include "platform/framework/dialogdevice.h"
 
-#include "Neural/diagnostics.h"
+#include "platform/core/log.h"
 #include "platform/framework/dialogresources.h"
 #include "platform/gfx/texturefile.h"
 
@@ -81,8 +81,8 @@ const gfx::TexturePtr& DeviceDialogRenderer::TextureFor(int index) {
     if (gfx::Failed(gfx::CreateTextureFromFileEx(*device_, node->fileName, DialogTextureParams(),
                                                  &slot.texture, nullptr, &error))) {
         slot.texture.reset();
-        DebugTrace("Dialog texture \"%s\" could not be loaded (%s); controls draw without it.\n",
-                   node->fileName.c_str(), error.c_str());
+        platform::Trace("Dialog texture \"%s\" could not be loaded (%s); controls draw without it.\n",
+                        node->fileName.c_str(), error.c_str());
     }
     return slot.texture;
 }
@@ -98,8 +98,8 @@ gfx::DeviceFont* DeviceDialogRenderer::FontFor(int index) {
     slot.font = std::make_unique<gfx::DeviceFont>(*device_);
     std::string error;
     if (gfx::Failed(slot.font->Create(desc, &error)))
-        DebugTrace("Dialog font \"%s\" %d could not be opened: %s\n", desc.faceName.c_str(), desc.height,
-                   error.c_str());
+        platform::Trace("Dialog font \"%s\" %d could not be opened: %s\n", desc.faceName.c_str(), desc.height,
+                        error.c_str());
     return slot.font->IsValid() ? slot.font.get() : nullptr;
 }
 

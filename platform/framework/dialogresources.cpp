@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "Neural/diagnostics.h"
+#include "platform/core/log.h"
 #include "platform/core/text.h"
 #include "platform/framework/dialogrenderer.h"
 
@@ -63,8 +63,8 @@ bool DialogResourceManager::CreateFont(int index) {
     auto font = std::make_unique<gfx::Font>();
     std::string error;
     if (!font->Create({node.faceName, node.height, node.weight, node.italic}, error, fontFolders_)) {
-        DebugTrace("Dialog font \"%s\" %d could not be created: %s\n", node.faceName.c_str(), node.height,
-                   error.c_str());
+        platform::Trace("Dialog font \"%s\" %d could not be created: %s\n", node.faceName.c_str(),
+                        node.height, error.c_str());
         return false;
     }
     node.font = std::move(font);

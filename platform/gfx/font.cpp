@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Neural/diagnostics.h"
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 
 namespace gfx {
@@ -83,7 +83,7 @@ std::string FindFontFile(const FontDesc& desc, const std::vector<std::string>& f
     bool fellBack = false;
     const std::string file = FontFileName(desc.faceName, desc.weight, desc.italic, &fellBack);
     if (fellBack) {
-        DebugTrace("Font face \"%s\" is not known; using %s.\n", desc.faceName.c_str(), file.c_str());
+        platform::Trace("Font face \"%s\" is not known; using %s.\n", desc.faceName.c_str(), file.c_str());
     }
     std::string searched;
     for (const std::string& folder : folders) {

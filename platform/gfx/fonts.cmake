@@ -10,4 +10,4 @@ add_library(zd_gfxfont STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fontcompose.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fontlayout.cpp)
 target_include_directories(zd_gfxfont PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(zd_gfxfont PUBLIC zd_core PRIVATE zd_diagnostics PkgConfig::FREETYPE)
+target_link_libraries(zd_gfxfont PUBLIC zd_core PRIVATE PkgConfig::FREETYPE)

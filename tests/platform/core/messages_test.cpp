@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
+
 namespace {
 
 std::vector<std::string> g_logged;
@@ -44,12 +46,12 @@ TEST(Messages, HeadlessBoxGoesToStandardErrorAndLogAndAnswersTheDefault) {
     platform::SetMessageMode(platform::MessageMode::Headless);
     EXPECT_TRUE(platform::MessagesAreHeadless());
     g_logged.clear();
-    platform::SetMessageLog(RecordLog);
+    platform::SetLogWriter(RecordLog);
     testing::internal::CaptureStderr();
     const int answer =
         platform::ShowMessage("Question", "Full Screen ?", platform::MessageButtons::YesNo, platform::kIdYes);
     const std::string err = testing::internal::GetCapturedStderr();
-    platform::SetMessageLog(nullptr);
+    platform::SetLogWriter(nullptr);
     platform::SetMessageMode(platform::MessageMode::Auto);
 
     EXPECT_EQ(answer, platform::kIdYes);

@@ -1,0 +1,45 @@
+#include "platform/core/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/text.h"
+
+namespace platform {
+namespace {
+
+LogWriter g_writer = nullptr;
+
+constexpr std::size_t kTraceTextSize = 2048;
+
+void WriteToDebugOutput(std::string_view text) {
+    const char* enabled = std::getenv("ZANDRIFT_DEBUG_OUTPUT");
+    if (!enabled || !*enabled) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+}  // namespace
+
+void SetLogWriter(LogWriter writer) {
+    g_writer = writer;
+}
+
+void WriteLog(std::string_view text) {
+    if (g_writer) g_writer(text);
+}
+
+void Trace(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    TraceV(format, arguments);
+    va_end(arguments);
+}
+
+void TraceV(const char* format, va_list arguments) {
+    char text[kTraceTextSize];
+    const int length = FormatTextV(text, sizeof text, format, arguments);
+    WriteLog(std::string_view(text, length));
+    WriteToDebugOutput(std::string_view(text, length));
+}
+
+}  // namespace platform
