@@ -84,7 +84,8 @@ void CWebBanner::StartDownload(CZandrift* app, int mode) {
 
 void CWebBanner::StartDownload(CZandrift* app, const std::string& address) {
     m_pApp = app;
-    if (address.empty() || m_Thread.joinable()) return;
+    if (address.empty() || m_bStarted) return;
+    m_bStarted = true;
     m_Address = address;
     m_Buffer.clear();
     m_Thread = std::thread(&CWebBanner::Download, this);

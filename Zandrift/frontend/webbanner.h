@@ -46,7 +46,8 @@ public:
     // Starts the download of the address the settings file gives for the
     // mode (0 the screensaver's run, 1 the game); none set: nothing happens.
     void StartDownload(CZandrift* app, int mode);
-    // Starts fetching `address` on the download thread (once; empty: none).
+    // Starts fetching `address` on the download thread (at most once per
+    // banner; empty: none).
     void StartDownload(CZandrift* app, const std::string& address);
     // Ends a running download and waits for its thread.
     void StopDownload();
@@ -87,6 +88,7 @@ private:
     std::atomic<int> m_bDone{0};
     std::atomic<bool> m_bFinished{false};
     std::atomic<bool> m_bAbort{false};
+    bool m_bStarted = false;  // the file is fetched at most once
     std::string m_Address;
     SBannerHeader m_Header;
     net::Fetcher m_Fetcher = net::HttpGet;

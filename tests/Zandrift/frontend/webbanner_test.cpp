@@ -91,15 +91,16 @@ TEST(UnscrambleBanner, GoldenWords) {
     }
 }
 
+// A file of 68 bytes and a 3-byte tail has no scrambled word; with one more
+// whole word only that word changes.
 TEST(UnscrambleBanner, PartialTailWordIsLeftAlone) {
     for (std::size_t size : {71u, 75u}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\x11');
         UnscrambleBanner(bytes);
-        EXPECT_EQ(bytes.substr(size - 3), "\x11\x11\x11");
-        EXPECT_EQ(bytes.substr(0, 68), std::string(68, '\x11'));
-        EXPECT_EQ(size == 75 ? Word(bytes, 68) : 0x11111111u,
-                  size == 75 ? 0x11111111u ^ 0x5A3D96E1u : 0x11111111u);
+        std::string expected(size, '\x11');
+        if (size == 75) expected.replace(68, 4, "\xF0\x87\x2C\x4B");  // 0x11111111 ^ 0x5A3D96E1
+        EXPECT_EQ(bytes, expected);
     }
 }
 
