@@ -127,7 +127,7 @@ int CZandrift::OnFrameMove(double, float elapsed) {
 }
 
 int CZandrift::FrameMove(float elapsed) {
-    m_WebBanner.CreateTextureIfComplete(m_pd3dDevice);
+    m_WebBanner.CreateTexture();
     const float dt = std::min(m_Physic.GetTimeStep(elapsed), kMaxFrameTime);
     if (m_bQuit) {
         if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) {
@@ -396,7 +396,7 @@ void CZandrift::Render(float elapsed) {
     }
     m_WayPoints.UpdateHud();
     RenderHud(elapsed);
-    if (race) m_WebBanner.Render(!m_bMapMode);
+    if (race) m_WebBanner.Render(elapsed, m_bMapMode ? 0 : 1);
     RenderGAStatus();
     if (!m_bCameraActive) m_PickHelper.Render();
     m_Dialog.SetText(kStaticPaused, m_bPaused ? "PAUSED\n" : "");

@@ -17,6 +17,7 @@
 #include "Zandrift/bikes/computerbike.h"
 #include "Zandrift/bikes/obstacles.h"
 #include "Zandrift/frontend/menudialog.h"
+#include "Zandrift/frontend/webbanner.h"
 #include "Zandrift/scene/camera.h"
 #include "Zandrift/scene/frustum.h"
 #include "Zandrift/scene/pick.h"
@@ -41,12 +42,6 @@ class CPhysicObject;
 class CGenAlg {};
 
 // ---- Front end ------------------------------------------------------------------------
-
-class CWebBanner {
-public:
-    void CreateTextureIfComplete(gfx::Device*) {}
-    void Render(bool /*mapModeOff*/) {}
-};
 
 // The menu dialog: the static texts the frame loop writes (3 pause, 9 loading
 // text, 34 fast-motion factor, 120 version) and the edit-box focus.

@@ -185,12 +185,14 @@ void AppInit(CZandrift& app, const SAppStart& start) {
     if (keyboard && app.GetInput().Create() != kInputOk) DebugTrace("The keyboard could not be opened.\n");
     switch (start.mode) {
         case CScreenSaverSettings::kFullScreen:
+            app.m_WebBanner.StartDownload(&app, 0);
             app.InitApp(nullptr, MakeScreenSaverRunCommandLine(start.race).c_str());
             break;
         case CScreenSaverSettings::kPreview:
             app.InitApp(nullptr, MakeScreenSaverPreviewCommandLine(start.race).c_str());
             break;
         default:
+            app.m_WebBanner.StartDownload(&app, 1);
             app.InitApp(kStartScript, start.commandLine.c_str());
             break;
     }
@@ -211,6 +213,7 @@ bool HasScene(CZandrift& app) {
 }
 
 void AppShutdown(CZandrift& app) {
+    app.m_WebBanner.StopDownload();
     app.OnLostDevice();
     app.OnDestroyDevice();
     ProfilerWriteReport();

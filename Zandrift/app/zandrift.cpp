@@ -410,6 +410,7 @@ int CZandrift::DeleteDeviceObjects() {
 int CZandrift::OnCreateDevice(gfx::Device* device) {
     if (!m_bInitialised) return 0;
     m_Draw.CreateDeviceObjects(device);
+    m_WebBanner.SetDevice(device);
     return InitDeviceObjects(device);
 }
 
@@ -430,6 +431,7 @@ int CZandrift::OnDestroyDevice() {
     if (!m_bInitialised) return 0;
     // The choices are saved while the device and the scripts still exist.
     if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame) WriteConfig();
+    m_WebBanner.Release();
     m_Draw.DeleteDeviceObjects();
     DeleteDeviceObjects();
     m_Draw.ReleaseBuffers();

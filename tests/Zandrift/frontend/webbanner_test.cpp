@@ -1,0 +1,300 @@
+#include "Zandrift/frontend/webbanner.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/paths.h"
+#include "platform/core/settings.h"
+#include "tests/Zandrift/app/appfixture.h"
+#include "tests/support/httpserver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t Word(const std::string& bytes, std::size_t offset) {
+    std::uint32_t word = 0;
+    for (int i = 3; i >= 0; --i)
+        word = (word << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return word;
+}
+
+void Put(std::string& bytes, std::size_t offset, const void* value) {
+    std::memcpy(bytes.data() + offset, value, 4);
+}
+
+// A 24-bit bottom-up BMP of the size, every pixel grey.
+std::string Bmp(int width, int height) {
+    const int stride = (width * 3 + 3) & ~3;
+    std::string bytes(54 + static_cast<std::size_t>(stride) * height, '\x80');
+    std::memset(bytes.data(), 0, 54);
+    const std::int32_t fileSize = static_cast<std::int32_t>(bytes.size()), dataOffset = 54, infoSize = 40;
+    const std::int32_t planesAndBits = 1 | (24 << 16);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put(bytes, 2, &fileSize);
+    Put(bytes, 10, &dataOffset);
+    Put(bytes, 14, &infoSize);
+    Put(bytes, 18, &width);
+    Put(bytes, 22, &height);
+    Put(bytes, 26, &planesAndBits);
+    return bytes;
+}
+
+// A banner file as a server holds it: mark, header, image, scrambled.
+std::string Banner(const SBannerHeader& header, const std::string& image) {
+    std::string bytes(kBannerImageOffset, '\0');
+    bytes.replace(0, 4, std::string("adv\0", 4));
+    const float floats[4] = {header.x, header.y, header.w, header.h};
+    for (int i = 0; i < 4; ++i)
+        Put(bytes, kBannerHeaderOffset + 4 * i, &floats[i]);
+    Put(bytes, 24, &header.nScale);
+    Put(bytes, 28, &header.nQuad);
+    Put(bytes, 32, &header.nMap);
+    bytes += image;
+    UnscrambleBanner(bytes);
+    return bytes;
+}
+
+// Waits for the download thread to hand over or give up.
+void WaitForDownload(const CWebBanner& banner) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (banner.IsDownloading() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(banner.IsDownloading());
+}
+
+// The scrambling's fixed points: word 17 is the first key, keys OR the word
+// index into the constant (so bits it already has stay), the header and a
+// trailing partial word are never touched.
+TEST(UnscrambleBanner, GoldenWords) {
+    struct Case {
+        std::size_t size, offset;
+        std::uint32_t word;
+    } cases[] = {
+        {72, 68, 0x5A3D96E1},      // k = 17 on a zero word
+        {76, 72, 0x5A3DB6E1},      // k = 18
+        {1028, 1024, 0x5A3C96E1},  // k = 256: bit 20 is already in the constant
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string bytes(c.size, '\0');
+        UnscrambleBanner(bytes);
+        EXPECT_EQ(Word(bytes, c.offset), c.word);
+        EXPECT_EQ(bytes.substr(0, 68), std::string(68, '\0'));
+        UnscrambleBanner(bytes);
+        EXPECT_EQ(bytes, std::string(c.size, '\0'));
+    }
+}
+
+// A file of 68 bytes and a 3-byte tail has no scrambled word; with one more
+// whole word only that word changes.
+TEST(UnscrambleBanner, PartialTailWordIsLeftAlone) {
+    for (std::size_t size : {71u, 75u}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\x11');
+        UnscrambleBanner(bytes);
+        std::string expected(size, '\x11');
+        if (size == 75) expected.replace(68, 4, "\xF0\x87\x2C\x4B");  // 0x11111111 ^ 0x5A3D96E1
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
+TEST(ParseBanner, ReadsTheHeaderAndUnscramblesTheImage) {
+    const SBannerHeader header{-12.5f, 300, 128, 64, 1, 0, 1};
+    std::string bytes = Banner(header, "IMAGE");
+    SBannerHeader read;
+    ASSERT_TRUE(ParseBanner(bytes, read));
+    EXPECT_EQ(std::make_tuple(read.x, read.y, read.w, read.h, read.nScale, read.nQuad, read.nMap),
+              std::make_tuple(-12.5f, 300.0f, 128.0f, 64.0f, 1, 0, 1));
+    EXPECT_EQ(bytes.substr(kBannerImageOffset), "IMAGE");
+}
+
+TEST(ParseBanner, RefusesFilesThatAreNotBannersOrCarryNoImage) {
+    const std::string good = Banner({}, "I");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the mark only", std::string("adv\0", 4)},
+        {"header only", good.substr(0, 36)},
+        {"exactly 68 bytes", good.substr(0, 68)},
+        {"wrong mark", "adx" + good.substr(3)},
+        {"mark without its NUL", "advX" + good.substr(4)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBannerHeader header;
+        EXPECT_FALSE(ParseBanner(c.bytes, header));
+    }
+}
+
+// The whole path on the game's application object: the address from the
+// settings file, the download from a local server, the texture and the
+// drawing on the race screen.
+class WebBannerTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        setenv("XDG_CONFIG_HOME", platform::CurrentFolder().c_str(), 1);
+        StartCounting();
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        AppTest::TearDown();
+    }
+
+    void Download(const std::string& file, int mode = 1) {
+        TestHttpServer server({.body = file});
+        platform::SettingsStore settings;
+        settings.SetString(CWebBanner::kSettingsSection, CWebBanner::kAddressNames[mode], server.Url());
+        ASSERT_TRUE(settings.Save());
+        app.m_WebBanner.StartDownload(&app, mode);
+        WaitForDownload(app.m_WebBanner);
+        app.m_WebBanner.CreateTexture();
+    }
+
+    std::vector<DrawnRectangle> Drawn(int flag) {
+        device.ClearCalls();
+        device.BeginScene();
+        app.m_Draw.BeginScene();
+        app.m_WebBanner.Render(0.01f, flag);
+        app.m_Draw.EndScene();
+        device.EndScene();
+        return DrawnRectangles();
+    }
+};
+
+TEST_F(WebBannerTest, SpriteBannerIsCentredOnItsPlace) {
+    Download(Banner({400, 300, 0, 0, 0, 0, 1}, Bmp(100, 50)));
+    ASSERT_TRUE(app.m_WebBanner.GetTexture());
+    gfx::SurfaceDesc desc;
+    app.m_WebBanner.GetTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.width, 512);
+    EXPECT_EQ(desc.height, 512);
+    const std::vector<DrawnRectangle> drawn = Drawn(1);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].x * 640, 350.5f);
+    EXPECT_FLOAT_EQ(drawn[0].y * 480, 275.5f);
+    EXPECT_FLOAT_EQ(drawn[0].width * 640, 512);
+    EXPECT_FLOAT_EQ(drawn[0].z, 0.1f);
+    EXPECT_TRUE(Drawn(0).empty());  // map mode on
+}
+
+TEST_F(WebBannerTest, ScaledQuadBannerShowsOnlyInMapModeWithMapFlagZero) {
+    Download(Banner({400, 300, 160, 60, 1, 1, 0}, Bmp(16, 8)), 0);
+    ASSERT_TRUE(app.m_WebBanner.GetTexture());
+    EXPECT_TRUE(Drawn(1).empty());
+    const std::vector<DrawnRectangle> drawn = Drawn(0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(drawn[0].y, 0.5f);
+    EXPECT_FLOAT_EQ(drawn[0].width, 0.2f);
+    EXPECT_FLOAT_EQ(drawn[0].height, 0.1f);
+}
+
+// The banner is used once: a second poll builds nothing, and after the device
+// is destroyed and created again it stays away.
+TEST_F(WebBannerTest, BannerIsUsedOnce) {
+    Download(Banner({400, 300, 0, 0, 0, 0, 1}, Bmp(4, 4)));
+    ASSERT_TRUE(app.m_WebBanner.GetTexture());
+    app.m_WebBanner.Release();
+    app.m_WebBanner.SetDevice(&device);
+    app.m_WebBanner.CreateTexture();
+    EXPECT_FALSE(app.m_WebBanner.GetTexture());
+    EXPECT_TRUE(Drawn(1).empty());
+}
+
+TEST_F(WebBannerTest, NoAddressFetchesNothing) {
+    int fetches = 0;
+    app.m_WebBanner.SetFetcher(
+        [&](const std::string&, const net::FetchLimits&, const std::atomic<bool>&, std::string&) {
+            ++fetches;
+            return net::FetchResult::kFailed;
+        });
+    for (int mode : {0, 1, 2})
+        app.m_WebBanner.StartDownload(&app, mode);
+    app.m_WebBanner.StopDownload();
+    EXPECT_EQ(fetches, 0);
+}
+
+// Every answer that is not a whole, valid banner leaves the game without one.
+TEST(WebBanner, BadAnswersGiveNoBanner) {
+    const std::string good = Banner({400, 300, 0, 0, 0, 0, 1}, Bmp(4, 4));
+    std::string oversized = Banner({400, 300, 0, 0, 0, 1, 1}, Bmp(4, 4));
+    oversized.resize(kBannerBufferSize + 1, '\0');
+    struct Case {
+        const char* name;
+        SHttpReply reply;
+    } cases[] = {
+        {"stalled", {.body = good, .sent = 100, .stall = true}},
+        {"over the buffer", {.body = oversized}},
+        {"over the buffer, no length", {.body = oversized, .contentLength = false}},
+        {"cut short", {.body = good, .sent = good.size() - 10}},
+        {"wrong mark", {.body = "adx" + good.substr(3)}},
+        {"no image", {.body = good.substr(0, 68)}},
+        {"image the loader cannot read", {.body = Banner({}, "not an image")}},
+        {"not found", {.status = 404, .body = good}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::RecordingDevice device{640, 480};
+        TestHttpServer server(c.reply);
+        CWebBanner banner;
+        banner.SetLimits({.totalSeconds = 2, .lowSpeedSeconds = 60});
+        banner.SetDevice(&device);
+        banner.StartDownload(nullptr, server.Url());
+        WaitForDownload(banner);
+        banner.CreateTexture();
+        EXPECT_FALSE(banner.GetTexture());
+    }
+    CWebBanner refused;
+    refused.StartDownload(nullptr, TestHttpServer::RefusedUrl());
+    WaitForDownload(refused);
+    refused.CreateTexture();
+    EXPECT_FALSE(refused.GetTexture());
+}
+
+// The texture waits for both the finished download and a device.
+TEST(WebBanner, TextureWaitsForTheDownloadAndTheDevice) {
+    std::atomic<bool> release{false};
+    CWebBanner banner;
+    banner.SetFetcher(
+        [&](const std::string&, const net::FetchLimits&, const std::atomic<bool>&, std::string& body) {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            body = Banner({400, 300, 0, 0, 0, 1, 1}, Bmp(4, 4));
+            return net::FetchResult::kOk;
+        });
+    banner.StartDownload(nullptr, "http://banner.invalid/");
+    gfx::RecordingDevice device{640, 480};
+    banner.SetDevice(&device);
+    banner.CreateTexture();
+    EXPECT_FALSE(banner.GetTexture());
+    banner.SetDevice(nullptr);
+    release = true;
+    WaitForDownload(banner);
+    banner.CreateTexture();
+    EXPECT_FALSE(banner.GetTexture());
+    banner.SetDevice(&device);
+    banner.CreateTexture();
+    EXPECT_TRUE(banner.GetTexture());
+}
+
+TEST(WebBanner, ExitAbortsARunningDownloadPromptly) {
+    TestHttpServer server({.body = std::string(1000, 'b'), .sent = 10, .stall = true});
+    auto banner = std::make_unique<CWebBanner>();
+    banner->StartDownload(nullptr, server.Url());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(banner->IsDownloading());
+    const auto start = Clock::now();
+    banner.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace
