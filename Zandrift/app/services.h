@@ -1,16 +1,12 @@
 // The engine services the application object embeds and calls every frame:
 // the camera, frustum, picker, bike and obstacle list from their own
 // headers, the computer bike and the plug-in loader from theirs, the menu
-// dialog from the front end, and placeholders for the genetic algorithm, the
-// banner and the screensaver settings. Each placeholder offers exactly the
+// dialog and the banner from the front end, and placeholders for the genetic
+// algorithm and the screensaver settings. Each placeholder offers exactly the
 // operations the application object uses, with the behaviour of an empty
 // scene (nothing created, nothing drawn); the issues that build each service
 // replace its class with the real one.
 #pragma once
-
-#include <map>
-#include <string>
-#include <vector>
 
 #include "Zandrift/bikes/BikeAIHelper.h"
 #include "Zandrift/bikes/bike.h"
@@ -43,8 +39,6 @@ class CGenAlg {};
 
 // ---- Front end ------------------------------------------------------------------------
 
-// The menu dialog: the static texts the frame loop writes (3 pause, 9 loading
-// text, 34 fast-motion factor, 120 version) and the edit-box focus.
 // The screensaver's mode (0 game, 1 configuration, 2 preview, 3 full-screen
 // run), its any-key flag and its close request.
 class CScreenSaverSettings {
