@@ -482,6 +482,7 @@ private:
     void HandOutGenome(CComputerBike* bike);
     void EndGeneration();
     void SwitchGATrack();
+    static void RestartLap(SCheckpointState& state);
     SResults CollectResults();
 
     CFrameworkLink m_DefaultFramework;

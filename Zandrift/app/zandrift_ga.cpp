@@ -176,8 +176,21 @@ void CZandrift::SwitchGATrack() {
         CBike* bike = m_pBike[i];
         if (!bike) continue;
         bike->PlaceOnTrack(0, 0, 1, 1, 0.0f);
-        bike->GetCheckpointState().m_nNextCheckpoint = 0;
+        RestartLap(bike->GetCheckpointState());
     }
+}
+
+void CZandrift::RestartLap(SCheckpointState& state) {
+    // The bike stands just behind the start. Passing it would end the lap
+    // it was riding on the old track as if it had been finished: instead
+    // that lap starts again from here and ends at the next pass of the start.
+    state.m_bPreviousStored = false;
+    if (state.m_LapTimes.empty()) {
+        state.m_nNextCheckpoint = 0;  // its first pass starts its first lap
+        return;
+    }
+    state.m_LapTimes.back() = 0;
+    state.m_nNextCheckpoint = 1;
 }
 
 float CZandrift::GetGenerationTime() {

@@ -172,4 +172,18 @@ TEST_F(GATest, BikesRideTheirEvaluationsOutAndTheStatusFollows) {
     EXPECT_NE(text.find("\n004\n"), std::string::npos) << text;
 }
 
+TEST_F(GATest, OldResultsJoinTheBikesLapTimesAndTheResultsAreRewritten) {
+    StartGA(2, "30, 0, 10, 0, 1000, 0", "10, 4, 2, 0.1, 0.7, 0.3, 0.2");
+    app.ReadOldResults();  // no old results file: nothing happens
+    EXPECT_FALSE(platform::FileExists("LapTimes/Results.txt"));
+
+    WriteFile("LapTimes/OldResults.txt", "01:15.5 00:30.0\n01:00.0\n");
+    app.ReadOldResults();
+    EXPECT_EQ(Computer(0)->GetCheckpointState().m_LapTimes, (std::vector<float>{75.5f, 60.0f}));
+    EXPECT_EQ(Computer(1)->GetCheckpointState().m_LapTimes, (std::vector<float>{30.0f}));
+    std::string results;
+    ASSERT_TRUE(platform::ReadFileBytes("LapTimes/Results.txt", results));
+    EXPECT_EQ(results, "\nBikes:\n1: 2: Average:\n01:15.50 00:00.00 01:15.50 \n");
+}
+
 }  // namespace

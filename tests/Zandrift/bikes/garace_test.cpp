@@ -48,7 +48,7 @@ protected:
 TEST_F(GARaceTest, GenerationsEndAndTheRidersMoveOnToTheNextTrack) {
     MakeNetworkFile("ai/garace.nn");
     if (HasFatalFailure()) return;
-    Start("scripts/garace.lua", "g_nGARiders=2 g_nGAPopulation=2 g_vGAEvaluation=0.2");
+    Start("scripts/garace.lua", "g_nGARiders=2 g_nGAPopulation=2 g_vGAEvaluation=2");
     ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
     ASSERT_NE(app.m_pGA, nullptr);
     ASSERT_EQ(app.m_pComputerBike.GetSize(), 2);
@@ -57,15 +57,26 @@ TEST_F(GARaceTest, GenerationsEndAndTheRidersMoveOnToTheNextTrack) {
     EXPECT_EQ(app.m_DirtBike.m_TrackFileName, "tracks/long.tra");
 
     // Generation 0 ends back on the list's first track, generation 1 on the second.
-    StepUntil(200, [&] { return app.m_GAAverageFitness.size() >= 2; });
+    StepUntil(1000, [&] { return app.m_GAAverageFitness.size() >= 1; });
+    ASSERT_EQ(app.m_GAAverageFitness.size(), 1u);
+    EXPECT_EQ(app.m_DirtBike.m_TrackFileName, "tracks/long.tra");
+    // Each rider passed the start once: its first lap is running. Moved back
+    // behind the start, it rides that lap again instead of ending it.
+    for (int i = 0; i < 2; ++i) {
+        const SCheckpointState& state = app.m_pComputerBike[i]->GetCheckpointState();
+        ASSERT_EQ(state.m_LapTimes.size(), 1u) << i;
+        EXPECT_LT(state.m_LapTimes[0], 0.1f) << i;
+        EXPECT_EQ(state.m_nNextCheckpoint, 1) << i;
+    }
+    StepUntil(1000, [&] { return app.m_GAAverageFitness.size() >= 2; });
     ASSERT_EQ(app.m_GAAverageFitness.size(), 2u);
     EXPECT_EQ(app.m_DirtBike.m_TrackFileName, "tracks/short.tra");
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(app.m_pComputerBike[i]->GetCheckpointState().m_nNextCheckpoint, 0);
+        EXPECT_EQ(app.m_pComputerBike[i]->GetCheckpointState().m_LapTimes.size(), 1u) << i;
 
     std::string results;
     ASSERT_TRUE(platform::ReadFileBytes("LapTimes/Results.txt", results));
-    EXPECT_EQ(results.rfind("GenerationTime=0.20s.\nGenerations:\n", 0), 0u) << results;
+    EXPECT_EQ(results.rfind("GenerationTime=2.00s.\nGenerations:\n", 0), 0u) << results;
     EXPECT_NE(results.find("\n\nFitness:\n"), std::string::npos) << results;
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
 }
