@@ -281,6 +281,7 @@ public:
     void CreateMenus(int interfaceKind);
     // Places the present page's controls at fractions of the window size.
     void LayoutMenus(int width, int height);
+    void PrintControlListing(int width, int height) const;
     void RenderMenuOverlay(float elapsed = 0.0f);
     void UpdateTrackPreview(int index, const std::string& trackPath);
     void UpdateMenuCamera();
