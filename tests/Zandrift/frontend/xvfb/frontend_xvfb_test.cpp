@@ -133,8 +133,10 @@ protected:
     // none comes.
     PageLayout Expect(int kind, double seconds = kPageSeconds, int width = 0, int height = 0) {
         std::optional<PageLayout> page = m_game->WaitForPage(kind, seconds, width, height);
-        EXPECT_TRUE(page.has_value()) << "page " << kind << " did not come\n" << Diagnostics();
-        return page.value_or(PageLayout{});
+        if (page) return *page;
+        ADD_FAILURE() << "page " << kind << " did not come\n" << Diagnostics();
+        m_game->Stop();  // the steps after this one fail at once
+        return PageLayout{};
     }
 
     void ClickControl(const PageLayout& page, int id) {
@@ -272,7 +274,8 @@ TEST_F(FrontEndXvfbTest, ResizingTheWindowAndChoosingAScreenSizeKeepTheMenusLaid
     ExpectScaledLayout(track, page);
     page = Press(page, kBack, kRider);
     page = Press(page, kBack, kBike);
-    ClickControl(page, kBack);
+    // Closing the window (a window manager's close box) ends the game.
+    m_driver->RequestClose();
     ExpectCleanExit();
 }
 
@@ -312,6 +315,8 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
 
     PageLayout page = Press(full, kGo, kRider);
     EXPECT_EQ(page.width, kScreenWidth);
+    // Also while the player's name box has the keyboard.
+    ClickControl(page, kPlayerName);
     m_driver->Key("Return", true);
     ASSERT_TRUE(awaitRequest(false)) << "the second Alt+Enter did not leave full screen\n" << Diagnostics();
     page = awaitSize(kRider, 1024, 768);

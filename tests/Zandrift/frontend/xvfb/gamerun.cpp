@@ -96,6 +96,10 @@ GameRun::GameRun(const std::string& displayName, const std::vector<std::string>&
 }
 
 GameRun::~GameRun() {
+    Stop();
+}
+
+void GameRun::Stop() {
     if (!IsRunning()) return;
     kill(m_pid, SIGTERM);
     if (WaitForExit(kCloseSeconds)) return;

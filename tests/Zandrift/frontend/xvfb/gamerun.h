@@ -38,12 +38,14 @@ public:
     // data, the scripts copied so the settings file the game writes stays
     // here) and starts the game there with `arguments`.
     GameRun(const std::string& displayName, const std::vector<std::string>& arguments = {});
-    // A game still running is closed (SIGTERM arrives as a close message).
-    ~GameRun();
+    ~GameRun();  // Stop()
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
 
     bool IsStarted() const { return m_pid > 0; }
+    // Closes a game still running (SIGTERM arrives as a close message; a
+    // game that does not end is killed): later waits return at once.
+    void Stop();
     // The next layout of page `kind` (any page: kAnyPage) printed after the ones read so far
     // (other pages' layouts are passed over), laid out for width x height
     // when those are given. Nullopt when none comes within `seconds` or the

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -112,6 +113,9 @@ Driver::Driver(const std::string& displayName) {
     }
     m_display = display;
     if (!display) return;
+    // Xlib's default handler ends the process on any protocol error; a
+    // failed request here fails the test's checks instead.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Full-screen requests go to the root window as client messages.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 }
@@ -179,6 +183,19 @@ void Driver::Click(int x, int y) {
     Sync();
 }
 
+void Driver::RequestClose() {
+    Display* display = AsDisplay(m_display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_window;
+    event.xclient.message_type = Intern(display, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(Intern(display, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, m_window, False, NoEventMask, &event);
+    Sync();
+}
+
 void Driver::Key(const char* keysym, bool alt, double holdSeconds) {
     Display* display = AsDisplay(m_display);
     XSetInputFocus(display, m_window, RevertToPointerRoot, CurrentTime);
@@ -201,16 +218,20 @@ void Driver::Resize(int width, int height) {
 
 gfx::Image Driver::Capture() const {
     Display* display = AsDisplay(m_display);
+    // Only the part on the screen can be read: a window reaching past the
+    // screen's edge is cut there.
     const WindowGeometry geometry = Geometry();
+    const int width = std::min(geometry.width, ScreenWidth() - std::max(geometry.x, 0));
+    const int height = std::min(geometry.height, ScreenHeight() - std::max(geometry.y, 0));
     gfx::Image image;
-    if (geometry.width <= 0 || geometry.height <= 0) return image;
-    XImage* pixels = XGetImage(display, m_window, 0, 0, static_cast<unsigned>(geometry.width),
-                               static_cast<unsigned>(geometry.height), AllPlanes, ZPixmap);
+    if (width <= 0 || height <= 0) return image;
+    XImage* pixels = XGetImage(display, m_window, 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!pixels) return image;
-    image = gfx::Image(geometry.width, geometry.height);
-    for (int y = 0; y < geometry.height; ++y) {
+    image = gfx::Image(width, height);
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* row = image.Row(y);
-        for (int x = 0; x < geometry.width; ++x) {
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(pixels, x, y);
             // A8R8G8B8 in memory order: blue, green, red, alpha.
             row[4 * x + 0] = static_cast<std::uint8_t>(pixel & 0xFF);

@@ -71,7 +71,11 @@ public:
     void Key(const char* keysym, bool alt = false, double holdSeconds = 0.05);
     // Resizes the window through the X server, as a user dragging its frame.
     void Resize(int width, int height);
-    // The window's pixels as A8R8G8B8 (alpha 255).
+    // Asks the window to close, as a window manager's close box does
+    // (WM_DELETE_WINDOW).
+    void RequestClose();
+    // The window's pixels as A8R8G8B8 (alpha 255); a window reaching past
+    // the screen's edge is cut there.
     gfx::Image Capture() const;
 
     // Serves the full-screen requests the window has sent to the root
