@@ -38,6 +38,7 @@ constexpr double kRaceSeconds = 30;   // loading the track, the bike and the rid
 // Interface kinds of the pages.
 constexpr int kEmpty = 2, kBike = 3, kRider = 4, kTrack = 5, kDetails = 6, kAdvancedAI = 7, kOptions = 8;
 // Controls the test presses.
+constexpr int kNextBike = 6;
 constexpr int kGo = 11, kBack = 12, kScreenSize = 19, kFullScreenButton = 20, kDetailsButton = 25,
               kPlayerName = 31, kAdvancedAIButton = 81, kOptionsButton = 82;
 
@@ -184,6 +185,10 @@ TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
     std::map<std::string, gfx::Image> shots;
     PageLayout page = Start();
     shots["1-bike"] = Shoot("1-bike");
+    // The showroom shows the chosen bike: another one after "Next Bike".
+    ClickControl(page, kNextBike);
+    EXPECT_GT(DifferingFraction(shots["1-bike"], Shoot("1-next-bike")), 0.01)
+        << "Next Bike showed no other bike";
     m_driver->Key("Return");  // the GO button's hot key
     page = Expect(kRider);
     // The player's name takes typed text (the settings file shows it at the end).
