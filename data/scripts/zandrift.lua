@@ -95,7 +95,8 @@ DefaultInitApp = InitApp
 local SHOWROOM_X, SHOWROOM_Y, SIDE_ON = 1000, 1000, math.pi / 2
 local ShowroomBikes, ShowroomRiders = {}, {}
 local function CreateShowroom()
-	for list, meshes in pairs({[Bikes] = ShowroomBikes, [Bikers] = ShowroomRiders}) do
+	for _, kind in ipairs({{Bikes, ShowroomBikes}, {Bikers, ShowroomRiders}}) do
+		local list, meshes = kind[1], kind[2]
 		for i, entry in ipairs(list) do
 			meshes[i] = zd.MeshCreate(entry.mesh)
 			zd.MeshSetTransform(meshes[i], SHOWROOM_X, SHOWROOM_Y, 0, SIDE_ON)
