@@ -282,6 +282,9 @@ public:
     void CreateMenus(int interfaceKind);
     // Places the present page's controls at fractions of the window size.
     void LayoutMenus(int width, int height);
+    // With ZANDRIFT_LIST_CONTROLS set: the page and its control rectangles
+    // on the standard output (called by every layout).
+    void PrintControlListing(int width, int height) const;
     void RenderMenuOverlay(float elapsed = 0.0f);
     void UpdateTrackPreview(int index, const std::string& trackPath);
     void UpdateMenuCamera();

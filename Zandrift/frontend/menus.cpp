@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -513,6 +514,18 @@ void CZandrift::LayoutMenus(int width, int height) {
             sizes->SetSelectedByIndex(i);
         }
     }
+    PrintControlListing(width, height);
+}
+
+// With ZANDRIFT_LIST_CONTROLS set, every layout prints the page and its
+// controls' rectangles on the standard output, so a tester (or a driver
+// program) can find the controls of the real window.
+void CZandrift::PrintControlListing(int width, int height) const {
+    const char* wanted = std::getenv("ZANDRIFT_LIST_CONTROLS");
+    if (!wanted || wanted[0] == '\0' || std::strcmp(wanted, "0") == 0) return;
+    std::printf("menu %d %dx%d\n%send menu\n", m_nInterfaceKind, width, height,
+                framework::ListControls(m_Dialog).c_str());
+    std::fflush(stdout);
 }
 
 // ---- Camera and preview ------------------------------------------------------------------------

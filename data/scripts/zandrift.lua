@@ -90,10 +90,29 @@ function InitApp()
 end
 DefaultInitApp = InitApp
 
+-- The showroom: every bike and rider stands where the bike and rider pages'
+-- camera looks (1000, 1000, 70), side on to it; only the chosen pair is drawn.
+local SHOWROOM_X, SHOWROOM_Y, SIDE_ON = 1000, 1000, math.pi / 2
+local ShowroomBikes, ShowroomRiders = {}, {}
+local function CreateShowroom()
+	for _, kind in ipairs({{Bikes, ShowroomBikes}, {Bikers, ShowroomRiders}}) do
+		local list, meshes = kind[1], kind[2]
+		for i, entry in ipairs(list) do
+			meshes[i] = zd.MeshCreate(entry.mesh)
+			zd.MeshSetTransform(meshes[i], SHOWROOM_X, SHOWROOM_Y, 0, SIDE_ON)
+		end
+	end
+end
+local function ShowChosen(meshes, chosen)
+	for i, mesh in ipairs(meshes) do zd.MeshEnableRender(mesh, i == chosen and 1 or 0) end
+end
+
 function InitScene()
 	zd.AmbientLightSetColor(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45, 0.45, 0.45)
 	zd.DirectionalLightSetColor(1, 1, 1)
-	zd.DirectionalLightSetDirection(1, 1, 1)
+	-- From behind the camera, so the side the menus show is lit.
+	zd.DirectionalLightSetDirection(0.5, -1, -1)
+	CreateShowroom()
 	for _, button in ipairs(BUTTONS) do _G[button] = 0 end
 	ShowPage(g_nMenuPage)
 end
@@ -101,6 +120,8 @@ end
 function UpdateScene(dt)
 	g_nBikeMenuIndex[1] = Wrapped(g_nBikeMenuIndex[1], #Bikes)
 	g_nBikerMenuIndex[1] = Wrapped(g_nBikerMenuIndex[1], #Bikers)
+	ShowChosen(ShowroomBikes, g_nBikeMenuIndex[1])
+	ShowChosen(ShowroomRiders, g_nBikerMenuIndex[1])
 	local flow = PageFlow[g_nMenuPage] or {}
 	for _, button in ipairs(BUTTONS) do
 		local pressed = _G[button] or 0

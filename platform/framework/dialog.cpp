@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialogedit.h"
@@ -317,6 +318,20 @@ ListBox* Dialog::GetListBox(int id) const {
 Control* Dialog::GetControlByIndex(int index) const {
     if (index < 0 || index >= GetControlCount()) return nullptr;
     return controls_[static_cast<std::size_t>(index)].get();
+}
+
+std::string ListControls(const Dialog& dialog) {
+    std::string text;
+    for (int i = 0; i < dialog.GetControlCount(); ++i) {
+        const Control* control = dialog.GetControlByIndex(i);
+        char line[128];
+        std::snprintf(line, sizeof line, "control %d %d %d %d %d %d %d\n", control->GetID(),
+                      static_cast<int>(control->GetType()), dialog.GetX() + control->GetX(),
+                      dialog.GetY() + control->GetY(), control->GetWidth(), control->GetHeight(),
+                      control->GetVisible() ? 1 : 0);
+        text += line;
+    }
+    return text;
 }
 
 Control* Dialog::GetControlAtPoint(Point pt) const {

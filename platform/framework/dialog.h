@@ -456,4 +456,10 @@ private:
     double fontRebuildTimer_ = 0.0;
 };
 
+// One line per control of the dialog, in the order they were added:
+// "control <id> <type number> <x> <y> <width> <height> <visible 0/1>", the
+// rectangle in client-area pixels. Lets a tester or a test driver find the
+// controls of a real window.
+std::string ListControls(const Dialog& dialog);
+
 }  // namespace framework

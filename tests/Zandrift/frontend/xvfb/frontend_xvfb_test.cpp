@@ -1,0 +1,347 @@
+// The game in a real X window on a private Xvfb server, driven with
+// synthetic pointer clicks and key presses: every menu page, a race and back,
+// window resizes, the screen-size choice and the full-screen toggle. The
+// controls are found from the layouts the game lists (ZANDRIFT_LIST_CONTROLS),
+// so the clicks follow the layout code. Screenshots of the pages go to
+// "shots/" in the test's folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamerun.h"
+#include "platform/gfx/imagefile.h"
+#include "xdriver.h"
+
+namespace {
+
+using xvfbtest::ControlRect;
+using xvfbtest::Driver;
+using xvfbtest::GameRun;
+using xvfbtest::PageLayout;
+using xvfbtest::VirtualServer;
+
+constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
+constexpr double kStartSeconds = 30;  // the first page: window, device, scene
+constexpr double kPageSeconds = 15;   // from a click to the next page's layout
+constexpr double kRaceSeconds = 30;   // loading the track, the bike and the rider
+
+// Interface kinds of the pages.
+constexpr int kEmpty = 2, kBike = 3, kRider = 4, kTrack = 5, kDetails = 6, kAdvancedAI = 7, kOptions = 8;
+// Controls the test presses.
+constexpr int kNextBike = 6;
+constexpr int kGo = 11, kBack = 12, kScreenSize = 19, kFullScreenButton = 20, kDetailsButton = 25,
+              kPlayerName = 31, kAdvancedAIButton = 81, kOptionsButton = 82;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Settle(double seconds = 1.0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Pixels that differ between two captures of the same size, as a fraction.
+double DifferingFraction(const gfx::Image& a, const gfx::Image& b) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::uint8_t* p = a.Row(y) + 4 * x;
+            const std::uint8_t* q = b.Row(y) + 4 * x;
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) ++differing;
+        }
+    }
+    return static_cast<double>(differing) / (static_cast<double>(a.width) * a.height);
+}
+
+// Colours in the capture (counted up to a limit): a blank or one-colour
+// window has one or two.
+int ColourCount(const gfx::Image& image, int limit = 64) {
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < image.height && static_cast<int>(colours.size()) < limit; ++y) {
+        const std::uint8_t* row = image.Row(y);
+        for (int x = 0; x < image.width; ++x)
+            colours.insert(static_cast<std::uint32_t>(row[4 * x]) | (row[4 * x + 1] << 8) |
+                           (row[4 * x + 2] << 16));
+    }
+    return static_cast<int>(colours.size());
+}
+
+// Every relatively placed control of `after` sits where `before` had it,
+// scaled to the new window size; pixel-sized ones keep their size.
+void ExpectScaledLayout(const PageLayout& before, const PageLayout& after) {
+    ASSERT_EQ(before.kind, after.kind);
+    ASSERT_GT(before.width, 0);
+    const double sx = static_cast<double>(after.width) / before.width;
+    const double sy = static_cast<double>(after.height) / before.height;
+    EXPECT_EQ(before.controls.size(), after.controls.size());
+    for (const auto& [id, old] : before.controls) {
+        const auto it = after.controls.find(id);
+        ASSERT_NE(it, after.controls.end()) << "control " << id;
+        const ControlRect& now = it->second;
+        EXPECT_NEAR(now.x, old.x * sx, 2.0) << "control " << id;
+        EXPECT_NEAR(now.y, old.y * sy, 2.0) << "control " << id;
+        const bool pixelSized = now.width == old.width && now.height == old.height;
+        if (!pixelSized) {
+            EXPECT_NEAR(now.width, old.width * sx, 2.0) << "control " << id;
+            EXPECT_NEAR(now.height, old.height * sy, 2.0) << "control " << id;
+        }
+        if (now.visible) {
+            EXPECT_LT(now.x, after.width) << "control " << id << " is outside the window";
+            EXPECT_LT(now.y, after.height) << "control " << id << " is outside the window";
+        }
+    }
+}
+
+// One X server, the game on it and the driver of its window.
+class FrontEndXvfbTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_server = std::make_unique<VirtualServer>(kScreenWidth, kScreenHeight);
+        ASSERT_TRUE(m_server->IsRunning()) << m_server->Error();
+        m_driver = std::make_unique<Driver>(m_server->DisplayName());
+        ASSERT_TRUE(m_driver->IsConnected()) << "no XTEST on " << m_server->DisplayName();
+    }
+
+    void TearDown() override {
+        m_game.reset();
+        m_driver.reset();
+        m_server.reset();
+    }
+
+    // Starts the game and waits for its first page, the bike page.
+    PageLayout Start(const std::vector<std::string>& arguments = {}) {
+        m_game = std::make_unique<GameRun>(m_server->DisplayName(), arguments);
+        EXPECT_TRUE(m_game->IsStarted());
+        EXPECT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
+        return Expect(kBike, kStartSeconds);
+    }
+
+    // The next layout of the page; a failure (with the game's output) when
+    // none comes.
+    PageLayout Expect(int kind, double seconds = kPageSeconds, int width = 0, int height = 0) {
+        std::optional<PageLayout> page = m_game->WaitForPage(kind, seconds, width, height);
+        if (page) return *page;
+        ADD_FAILURE() << "page " << kind << " did not come\n" << Diagnostics();
+        m_game->Stop();  // the steps after this one fail at once
+        return PageLayout{};
+    }
+
+    void ClickControl(const PageLayout& page, int id) {
+        const auto it = page.controls.find(id);
+        ASSERT_NE(it, page.controls.end()) << "page " << page.kind << " has no control " << id;
+        ASSERT_TRUE(it->second.visible) << "control " << id << " is hidden";
+        m_driver->Click(it->second.CentreX(), it->second.CentreY());
+    }
+
+    // Clicks the control and returns the page it leads to.
+    PageLayout Press(const PageLayout& page, int id, int next, double seconds = kPageSeconds) {
+        ClickControl(page, id);
+        return Expect(next, seconds);
+    }
+
+    gfx::Image Shoot(const std::string& name) {
+        Settle();
+        gfx::Image image = m_driver->Capture();
+        std::filesystem::create_directories("shots");
+        std::string error;
+        EXPECT_TRUE(gfx::SaveImageToFile("shots/" + name + ".png", image, gfx::ImageFileType::Png, &error))
+            << error;
+        return image;
+    }
+
+    void ExpectCleanExit() {
+        const std::optional<int> code = m_game->WaitForExit(kPageSeconds);
+        ASSERT_TRUE(code.has_value()) << "the game did not end\n" << Diagnostics();
+        EXPECT_EQ(*code, 0) << Diagnostics();
+        const std::string log = m_game->Log();
+        for (const char* fault : {"LUA_ERR", "PANIC", "ASSERT"})
+            EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    }
+
+    std::string Diagnostics() const {
+        return m_game ? "--- output:\n" + m_game->Output() + "\n--- log:\n" + m_game->Log() : "";
+    }
+
+    std::unique_ptr<VirtualServer> m_server;
+    std::unique_ptr<Driver> m_driver;
+    std::unique_ptr<GameRun> m_game;
+};
+
+TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
+    std::map<std::string, gfx::Image> shots;
+    PageLayout page = Start();
+    shots["1-bike"] = Shoot("1-bike");
+    // The showroom shows the chosen bike: another one after "Next Bike".
+    ClickControl(page, kNextBike);
+    EXPECT_GT(DifferingFraction(shots["1-bike"], Shoot("1-next-bike")), 0.01)
+        << "Next Bike showed no other bike";
+    m_driver->Key("Return");  // the GO button's hot key
+    page = Expect(kRider);
+    // The player's name takes typed text (the settings file shows it at the end).
+    ClickControl(page, kPlayerName);
+    for (const char* key : {"End", "z", "x"})
+        m_driver->Key(key);
+    shots["2-rider"] = Shoot("2-rider");
+    page = Press(page, kGo, kTrack);
+    shots["3-track"] = Shoot("3-track");
+    page = Press(page, kOptionsButton, kOptions);
+    shots["4-options"] = Shoot("4-options");
+    page = Press(page, kDetailsButton, kDetails);
+    shots["5-details"] = Shoot("5-details");
+    page = Press(page, kGo, kOptions);
+    page = Press(page, kAdvancedAIButton, kAdvancedAI);
+    shots["6-advanced-ai"] = Shoot("6-advanced-ai");
+    page = Press(page, kGo, kOptions);
+    page = Press(page, kGo, kTrack);  // options return to the page they were opened from
+
+    // GO on the track page loads the race scene, which has no menu page.
+    Press(page, kGo, kEmpty, kRaceSeconds);
+    Settle(2.0);
+    shots["7-race"] = Shoot("7-race");
+    m_driver->Key("Escape", false, 0.3);  // the race polls the keyboard once a frame
+    page = Expect(kTrack, kRaceSeconds);
+    shots["8-track-after-race"] = Shoot("8-track-after-race");
+
+    m_driver->Key("Escape");  // the Back button's hot key
+    page = Expect(kRider);
+    page = Press(page, kBack, kBike);
+    ClickControl(page, kBack);  // "Exit" on the bike page
+    ExpectCleanExit();
+    const std::string settings = ReadText("install/scripts/config.lua");
+    EXPECT_NE(settings.find("g_pszPlayerName = \"Playerzx\";"), std::string::npos) << settings;
+
+    for (const auto& [name, image] : shots) {
+        ASSERT_FALSE(image.Empty()) << name;
+        EXPECT_GT(ColourCount(image), 8) << name << " is blank";
+    }
+    // Each page looks different from every other; the track page after the
+    // race is the same page as before it.
+    for (auto a = shots.begin(); a != shots.end(); ++a) {
+        for (auto b = std::next(a); b != shots.end(); ++b) {
+            if (a->first == "3-track" && b->first == "8-track-after-race") continue;
+            EXPECT_GT(DifferingFraction(a->second, b->second), 0.002) << a->first << " and " << b->first;
+        }
+    }
+}
+
+TEST_F(FrontEndXvfbTest, ResizingTheWindowAndChoosingAScreenSizeKeepTheMenusLaidOut) {
+    const PageLayout first = Start();
+    ASSERT_EQ(first.width, 1024);
+    ASSERT_EQ(first.height, 768);
+
+    // A resize through the X server, as a user's drag of the window frame.
+    m_driver->Resize(800, 600);
+    PageLayout page = Expect(kBike, kPageSeconds, 800, 600);
+    ExpectScaledLayout(first, page);
+    page = Press(page, kOptionsButton, kOptions);
+    EXPECT_EQ(page.width, 800);
+    const PageLayout options = page;
+
+    // The screen-size box: its first item is the present size, the next one
+    // 640x480. Choosing it resizes the window and lays the page out again.
+    ClickControl(options, kScreenSize);
+    m_driver->Key("Down");
+    page = Expect(kOptions, kPageSeconds, 640, 480);
+    ExpectScaledLayout(options, page);
+    const xvfbtest::WindowGeometry geometry = m_driver->Geometry();
+    EXPECT_EQ(geometry.width, 640);
+    EXPECT_EQ(geometry.height, 480);
+    Shoot("options-640x480");
+
+    // The controls answer at their new places.
+    page = Press(page, kGo, kBike);
+    EXPECT_EQ(page.width, 640);
+    page = Press(page, kGo, kRider);
+    const PageLayout track = Press(page, kGo, kTrack);
+    EXPECT_EQ(track.width, 640);
+
+    // A resize during the race: the menus it returns to take the new size.
+    Press(track, kGo, kEmpty, kRaceSeconds);
+    Settle(1.0);
+    m_driver->Resize(900, 700);
+    Expect(kEmpty, kPageSeconds, 900, 700);
+    m_driver->Key("Escape", false, 0.3);
+    page = Expect(kTrack, kRaceSeconds, 900, 700);
+    ExpectScaledLayout(track, page);
+    page = Press(page, kBack, kRider);
+    page = Press(page, kBack, kBike);
+    // Closing the window (a window manager's close box) ends the game.
+    m_driver->RequestClose();
+    ExpectCleanExit();
+}
+
+TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKeepsRunning) {
+    const PageLayout first = Start();
+
+    // Serves the window's full-screen requests until one of the kind arrives.
+    const auto awaitRequest = [this](bool enter) {
+        for (int i = 0; i < 100; ++i) {
+            const xvfbtest::FullScreenRequests requests = m_driver->ServeFullScreenRequests();
+            if (enter ? requests.enter > 0 : requests.leave > 0) return true;
+            Settle(0.05);
+        }
+        return false;
+    };
+    // The next layouts up to the one at the size: all of the same page.
+    const auto awaitSize = [this](int kind, int width, int height) {
+        std::optional<PageLayout> page;
+        do {
+            page = m_game->WaitForPage(GameRun::kAnyPage, kPageSeconds);
+            if (!page) {
+                ADD_FAILURE() << "no layout at " << width << "x" << height << "\n" << Diagnostics();
+                return PageLayout{};
+            }
+            EXPECT_EQ(page->kind, kind) << "the toggle changed the page";
+        } while (page->width != width || page->height != height);
+        return *page;
+    };
+
+    // Alt+Enter is not the GO button's Enter: the bike page stays, laid out
+    // over the whole screen.
+    m_driver->Key("Return", true);
+    ASSERT_TRUE(awaitRequest(true)) << "Alt+Enter asked for no full screen\n" << Diagnostics();
+    const PageLayout full = awaitSize(kBike, kScreenWidth, kScreenHeight);
+    ExpectScaledLayout(first, full);
+    Shoot("bike-full-screen");
+
+    PageLayout page = Press(full, kGo, kRider);
+    EXPECT_EQ(page.width, kScreenWidth);
+    // Also while the player's name box has the keyboard.
+    ClickControl(page, kPlayerName);
+    m_driver->Key("Return", true);
+    ASSERT_TRUE(awaitRequest(false)) << "the second Alt+Enter did not leave full screen\n" << Diagnostics();
+    page = awaitSize(kRider, 1024, 768);
+    EXPECT_EQ(m_driver->Geometry().width, 1024);
+    EXPECT_EQ(m_driver->Geometry().height, 768);
+
+    // The options page's button does the same.
+    const PageLayout options = Press(page, kOptionsButton, kOptions);
+    ClickControl(options, kFullScreenButton);
+    ASSERT_TRUE(awaitRequest(true)) << "the button asked for no full screen\n" << Diagnostics();
+    page = awaitSize(kOptions, kScreenWidth, kScreenHeight);
+    ExpectScaledLayout(options, page);
+    ClickControl(page, kFullScreenButton);
+    ASSERT_TRUE(awaitRequest(false)) << "the button did not leave full screen\n" << Diagnostics();
+    page = awaitSize(kOptions, 1024, 768);
+
+    page = Press(page, kGo, kRider);  // back where the options were opened
+    page = Press(page, kBack, kBike);
+    ClickControl(page, kBack);
+    ExpectCleanExit();
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Drives a program's window on a private X server: starts Xvfb on a free
+// display, finds a window by its title, moves and clicks the pointer and
+// presses keys through the XTEST extension, resizes the window, reads its
+// pixels back, and answers the full-screen requests a window manager would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/gfx/image.h"
+
+namespace xvfbtest {
+
+// Xvfb with one screen of width x height, on the first free display number;
+// stopped (by its process id) when destroyed.
+class VirtualServer {
+public:
+    VirtualServer(int width, int height);
+    ~VirtualServer();
+    VirtualServer(const VirtualServer&) = delete;
+    VirtualServer& operator=(const VirtualServer&) = delete;
+
+    bool IsRunning() const { return m_display >= 0; }
+    // Why the server did not start; empty when it runs.
+    const std::string& Error() const { return m_error; }
+    // ":<number>", the value of DISPLAY for programs that should use it.
+    std::string DisplayName() const { return ":" + std::to_string(m_display); }
+
+private:
+    pid_t m_pid = -1;
+    int m_display = -1;
+    std::string m_error;
+};
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Full-screen requests seen since the last call: how many asked to enter
+// full screen and how many to leave it.
+struct FullScreenRequests {
+    int enter = 0;
+    int leave = 0;
+};
+
+class Driver {
+public:
+    explicit Driver(const std::string& displayName);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    bool IsConnected() const { return m_display != nullptr; }
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // Waits up to `seconds` for a mapped top-level window with the title and
+    // makes it the driven window (it gets the keyboard focus). False on
+    // timeout.
+    bool WaitForWindow(std::string_view title, double seconds);
+    unsigned long Window() const { return m_window; }
+    WindowGeometry Geometry() const;
+
+    // A left click at client-area pixel (x, y) of the window.
+    void Click(int x, int y);
+    // Presses and releases the key (an X keysym name such as "Return",
+    // "Escape", "Down"), with Alt held when asked. The key stays down for
+    // `holdSeconds`, so programs that poll the keyboard once a frame see it.
+    void Key(const char* keysym, bool alt = false, double holdSeconds = 0.05);
+    // Resizes the window through the X server, as a user dragging its frame.
+    void Resize(int width, int height);
+    // Asks the window to close, as a window manager's close box does
+    // (WM_DELETE_WINDOW).
+    void RequestClose();
+    // The window's pixels as A8R8G8B8 (alpha 255); a window reaching past
+    // the screen's edge is cut there.
+    gfx::Image Capture() const;
+
+    // Serves the full-screen requests the window has sent to the root
+    // window (the _NET_WM_STATE client messages of window managers): enter
+    // moves the window over the whole screen, leave restores its geometry.
+    // Returns what was asked since the last call.
+    FullScreenRequests ServeFullScreenRequests();
+
+private:
+    void Sync() const;
+
+    void* m_display = nullptr;  // Display*, kept out of the header
+    unsigned long m_window = 0;
+    WindowGeometry m_restore;  // the geometry before full screen
+};
+
+}  // namespace xvfbtest

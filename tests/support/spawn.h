@@ -1,0 +1,65 @@
+// Starts a program as a child process for tests that run whole programs: its
+// words, its environment and where its output goes.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct SSpawnOptions {
+    // Variables set (or replaced) on top of this process's environment.
+    std::map<std::string, std::string> variables;
+    // This process's variables the child does not get.
+    std::vector<std::string> removed;
+    // The file the standard output and error go to; none: inherited.
+    std::string outputFile;
+    // Only the standard error goes to the file.
+    bool errorsOnly = false;
+    // The program is looked up on PATH.
+    bool searchPath = false;
+};
+
+// Starts words[0] with the words as its arguments; the child's process id, or
+// -1 when it could not be started.
+inline pid_t SpawnProgram(std::vector<std::string> words, const SSpawnOptions& options = {}) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const std::string name = variable.substr(0, variable.find('='));
+        bool removed = options.variables.count(name) > 0;
+        for (const std::string& unwanted : options.removed)
+            removed = removed || unwanted == name;
+        if (!removed) variables.push_back(variable);
+    }
+    for (const auto& [name, value] : options.variables)
+        variables.push_back(name + "=" + value);
+
+    std::vector<char*> argv, envp;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!options.outputFile.empty()) {
+        const int target = options.errorsOnly ? 2 : 1;
+        posix_spawn_file_actions_addopen(&actions, target, options.outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!options.errorsOnly) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = -1;
+    const int result = options.searchPath
+                           ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+                           : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
+}
