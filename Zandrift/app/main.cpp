@@ -9,6 +9,7 @@
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/startup.h"
+#include "Zandrift/frontend/screensaverdialog.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/framework/window.h"
@@ -38,14 +39,34 @@ void ReportUnknownOptions(const std::vector<std::string>& unknown) {
     platform::ShowMessage("Command line", text);
 }
 
-// The screensaver's own modes are not available yet: every switch is taken
-// note of and the game starts.
-int ChooseMode(const SScreenSaverSwitch& saver) {
-    if (saver.mode != CScreenSaverSettings::kGame) {
-        DebugTrace("Screensaver mode %d (window %llu) is not available yet; starting the game.\n", saver.mode,
-                   static_cast<unsigned long long>(saver.window));
-    }
-    return CScreenSaverSettings::kGame;
+// The screensaver's mode and parent window from the switch; in a
+// screensaver mode its settings are read from the settings file.
+void ChooseMode(const SScreenSaverSwitch& saver) {
+    g_ScreenSaver.m_nMode = saver.mode;
+    g_ScreenSaver.m_hWnd = saver.window;
+    if (saver.mode == CScreenSaverSettings::kGame) return;
+    DebugTrace("Screensaver mode %d (window %llu).\n", saver.mode,
+               static_cast<unsigned long long>(saver.window));
+    g_ScreenSaver.Load();
+}
+
+SScreenSaverRace RaceOf(const CScreenSaverSettings& settings) {
+    return {settings.m_nNumBikes, settings.m_szTrackName, settings.m_bSound, settings.m_bFastMotion,
+            settings.m_bMapMode};
+}
+
+// The game's window: inside the preview's parent window in preview mode.
+gfx::Result CreateGameWindow(framework::Framework& framework) {
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview)
+        return framework.CreateWindowInside(g_ScreenSaver.m_hWnd, "SaverPreview");
+    return framework.CreateWindow("Zandrift");
+}
+
+// In the full-screen run the screensaver asks the game's window to close.
+void ConnectScreenSaver(framework::Framework& framework) {
+    SScreenSaverSystem system = DefaultScreenSaverSystem();
+    system.postClose = [&framework] { framework.PostCloseMessage(); };
+    g_ScreenSaver.SetSystem(std::move(system));
 }
 
 // The device and the main loop; the framework's exit code.
@@ -80,14 +101,21 @@ int main(int argc, char** argv) {
 
     framework::Options options = framework::ParseOptions(arguments);
     const SScreenSaverSwitch saver = ParseScreenSaverCommandLine(options.remaining);
-    g_ScreenSaver.m_nMode = ChooseMode(saver);
+    ChooseMode(saver);
+    if (saver.mode == CScreenSaverSettings::kConfiguration) {
+        const int dialogExit = RunScreenSaverDialog(g_ScreenSaver, options);
+        CloseLogFile();
+        return dialogExit;
+    }
     std::vector<std::string> unknown;
     SAppStart start;
     start.mode = g_ScreenSaver.m_nMode;
+    start.race = RaceOf(g_ScreenSaver);
     start.commandLine = RemoveUnknownOptions(saver.rest, &unknown);
     const bool headless = ApplyHeadlessDefaults(options);
 
     framework::Framework framework;
+    ConnectScreenSaver(framework);
     CAppFrameworkLink link(framework);
     g_Zandrift.SetFramework(&link);
     // A run without a display ends with the race summary of its bikes.
@@ -97,7 +125,12 @@ int main(int argc, char** argv) {
     // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
     framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
     ReportUnknownOptions(unknown);
-    framework.CreateWindow("Zandrift");
+    if (gfx::Failed(CreateGameWindow(framework)) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview) {
+        // The preview's parent window does not exist (the box said why).
+        g_Zandrift.SetFramework(nullptr);
+        CloseLogFile();
+        return 1;
+    }
 
     AppInit(g_Zandrift, start);
     const int exitCode = RunGame(framework);

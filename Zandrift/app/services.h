@@ -1,8 +1,8 @@
 // The engine services the application object embeds and calls every frame:
 // the camera, frustum, picker, bike and obstacle list from their own
 // headers, the computer bike and the plug-in loader from theirs, the menu
-// dialog and the banner from the front end, and placeholders for the genetic
-// algorithm and the screensaver settings. Each placeholder offers exactly the
+// dialog, the banner and the screensaver from the front end, and a
+// placeholder for the genetic algorithm. The placeholder offers exactly the
 // operations the application object uses, with the behaviour of an empty
 // scene (nothing created, nothing drawn); the issues that build each service
 // replace its class with the real one.
@@ -13,6 +13,7 @@
 #include "Zandrift/bikes/computerbike.h"
 #include "Zandrift/bikes/obstacles.h"
 #include "Zandrift/frontend/menudialog.h"
+#include "Zandrift/frontend/screensaver.h"
 #include "Zandrift/frontend/webbanner.h"
 #include "Zandrift/scene/camera.h"
 #include "Zandrift/scene/frustum.h"
@@ -39,17 +40,4 @@ class CGenAlg {};
 
 // ---- Front end ------------------------------------------------------------------------
 
-// The screensaver's mode (0 game, 1 configuration, 2 preview, 3 full-screen
-// run), its any-key flag and its close request.
-class CScreenSaverSettings {
-public:
-    enum Mode { kGame = 0, kConfiguration = 1, kPreview = 2, kFullScreen = 3 };
-
-    void RequestClose() { m_bCloseRequested = 1; }
-
-    int m_nMode = kGame;
-    int m_bAnyKey = 0;
-    int m_bCloseRequested = 0;
-};
-
-extern CScreenSaverSettings g_ScreenSaver;
+// The screensaver's settings and mode: Zandrift/frontend/screensaver.h.

@@ -1,10 +1,6 @@
 // Runs the staged program headless, a few frames at a time, with a scene
 // script that logs its calls, and reads what it left in its install folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -16,8 +12,7 @@
 
 #include "platform/gfx/image.h"
 #include "platform/gfx/imagefile.h"
-
-extern char** environ;
+#include "tests/support/spawnprogram.h"
 
 namespace {
 
@@ -59,39 +54,15 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
     fs::create_directories(install / "scripts");
     fs::copy_file(kSceneScript, install / "scripts/zandrift.lua", fs::copy_options::overwrite_existing);
     environment.try_emplace("ZANDRIFT_DIR", fs::absolute(install).string());
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || environment.count(name)) continue;
-        variables.push_back(variable);
-    }
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
-
     std::vector<std::string> words = {ZD_ZANDRIFT_EXE, "-headless", "-constantframetime:0.01"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     RunResult run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << argv[0];
-    if (spawned != 0) return run;
+    const pid_t pid = SpawnProgram(words, environment, "output.txt");
+    EXPECT_NE(pid, 0) << ZD_ZANDRIFT_EXE;
+    if (pid == 0) return run;
     int status = 0;
     waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = ExitCodeOf(status);
     run.output = ReadText("output.txt");
     const auto logFolder =
         environment.count("ZANDRIFT_DEV_DIR") ? fs::path(environment["ZANDRIFT_DEV_DIR"]) : install;
@@ -162,8 +133,12 @@ TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
         {{"g_x="}, 0, {"[LUA_ERRSYNTAX]", "scene: InitApp 1", "[LUA_ERRSYNTAX]"}, true},
         // An unknown option is reported and kept out of the Lua text.
         {{"-bogus", "g_sTag=1"}, 0, {"unknown", "-bogus", "scene: tag 1"}, true},
-        // The screensaver's switches are taken note of; the game runs.
-        {{"/s"}, 0, {"Screensaver mode 3"}, true},
+        // The screensaver's run races its own scene, not the start script
+        // (which this install folder lacks).
+        {{"/s"},
+         1,
+         {"Screensaver mode 3", "Screensaver run: script=\"scripts/trackdb.lua\"", "nothing to run"},
+         false},
         // Headless, the start-up question takes its default answer.
         {{"g_nFullScreen=2", "g_nPaddle=3"}, 0, {"Full Screen ?", "Use Paddle ?"}, true},
         // No start script: nothing can run.
