@@ -70,13 +70,12 @@ std::vector<std::unique_ptr<CMonitorSurface>> CreateBlackWindows() {
     for (const framework::DisplayBounds& display : framework::EnumerateDisplays()) {
         if (display.primary) continue;
         std::string error;
-        auto window = framework::BlackWindow::Create(display, "Black Window", &error);
-        if (!window) {
+        if (auto window = CreateMonitorWindow(display, &error)) {
+            windows.push_back(std::move(window));
+        } else {
             DebugTrace("No black window on the display at (%d, %d): %s\n", display.x, display.y,
                        error.c_str());
-            continue;
         }
-        windows.push_back(std::make_unique<CBlackMonitorWindow>(std::move(window)));
     }
     return windows;
 }
@@ -86,6 +85,13 @@ bool IsMouseButtonMessage(std::uint32_t message) {
 }
 
 }  // namespace
+
+std::unique_ptr<CMonitorSurface> CreateMonitorWindow(const framework::DisplayBounds& display,
+                                                     std::string* error) {
+    auto window = framework::BlackWindow::Create(display, kBlackWindowTitle, error);
+    if (!window) return nullptr;
+    return std::make_unique<CBlackMonitorWindow>(std::move(window));
+}
 
 SScreenSaverSystem DefaultScreenSaverSystem() {
     SScreenSaverSystem system;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/monitors.h"
 #include "platform/input/messages.h"
 
 namespace platform {
@@ -44,7 +45,15 @@ struct SScreenSaverSystem {
     std::function<void()> postClose;
 };
 
-// The real window system (SDL); every part does nothing without a display.
+// The black window over a display: borderless, titled kBlackWindowTitle, its
+// back buffer drawn in software and stretched over the window. Null and
+// *error when the window cannot be made.
+inline constexpr char kBlackWindowTitle[] = "Black Window";
+std::unique_ptr<CMonitorSurface> CreateMonitorWindow(const framework::DisplayBounds& display,
+                                                     std::string* error);
+
+// The real window system (SDL): a black window on every display but the
+// primary one; every part does nothing without a display.
 SScreenSaverSystem DefaultScreenSaverSystem();
 
 class CScreenSaverSettings {

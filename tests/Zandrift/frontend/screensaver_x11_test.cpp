@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "Zandrift/frontend/screensaver.h"
 #include "tests/support/spawnprogram.h"
 #include "tests/support/xvfbserver.h"
 
@@ -122,7 +125,7 @@ protected:
     // appears within the time.
     Window FindWindow(const std::string& title, int seconds) {
         const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end && m_Program.Running()) {
+        while (Clock::now() < end) {
             if (const Window found = Search(DefaultRootWindow(X()), title)) return found;
             Sleep(100);
         }
@@ -251,6 +254,39 @@ TEST_F(ScreenSaverX11Test, TheSettingsDialogWritesOnOkOnly) {
     for (const char* line :
          {"nNumBikes=4\n", "TrackName=short.tra\n", "bSound=1\n", "bFastMotion=1\n", "bMapMode=1\n"})
         EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
+}
+
+// A black window on a display shows the title white on black, four times the
+// size it has in the quarter-size back buffer, and nothing left or above
+// the place it was drawn at.
+TEST_F(ScreenSaverX11Test, ABlackWindowShowsTheTitleWhiteOnBlack) {
+    setenv("DISPLAY", m_Server.Display().c_str(), 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        std::string error;
+        const std::unique_ptr<CMonitorSurface> monitor = CreateMonitorWindow({0, 0, 640, 480, false}, &error);
+        ASSERT_TRUE(monitor) << error;
+        EXPECT_EQ(monitor->WindowWidth(), 640);
+        EXPECT_EQ(monitor->WindowHeight(), 480);
+        monitor->DrawTitle(10, 10);
+        const Window window = FindWindow(kBlackWindowTitle, 5);
+        ASSERT_NE(window, 0u);
+        XImage* image = XGetImage(X(), window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        int white = 0, strayLight = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                if (pixel == 0xFFFFFF) ++white;
+                if ((x < 40 || y < 40) && pixel != 0) ++strayLight;
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_GT(white, 200);
+        EXPECT_EQ(strayLight, 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("DISPLAY");
 }
 
 TEST(ScreenSaverNoDisplayTest, ThePreviewAndTheDialogNeedADisplay) {
