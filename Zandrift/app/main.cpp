@@ -62,12 +62,19 @@ gfx::Result CreateGameWindow(framework::Framework& framework) {
     return framework.CreateWindow("Zandrift");
 }
 
-// In the full-screen run the screensaver asks the game's window to close.
-void ConnectScreenSaver(framework::Framework& framework) {
-    SScreenSaverSystem system = DefaultScreenSaverSystem();
-    system.postClose = [&framework] { framework.PostCloseMessage(); };
-    g_ScreenSaver.SetSystem(std::move(system));
-}
+// Connects the screensaver to the framework while both live: in the
+// full-screen run it asks the game's window to close.
+class CScreenSaverConnection {
+public:
+    explicit CScreenSaverConnection(framework::Framework& framework) {
+        SScreenSaverSystem system = DefaultScreenSaverSystem();
+        system.postClose = [&framework] { framework.PostCloseMessage(); };
+        g_ScreenSaver.SetSystem(std::move(system));
+    }
+    ~CScreenSaverConnection() { g_ScreenSaver.SetSystem(DefaultScreenSaverSystem()); }
+    CScreenSaverConnection(const CScreenSaverConnection&) = delete;
+    CScreenSaverConnection& operator=(const CScreenSaverConnection&) = delete;
+};
 
 // The device and the main loop; the framework's exit code.
 int RunGame(framework::Framework& framework) {
@@ -115,7 +122,7 @@ int main(int argc, char** argv) {
     const bool headless = ApplyHeadlessDefaults(options);
 
     framework::Framework framework;
-    ConnectScreenSaver(framework);
+    const CScreenSaverConnection connection(framework);
     CAppFrameworkLink link(framework);
     g_Zandrift.SetFramework(&link);
     // A run without a display ends with the race summary of its bikes.
