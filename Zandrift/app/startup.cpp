@@ -287,6 +287,11 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::str
     framework.SetKeyboardCallback([&app](int key, bool down, bool alt) { app.KeyboardProc(key, down, alt); });
     framework.SetFrameMoveCallback(
         [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
+    framework.SetEventCallback([](const SDL_Event& event) {
+        if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen && event.type == SDL_WINDOWEVENT &&
+            event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            g_ScreenSaver.RepaintWindows();
+    });
     framework.SetFrameRenderCallback([&app](gfx::Device&, double time, float elapsed) {
         app.LoadingFrameRender(time, elapsed);
         if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) g_ScreenSaver.Update(elapsed);

@@ -57,6 +57,8 @@ public:
         m_pWindow->Present(m_BackBuffer);
     }
 
+    void Repaint() override { m_pWindow->Repaint(); }
+
 private:
     std::unique_ptr<framework::BlackWindow> m_pWindow;
     gfx::Image m_BackBuffer;
@@ -183,6 +185,11 @@ void CScreenSaverSettings::MoveTitles() {
 
 void CScreenSaverSettings::DestroyWindows() {
     m_MonitorWindows.clear();
+}
+
+void CScreenSaverSettings::RepaintWindows() {
+    for (SMonitorWindow& monitor : m_MonitorWindows)
+        monitor.m_pWindow->Repaint();
 }
 
 void CScreenSaverSettings::HandleMessage(const input::WindowMessage& message, int cursorX, int cursorY) {

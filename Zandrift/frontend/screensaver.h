@@ -27,6 +27,9 @@ public:
     // Clears to opaque black, draws the white title text into the rectangle
     // (x, y, x + 500, y + 500) of the back buffer and shows the result.
     virtual void DrawTitle(int x, int y) = 0;
+    // Shows the last drawing again (the window system lost the window's
+    // contents).
+    virtual void Repaint() = 0;
 };
 
 struct SMonitorWindow {
@@ -103,6 +106,9 @@ public:
     // display moves to a new random place.
     void Update(float elapsedTime);
     void DestroyWindows();
+    // The extra displays' windows show their last drawing again: X11 keeps
+    // no contents of a window that was covered.
+    void RepaintWindows();
     void RequestClose(int flag = 1) { m_bCloseRequested = flag; }
 
     // A window message of the game's window (or an extra display's) in a

@@ -214,6 +214,7 @@ public:
     int WindowWidth() const override { return m_width; }
     int WindowHeight() const override { return m_height; }
     void DrawTitle(int x, int y) override { m_drawn->push_back({m_index, x, y}); }
+    void Repaint() override { m_drawn->push_back({m_index, -1, -1}); }
 
 private:
     int m_index, m_width, m_height;
@@ -288,6 +289,9 @@ TEST_F(ScreenSaverRunTest, CreatingAgainReplacesTheWindowsAndOneDisplayGetsNone)
     m_settings.CreateWindows();
     EXPECT_EQ(m_created, 3);
     EXPECT_EQ(m_settings.m_MonitorWindows.size(), 1u);
+    m_settings.RepaintWindows();
+    ASSERT_EQ(m_drawn.size(), 1u);
+    EXPECT_EQ(m_drawn[0].x, -1) << "a repaint, not a new place";
     m_settings.DestroyWindows();
     EXPECT_TRUE(m_settings.m_MonitorWindows.empty());
 }
