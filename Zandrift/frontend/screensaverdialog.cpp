@@ -22,6 +22,24 @@ int UnitsY(int units) {
     return units * 13 / 8;
 }
 
+// The dialog's own font, plain Arial of a small dialog's size. The toolkit
+// rebuilds its fonts from time to time and forgets every other one then, so
+// it is set again before each drawing.
+constexpr int kDialogFont = 5;
+void SetDialogFont(framework::Dialog& dialog) {
+    if (dialog.GetFontRebuildTimer() > 6.0) dialog.RebuildFonts();
+    dialog.SetFont(kDialogFont, "Arial", 12, 400, false);
+}
+
+// Every text of every control in the dialog's font.
+void UseDialogFont(framework::Dialog& dialog) {
+    for (int i = 0; i < dialog.GetControlCount(); ++i) {
+        framework::Control* control = dialog.GetControlByIndex(i);
+        for (int e = 0; e < control->ElementCount(); ++e)
+            control->GetElement(e)->fontIndex = kDialogFont;
+    }
+}
+
 struct SCheckBoxRow {
     int id;
     const char* text;
@@ -47,8 +65,10 @@ void CreateScreenSaverDialog(framework::Dialog& dialog, const CScreenSaverSettin
                      true);
     dialog.AddButton(kSaverCancel, "Cancel", UnitsX(129), UnitsY(24), UnitsX(50), UnitsY(14),
                      input::vk::kEscape);
-    dialog.AddStatic(kSaverBikesLabel, "Number of Bikes:", UnitsX(7), UnitsY(7), UnitsX(57), UnitsY(8));
-    dialog.AddStatic(kSaverTrackLabel, "Track:", UnitsX(7), UnitsY(25), UnitsX(25), UnitsY(8));
+    for (framework::Static* label :
+         {dialog.AddStatic(kSaverBikesLabel, "Number of Bikes:", UnitsX(7), UnitsY(7), UnitsX(57), UnitsY(8)),
+          dialog.AddStatic(kSaverTrackLabel, "Track:", UnitsX(7), UnitsY(25), UnitsX(25), UnitsY(8))})
+        label->GetElement(0)->textFormat = gfx::DT_LEFT | gfx::DT_VCENTER;
     for (const SCheckBoxRow& row : kCheckBoxes)
         dialog.AddCheckBox(row.id, row.text, UnitsX(7), UnitsY(row.y), UnitsX(109), UnitsY(8),
                            settings.*row.value != 0);
@@ -66,6 +86,8 @@ void CreateScreenSaverDialog(framework::Dialog& dialog, const CScreenSaverSettin
     for (int count = CScreenSaverSettings::kMinBikes; count <= CScreenSaverSettings::kMaxBikes; ++count)
         bikes->AddItem(std::to_string(count), count);
     bikes->SetSelectedByData(settings.m_nNumBikes);
+    SetDialogFont(dialog);
+    UseDialogFont(dialog);
 }
 
 void ApplyScreenSaverDialog(const framework::Dialog& dialog, CScreenSaverSettings& settings) {
@@ -80,7 +102,12 @@ void ApplyScreenSaverDialog(const framework::Dialog& dialog, CScreenSaverSetting
             settings.*row.value = box->GetChecked();
 }
 
-int RunScreenSaverDialog(CScreenSaverSettings& settings, const framework::Options& options) {
+int RunScreenSaverDialog(CScreenSaverSettings& settings, framework::Options options) {
+    // The window is made at the dialog's size from the start, so the window
+    // system places it whole on the screen.
+    options.width = kSaverDialogWidth;
+    options.height = kSaverDialogHeight;
+    options.fullscreen = false;
     framework::Framework window;
     window.Init(options, false);
     if (window.IsHeadless()) {
@@ -114,6 +141,7 @@ int RunScreenSaverDialog(CScreenSaverSettings& settings, const framework::Option
     window.SetFrameRenderCallback([&](gfx::Device& device, double, float elapsed) {
         device.Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFFD4D0C8, 1.0f, 0);
         device.BeginScene();
+        SetDialogFont(dialog);
         dialog.OnRender(elapsed);
         device.EndScene();
     });

@@ -37,4 +37,4 @@ void ApplyScreenSaverDialog(const framework::Dialog& dialog, CScreenSaverSetting
 // OK stores the values and saves the settings file. Returns the program's
 // exit code: 0, or 1 when there is no display or the file cannot be saved
 // (both reported in a message box).
-int RunScreenSaverDialog(CScreenSaverSettings& settings, const framework::Options& options);
+int RunScreenSaverDialog(CScreenSaverSettings& settings, framework::Options options);
