@@ -12,6 +12,7 @@
 #include "Zandrift/frontend/screensaverdialog.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/framework/monitors.h"
 #include "platform/framework/window.h"
 
 namespace {
@@ -55,11 +56,16 @@ SScreenSaverRace RaceOf(const CScreenSaverSettings& settings) {
             settings.m_bMapMode};
 }
 
-// The game's window: inside the preview's parent window in preview mode.
+// The game's window: inside the preview's parent window in preview mode. In
+// the full-screen run the cursor's place now is where its moves count from
+// until the run parks it.
 gfx::Result CreateGameWindow(framework::Framework& framework) {
     if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview)
         return framework.CreateWindowInside(g_ScreenSaver.m_hWnd, "SaverPreview");
-    return framework.CreateWindow("Zandrift");
+    const gfx::Result result = framework.CreateWindow("Zandrift");
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen)
+        framework::GlobalCursorPosition(&g_ScreenSaver.m_nCursorStartX, &g_ScreenSaver.m_nCursorStartY);
+    return result;
 }
 
 // Connects the screensaver to the framework while both live: in the

@@ -102,11 +102,21 @@ public:
         }
         return -1;
     }
-    bool Running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    bool Running() {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = 0;  // ended and reaped
+        return m_pid > 0;
+    }
 
 private:
     pid_t m_pid = 0;
 };
+
+// Windows of the program under test come and go while this program looks at
+// them: an error about a window that is gone must not end the test program
+// (Xlib's default handler exits, leaving the program and the server behind).
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 struct SDisplayClose {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -116,6 +126,7 @@ class ScreenSaverX11Test : public testing::Test {
 protected:
     void SetUp() override {
         if (m_Server.Display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+        XSetErrorHandler(IgnoreXError);
         m_pDisplay.reset(XOpenDisplay(m_Server.Display().c_str()));
         ASSERT_TRUE(m_pDisplay) << m_Server.Display();
     }
@@ -132,15 +143,19 @@ protected:
         return 0;
     }
 
-    // Focuses the window, puts the pointer into it and types the key.
-    void PressKey(Window window, KeySym key) {
-        XWindowAttributes attributes;
-        XGetWindowAttributes(X(), window, &attributes);
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(X(), window, DefaultRootWindow(X()), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
+    // Focuses the window and types the key; with `pointerInto` the pointer
+    // moves to the window's middle first (the pointer's window takes keys
+    // when nothing holds the focus).
+    void PressKey(Window window, KeySym key, bool pointerInto = true) {
+        if (pointerInto) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(X(), window, &attributes);
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(X(), window, DefaultRootWindow(X()), attributes.width / 2,
+                                  attributes.height / 2, &x, &y, &child);
+            XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
+        }
         XSetInputFocus(X(), window, RevertToParent, CurrentTime);
         XSync(X(), False);
         Sleep(300);
@@ -150,6 +165,31 @@ protected:
         Sleep(100);
         XTestFakeKeyEvent(X(), code, False, CurrentTime);
         XSync(X(), False);
+    }
+
+    // Moves the pointer by (dx, dy) pixels.
+    void MovePointer(int dx, int dy) {
+        XTestFakeRelativeMotionEvent(X(), dx, dy, CurrentTime);
+        XSync(X(), False);
+    }
+
+    // Starts the full-screen run; true once its window is up and its race
+    // has had time to start.
+    bool StartRun() {
+        m_Program.Start(m_Server.Display(), {"/s"});
+        const Window window = FindWindow("Zandrift", 20);
+        if (window == 0) return false;
+        m_RunWindow = window;
+        // The pointer moves a little over the shown window before the run
+        // parks it: no close.
+        XWindowAttributes attributes{};
+        for (int wait = 0; wait < 100 && attributes.map_state != IsViewable; ++wait) {
+            XGetWindowAttributes(X(), window, &attributes);
+            Sleep(20);
+        }
+        MovePointer(10, 10);
+        Sleep(3000);
+        return m_Program.Running();
     }
 
     // The distinct colours of the window's pixels.
@@ -167,6 +207,7 @@ protected:
     ScopedXvfbServer m_Server;
     std::unique_ptr<Display, SDisplayClose> m_pDisplay;
     CProgram m_Program;
+    Window m_RunWindow = 0;
 
 private:
     Window Search(Window parent, const std::string& title) {
@@ -222,18 +263,26 @@ TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
 
 TEST_F(ScreenSaverX11Test, TheRunRacesWithTheStoredSettingsAndEndsOnAKey) {
     m_Program.WriteSettings("[Screen Saver]\nnNumBikes=2\nTrackName=short.tra\nbFastMotion=0\nbMapMode=0\n");
-    m_Program.Start(m_Server.Display(), {"/s"});
-    const Window window = FindWindow("Zandrift", 20);
-    ASSERT_NE(window, 0u) << m_Program.Output() << m_Program.Log();
-    // Let the race start before the key.
-    Sleep(3000);
-    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
-    PressKey(window, XK_a);
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    PressKey(m_RunWindow, XK_a, false);
     EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
     EXPECT_NE(m_Program.Log().find("g_pszTrackFilename=\"tracks/short.tra\" g_bPlayer=0 g_nNumBikes=2 "
                                    "g_vInitialSoundVolume=0 g_bFastMotion=0 g_bMapMode=0 g_nFullScreen=1"),
               std::string::npos)
         << m_Program.Log();
+}
+
+// The threshold is 20 pixels here: a move of 15 stays, 15 more end the run.
+TEST_F(ScreenSaverX11Test, TheRunEndsWhenThePointerMovesBeyondTheThreshold) {
+    m_Program.WriteSettings(
+        "[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n[System Screen Saver]\n"
+        "Mouse Threshold=20\n");
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    MovePointer(-15, 0);
+    Sleep(1000);
+    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
+    MovePointer(-15, 0);
+    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
 }
 
 TEST_F(ScreenSaverX11Test, TheSettingsDialogWritesOnOkOnly) {
