@@ -34,7 +34,7 @@ public:
     explicit CBlackMonitorWindow(std::unique_ptr<framework::BlackWindow> window)
         : m_pWindow(std::move(window)),
           m_BackBuffer(std::max(m_pWindow->Width() / kBackBufferDivisor, 1),
-                       std::max(m_pWindow->Height() / kBackBufferDivisor, 1)) {
+                       std::max(m_pWindow->Height() / kBackBufferDivisor, 1), gfx::Format::X8R8G8B8) {
         std::string error;
         if (!m_Font.Create({"Arial", 15, 700, false}, error))
             DebugTrace("The screensaver's title font: %s\n", error.c_str());
@@ -46,11 +46,6 @@ public:
 
     void DrawTitle(int x, int y) override {
         std::fill(m_BackBuffer.pixels.begin(), m_BackBuffer.pixels.end(), 0);
-        for (int row = 0; row < m_BackBuffer.height; ++row) {
-            std::uint8_t* pixel = m_BackBuffer.Row(row);
-            for (int column = 0; column < m_BackBuffer.width; ++column)
-                pixel[column * 4 + 3] = 0xFF;
-        }
         if (m_Font.IsValid())
             gfx::DrawTextToImage(m_BackBuffer, m_Font, kTitle, {x, y, x + kTitleBox, y + kTitleBox},
                                  gfx::DT_LEFT | gfx::DT_TOP, 0xFFFFFFFFu);
