@@ -285,6 +285,23 @@ TEST_F(ScreenSaverX11Test, TheRunEndsWhenThePointerMovesBeyondTheThreshold) {
     EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
 }
 
+// Losing the focus it had ends the run.
+TEST_F(ScreenSaverX11Test, TheRunEndsWhenItsWindowLosesTheFocus) {
+    m_Program.WriteSettings("[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n");
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    Sleep(1000);
+    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
+    const Window other = XCreateSimpleWindow(X(), DefaultRootWindow(X()), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(X(), other);
+    XSync(X(), False);
+    Sleep(200);
+    XSetInputFocus(X(), other, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+}
+
 TEST_F(ScreenSaverX11Test, TheSettingsDialogWritesOnOkOnly) {
     m_Program.Start(m_Server.Display(), {"/c"});
     Window dialog = FindWindow("Config", 20);
