@@ -9,8 +9,10 @@
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/startup.h"
+#include "Zandrift/frontend/screensaverdialog.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/framework/monitors.h"
 #include "platform/framework/window.h"
 
 namespace {
@@ -38,15 +40,47 @@ void ReportUnknownOptions(const std::vector<std::string>& unknown) {
     platform::ShowMessage("Command line", text);
 }
 
-// The screensaver's own modes are not available yet: every switch is taken
-// note of and the game starts.
-int ChooseMode(const SScreenSaverSwitch& saver) {
-    if (saver.mode != CScreenSaverSettings::kGame) {
-        DebugTrace("Screensaver mode %d (window %llu) is not available yet; starting the game.\n", saver.mode,
-                   static_cast<unsigned long long>(saver.window));
-    }
-    return CScreenSaverSettings::kGame;
+// The screensaver's mode and parent window from the switch; in a
+// screensaver mode its settings are read from the settings file.
+void ChooseMode(const SScreenSaverSwitch& saver) {
+    g_ScreenSaver.m_nMode = saver.mode;
+    g_ScreenSaver.m_hWnd = saver.window;
+    if (saver.mode == CScreenSaverSettings::kGame) return;
+    DebugTrace("Screensaver mode %d (window %llu).\n", saver.mode,
+               static_cast<unsigned long long>(saver.window));
+    g_ScreenSaver.Load();
 }
+
+SScreenSaverRace RaceOf(const CScreenSaverSettings& settings) {
+    return {settings.m_nNumBikes, settings.m_szTrackName, settings.m_bSound, settings.m_bFastMotion,
+            settings.m_bMapMode};
+}
+
+// The game's window: inside the preview's parent window in preview mode. In
+// the full-screen run the cursor's place now is where its moves count from
+// until the run parks it.
+gfx::Result CreateGameWindow(framework::Framework& framework) {
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview)
+        return framework.CreateWindowInside(g_ScreenSaver.m_hWnd, "SaverPreview");
+    const gfx::Result result = framework.CreateWindow("Zandrift");
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen)
+        framework::GlobalCursorPosition(&g_ScreenSaver.m_nCursorStartX, &g_ScreenSaver.m_nCursorStartY);
+    return result;
+}
+
+// Connects the screensaver to the framework while both live: in the
+// full-screen run it asks the game's window to close.
+class CScreenSaverConnection {
+public:
+    explicit CScreenSaverConnection(framework::Framework& framework) {
+        SScreenSaverSystem system = DefaultScreenSaverSystem();
+        system.postClose = [&framework] { framework.PostCloseMessage(); };
+        g_ScreenSaver.SetSystem(std::move(system));
+    }
+    ~CScreenSaverConnection() { g_ScreenSaver.SetSystem(DefaultScreenSaverSystem()); }
+    CScreenSaverConnection(const CScreenSaverConnection&) = delete;
+    CScreenSaverConnection& operator=(const CScreenSaverConnection&) = delete;
+};
 
 // The device and the main loop; the framework's exit code.
 int RunGame(framework::Framework& framework) {
@@ -80,14 +114,21 @@ int main(int argc, char** argv) {
 
     framework::Options options = framework::ParseOptions(arguments);
     const SScreenSaverSwitch saver = ParseScreenSaverCommandLine(options.remaining);
-    g_ScreenSaver.m_nMode = ChooseMode(saver);
+    ChooseMode(saver);
+    if (saver.mode == CScreenSaverSettings::kConfiguration) {
+        const int dialogExit = RunScreenSaverDialog(g_ScreenSaver, options);
+        CloseLogFile();
+        return dialogExit;
+    }
     std::vector<std::string> unknown;
     SAppStart start;
     start.mode = g_ScreenSaver.m_nMode;
+    start.race = RaceOf(g_ScreenSaver);
     start.commandLine = RemoveUnknownOptions(saver.rest, &unknown);
     const bool headless = ApplyHeadlessDefaults(options);
 
     framework::Framework framework;
+    const CScreenSaverConnection connection(framework);
     CAppFrameworkLink link(framework);
     g_Zandrift.SetFramework(&link);
     // A run without a display ends with the race summary of its bikes.
@@ -97,7 +138,12 @@ int main(int argc, char** argv) {
     // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
     framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
     ReportUnknownOptions(unknown);
-    framework.CreateWindow("Zandrift");
+    if (gfx::Failed(CreateGameWindow(framework)) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview) {
+        // The preview's parent window does not exist (the box said why).
+        g_Zandrift.SetFramework(nullptr);
+        CloseLogFile();
+        return 1;
+    }
 
     AppInit(g_Zandrift, start);
     const int exitCode = RunGame(framework);

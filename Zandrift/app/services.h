@@ -1,11 +1,7 @@
-// The engine services the application object embeds and calls every frame:
-// the camera, frustum, picker, bike and obstacle list from their own
-// headers, the computer bike and the plug-in loader from theirs, the menu
-// dialog and the banner from the front end, the genetic algorithm, and a
-// placeholder for the screensaver settings. Each placeholder offers exactly the
-// operations the application object uses, with the behaviour of an empty
-// scene (nothing created, nothing drawn); the issues that build each service
-// replace its class with the real one.
+// The engine services the application object embeds and calls every frame,
+// gathered in one include: the camera, frustum and picker, the bike, computer
+// bike, obstacle list, AI host, genetic algorithm and results files, and the
+// front end's menu dialog, banner and screensaver settings.
 #pragma once
 
 #include "Zandrift/bikes/BikeAIHelper.h"
@@ -15,6 +11,7 @@
 #include "Zandrift/bikes/obstacles.h"
 #include "Zandrift/bikes/results.h"
 #include "Zandrift/frontend/menudialog.h"
+#include "Zandrift/frontend/screensaver.h"
 #include "Zandrift/frontend/webbanner.h"
 #include "Zandrift/scene/camera.h"
 #include "Zandrift/scene/frustum.h"
@@ -39,17 +36,4 @@ class CPhysicObject;
 
 // ---- Front end ------------------------------------------------------------------------
 
-// The screensaver's mode (0 game, 1 configuration, 2 preview, 3 full-screen
-// run), its any-key flag and its close request.
-class CScreenSaverSettings {
-public:
-    enum Mode { kGame = 0, kConfiguration = 1, kPreview = 2, kFullScreen = 3 };
-
-    void RequestClose() { m_bCloseRequested = 1; }
-
-    int m_nMode = kGame;
-    int m_bAnyKey = 0;
-    int m_bCloseRequested = 0;
-};
-
-extern CScreenSaverSettings g_ScreenSaver;
+// The screensaver's settings and mode: Zandrift/frontend/screensaver.h.

@@ -20,6 +20,7 @@
 #include "Zandrift/app/racesummary.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
+#include "platform/framework/monitors.h"
 
 namespace {
 
@@ -184,13 +185,19 @@ void AppInit(CZandrift& app, const SAppStart& start) {
     const bool keyboard = start.mode != CScreenSaverSettings::kPreview;
     if (keyboard && app.GetInput().Create() != kInputOk) DebugTrace("The keyboard could not be opened.\n");
     switch (start.mode) {
-        case CScreenSaverSettings::kFullScreen:
+        case CScreenSaverSettings::kFullScreen: {
             app.m_WebBanner.StartDownload(&app, 0);
-            app.InitApp(nullptr, MakeScreenSaverRunCommandLine(start.race).c_str());
+            const std::string commandLine = MakeScreenSaverRunCommandLine(start.race);
+            DebugTrace("Screensaver run: %s\n", commandLine.c_str());
+            app.InitApp(nullptr, commandLine.c_str());
             break;
-        case CScreenSaverSettings::kPreview:
-            app.InitApp(nullptr, MakeScreenSaverPreviewCommandLine(start.race).c_str());
+        }
+        case CScreenSaverSettings::kPreview: {
+            const std::string commandLine = MakeScreenSaverPreviewCommandLine(start.race);
+            DebugTrace("Screensaver preview: %s\n", commandLine.c_str());
+            app.InitApp(nullptr, commandLine.c_str());
             break;
+        }
         default:
             app.m_WebBanner.StartDownload(&app, 1);
             app.InitApp(kStartScript, start.commandLine.c_str());
@@ -225,6 +232,13 @@ void AppShutdown(CZandrift& app) {
 
 // ---- Framework callbacks ------------------------------------------------------------------
 
+void CAppFrameworkLink::ToggleFullScreen() {
+    m_Framework.ToggleFullScreen();
+    if (g_ScreenSaver.m_nMode != CScreenSaverSettings::kFullScreen || !IsFullScreen()) return;
+    g_ScreenSaver.CreateWindows();
+    if (SDL_Window* window = m_Framework.GetWindow()) SDL_RaiseWindow(window);
+}
+
 void CAppFrameworkLink::Sleep(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -257,18 +271,31 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::str
     });
     framework.SetDeviceLostCallback([&app] { app.OnLostDevice(); });
     framework.SetDeviceDestroyedCallback([&app, raceSummary] {
+        if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) g_ScreenSaver.DestroyWindows();
         if (raceSummary) *raceSummary = FormatRaceSummary(app, platform::CurrentFolder());
         app.OnDestroyDevice();
     });
     framework.SetMessageCallback([&app](const input::WindowMessage& message, bool* noFurtherProcessing) {
+        if (g_ScreenSaver.m_nMode != CScreenSaverSettings::kGame) {
+            int x = 0, y = 0;
+            framework::GlobalCursorPosition(&x, &y);
+            g_ScreenSaver.HandleMessage(message, x, y);
+        }
         return static_cast<std::intptr_t>(
             app.MsgProc(message.message, message.wParam, message.lParam, noFurtherProcessing));
     });
     framework.SetKeyboardCallback([&app](int key, bool down, bool alt) { app.KeyboardProc(key, down, alt); });
     framework.SetFrameMoveCallback(
         [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
-    framework.SetFrameRenderCallback(
-        [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameRender(time, elapsed); });
+    framework.SetEventCallback([](const SDL_Event& event) {
+        if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen && event.type == SDL_WINDOWEVENT &&
+            event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            g_ScreenSaver.RepaintWindows();
+    });
+    framework.SetFrameRenderCallback([&app](gfx::Device&, double time, float elapsed) {
+        app.LoadingFrameRender(time, elapsed);
+        if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) g_ScreenSaver.Update(elapsed);
+    });
 }
 
 void TestXorNet() {

@@ -106,7 +106,9 @@ class CAppFrameworkLink final : public CFrameworkLink {
 public:
     explicit CAppFrameworkLink(framework::Framework& framework) : m_Framework(framework) {}
     void RequestClose() override { m_Framework.PostCloseMessage(); }
-    void ToggleFullScreen() override { m_Framework.ToggleFullScreen(); }
+    // In the full-screen screensaver run, once the window is full screen the
+    // screensaver puts its black windows on the other displays.
+    void ToggleFullScreen() override;
     void SetWindowSize(int width, int height) override { m_Framework.SetWindowSize(width, height); }
     bool IsFullScreen() const override { return m_Framework.GetDevice() && !m_Framework.IsWindowed(); }
     void ShowCursor(bool show) override { m_Framework.ShowCursor(show); }
@@ -131,6 +133,9 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool windowed);
 
 // Registers the device, message, keyboard and frame callbacks that reach
 // the application object (each does nothing while it is not initialised).
+// In a screensaver mode every window message first goes through the
+// screensaver's close rules; in its full-screen run the screensaver updates
+// after each rendered frame and its black windows go before the device.
 // With raceSummary, the race summary of the bikes (FormatRaceSummary, with
 // the current folder) is stored there when the device is destroyed, just
 // before the scene and its bikes go with it.

@@ -20,7 +20,6 @@
 #include "platform/math/vector.h"
 
 CZandrift* g_pZandrift = nullptr;
-CScreenSaverSettings g_ScreenSaver;
 // Created by the start-up; the bikes' engine sounds play through it.
 std::unique_ptr<framework::SoundManager> g_pSoundManager;
 

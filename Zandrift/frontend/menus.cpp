@@ -32,7 +32,6 @@ namespace {
 constexpr int kVkReturn = 13, kVkEscape = 27, kVkLeft = 37, kVkRight = 39;
 constexpr std::uint32_t kFormatTopLeft = 0x00, kFormatWrap = 0x10, kFormatCentredWrap = 0x11;
 constexpr std::size_t kTextSize = 260;
-constexpr const char* kReadySuffix = " ...Ready";
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -250,6 +249,19 @@ std::string FileStem(std::string_view path) {
     return name;
 }
 
+std::vector<STrackEntry> ListTrackEntries() {
+    std::vector<STrackEntry> entries;
+    for (const std::string& file : platform::ListDirectory("tracks\\*.tra")) {
+        const bool ready = platform::FileExists("tracks/" + FileStem(file) + ".dat");
+        entries.push_back({Lower(file) + (ready ? kReadySuffix : ""), ready});
+    }
+    return entries;
+}
+
+std::string TrackNameOfEntry(std::string_view entry) {
+    return std::string(entry.substr(0, entry.find(kReadySuffix)));
+}
+
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h) {
     // Signed: an image wider than the window is centred, not thrown off screen.
     const float x = static_cast<float>((width - w) / 2) + 0.5f;
@@ -363,11 +375,9 @@ void CZandrift::SelectTrackPreset() {
     if (!list) return;
     int wanted = GlobalInt(m_pLua, "g_nTrackMenuIndex");
     int i = 0;
-    for (const std::string& file : platform::ListDirectory("tracks\\*.tra")) {
-        std::string text = Lower(file);
-        const bool ready = platform::FileExists("tracks/" + FileStem(file) + ".dat");
-        if (ready) text += kReadySuffix;
-        list->AddItem(text, i);
+    for (const STrackEntry& entry : ListTrackEntries()) {
+        const bool ready = entry.ready;
+        list->AddItem(entry.text, i);
         if (wanted == -1 && ready) {
             wanted = i;
             list->SelectItem(i);
@@ -377,7 +387,7 @@ void CZandrift::SelectTrackPreset() {
     list->SelectItem(wanted);
     const framework::ListItem* item = list->GetSelectedItem();
     if (!item) return;
-    const std::string path = "tracks/" + item->text.substr(0, item->text.find(kReadySuffix));
+    const std::string path = "tracks/" + TrackNameOfEntry(item->text);
     LuaSetGlobalString(m_pLua, path.c_str(), "g_pszTrackFilename");
     LuaSetGlobalInt(m_pLua, list->GetSelectedIndex(), "g_nTrackMenuIndex");
 }

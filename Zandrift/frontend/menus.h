@@ -46,6 +46,17 @@ std::vector<std::string> ListValidAIFiles();
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h);
 // The file-name part of a path: no folder (either separator), no extension.
 std::string FileStem(std::string_view path);
+// The entries of the track lists: every "tracks/*.tra" in search order,
+// lower-cased, with kReadySuffix when the track's side file ".dat" exists
+// (the race then starts without generating it).
+inline constexpr const char* kReadySuffix = " ...Ready";
+struct STrackEntry {
+    std::string text;
+    bool ready = false;
+};
+std::vector<STrackEntry> ListTrackEntries();
+// The track's file name of an entry: the text before kReadySuffix.
+std::string TrackNameOfEntry(std::string_view entry);
 // The name and extension of a path, without its folder.
 std::string FileNameOf(std::string_view path);
 // Truncates toward zero; values a hair below a whole number (from a round

@@ -15,7 +15,8 @@ end
 
 -- The light, the projection, and the physics world: gravity in cm/s^2,
 -- density in kg/cm^3 (water 0.001), depth limit, collisions between objects
--- (bikes and riders meet each other), the world's CFM and ERP.
+-- (bikes and riders meet each other unless g_bCollisionBetweenObjects is 0),
+-- the world's CFM and ERP.
 -- CFM 1e-9: in centimetres and kilograms the default 1e-5 leaves joints and
 -- stops so soft against the bike's hard angular motor that the rear wheel
 -- turned about its steering axis (held at 0) and the bike slid through bends.
@@ -24,7 +25,7 @@ function SetUpWorld()
 	zd.DirectionalLightSetColor(1, 1, 1)
 	zd.DirectionalLightSetDirection(1, 1, 1)
 	zd.CameraSetProjection(10, 10000, 0.785398)
-	zd.PhysicSetProperties(-981, 0.001, 10, 1, 1e-9, 0.2)
+	zd.PhysicSetProperties(-981, 0.001, 10, g_bCollisionBetweenObjects or 1, 1e-9, 0.2)
 end
 
 -- Shapes and joint types as the zd functions number them.

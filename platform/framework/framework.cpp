@@ -112,6 +112,17 @@ gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
     return AdoptWindow(std::move(window), error);
 }
 
+gfx::Result Framework::CreateWindowInside(std::uintptr_t parent, std::string_view title) {
+    if (!m_initialised) Init();
+    if (m_window) return gfx::kInvalidCall;
+    m_title = std::string(title);
+    if (m_headless)
+        return Fail(gfx::kFail, "There is no display to show the window " + std::to_string(parent) + " on.");
+    std::string error;
+    auto window = Window::CreateInside(parent, title, &error);
+    return AdoptWindow(std::move(window), error);
+}
+
 gfx::Result Framework::AdoptWindow(std::unique_ptr<Window> window, const std::string& error) {
     if (!window) return Fail(gfx::kFail, error);
     m_window = std::move(window);
@@ -196,6 +207,7 @@ int Framework::MainLoop() {
     m_fpsFrames = 0;
     while (!m_quit) {
         PumpMessages();
+        FollowParentWindow();
         if (m_quit) break;
         RunFrame();
     }
@@ -228,6 +240,16 @@ void Framework::PumpMessages() {
         for (const input::WindowMessage& message : TranslateWindowEvent(event, windowId))
             Dispatch(message);
     }
+}
+
+void Framework::FollowParentWindow() {
+    if (!m_window || m_quit) return;
+    bool resized = false;
+    if (!m_window->FollowParent(&resized)) {
+        Shutdown(0);
+        return;
+    }
+    if (resized && m_device) FitBackBufferToWindow();
 }
 
 void Framework::Dispatch(const input::WindowMessage& message) {

@@ -112,6 +112,11 @@ public:
     // Draws into a window another program made (an X11 window id): the
     // screensaver preview. The device takes that window's size.
     gfx::Result CreateWindowFrom(std::uintptr_t nativeWindow);
+    // A window of the game's own, titled `title`, inside a window another
+    // program made (an X11 window id): the screensaver preview. It follows
+    // that window's size, and the main loop ends (exit code 0) once that
+    // window is gone.
+    gfx::Result CreateWindowInside(std::uintptr_t parent, std::string_view title);
 
     // Creates the device (and a window first when none exists and a display
     // does), then calls device created and device reset. The command line's
@@ -189,6 +194,8 @@ private:
     bool CallCreatedAndReset();
 
     void PumpMessages();
+    // A window inside another program's: follows its size, ends with it.
+    void FollowParentWindow();
     void Dispatch(const input::WindowMessage& message);
     void HandleMessage(const input::WindowMessage& message);
     void HandleSize(const input::WindowMessage& message);

@@ -1,10 +1,11 @@
 #include "platform/framework/window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/framework/x11embed.h"
 
 namespace framework {
 namespace {
@@ -66,68 +67,6 @@ void TranslateWindow(const SDL_WindowEvent& event, std::vector<input::WindowMess
     }
 }
 
-// Xlib as far as the foreign-window check needs it, loaded at run time (SDL
-// loads the same library for its X11 driver).
-class XlibCheck {
-public:
-    XlibCheck() : m_library(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {}
-    ~XlibCheck() {
-        if (m_library) dlclose(m_library);
-    }
-    XlibCheck(const XlibCheck&) = delete;
-    XlibCheck& operator=(const XlibCheck&) = delete;
-
-    // Asks the X server whether the id names a window. Xlib's default error
-    // handler ends the process on a bad id, so a handler that only records
-    // the error is installed for the round trip.
-    bool WindowExists(unsigned long id, std::string* error) {
-        using OpenDisplay = void* (*)(const char*);
-        using CloseDisplay = int (*)(void*);
-        using Handler = int (*)(void*, void*);
-        using SetErrorHandler = Handler (*)(Handler);
-        using GetWindowAttributes = int (*)(void*, unsigned long, void*);
-        using Sync = int (*)(void*, int);
-        const auto open = Function<OpenDisplay>("XOpenDisplay");
-        const auto close = Function<CloseDisplay>("XCloseDisplay");
-        const auto setHandler = Function<SetErrorHandler>("XSetErrorHandler");
-        const auto attributes = Function<GetWindowAttributes>("XGetWindowAttributes");
-        const auto sync = Function<Sync>("XSync");
-        if (!open || !close || !setHandler || !attributes || !sync) {
-            SetError(error, "the X11 library is not available");
-            return false;
-        }
-        void* display = open(nullptr);
-        if (!display) {
-            SetError(error, "cannot connect to the X server");
-            return false;
-        }
-        s_failed = false;
-        const Handler previous = setHandler([](void*, void*) -> int {
-            s_failed = true;
-            return 0;
-        });
-        alignas(16) unsigned char buffer[512];  // larger than XWindowAttributes
-        const int status = attributes(display, id, buffer);
-        sync(display, 0);
-        setHandler(previous);
-        close(display);
-        if (status == 0 || s_failed) {
-            SetError(error, "no X11 window has the id " + std::to_string(id));
-            return false;
-        }
-        return true;
-    }
-
-private:
-    template <typename F>
-    F Function(const char* name) const {
-        return m_library ? reinterpret_cast<F>(dlsym(m_library, name)) : nullptr;
-    }
-
-    static inline bool s_failed = false;
-    void* m_library;
-};
-
 }  // namespace
 
 std::vector<input::WindowMessage> TranslateWindowEvent(const SDL_Event& event, std::uint32_t windowId) {
@@ -156,24 +95,58 @@ std::unique_ptr<Window> Window::Create(std::string_view title, int x, int y, int
     return std::unique_ptr<Window>(new Window(window, false));
 }
 
+namespace {
+
+bool IsX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+SDL_Window* WrapForeign(std::uintptr_t nativeWindow, std::string* error) {
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(nativeWindow));
+    if (!window)
+        SetError(error, "cannot use the window " + std::to_string(nativeWindow) + ": " + SDL_GetError());
+    return window;
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::CreateFrom(std::uintptr_t nativeWindow, std::string* error) {
     if (nativeWindow == 0) {
         SetError(error, "no window id given");
         return nullptr;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0 &&
-        !XlibCheck().WindowExists(static_cast<unsigned long>(nativeWindow), error)) {
+    if (IsX11() && !X11WindowExists(static_cast<unsigned long>(nativeWindow), error)) return nullptr;
+    SDL_Window* window = WrapForeign(nativeWindow, error);
+    return window ? std::unique_ptr<Window>(new Window(window, true)) : nullptr;
+}
+
+std::unique_ptr<Window> Window::CreateInside(std::uintptr_t parent, std::string_view title,
+                                             std::string* error) {
+    if (parent == 0) {
+        SetError(error, "no window id given");
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(nativeWindow));
-    if (!window) {
-        SetError(error, std::string("cannot use the window ") + std::to_string(nativeWindow) + ": " +
-                            SDL_GetError());
+    if (!IsX11()) {
+        SetError(error, "only an X11 display can show a window inside another program's window");
         return nullptr;
     }
-    return std::unique_ptr<Window>(new Window(window, true));
+    auto child = X11ChildWindow::Create(static_cast<unsigned long>(parent), title, error);
+    if (!child) return nullptr;
+    SDL_Window* window = WrapForeign(child->Id(), error);
+    if (!window) return nullptr;
+    auto result = std::unique_ptr<Window>(new Window(window, true));
+    result->m_child = std::move(child);
+    return result;
+}
+
+bool Window::FollowParent(bool* resized) {
+    *resized = false;
+    if (!m_child) return true;
+    if (!m_child->FollowParent(resized)) return false;
+    if (*resized) SDL_SetWindowSize(m_window, m_child->Width(), m_child->Height());
+    return true;
 }
 
 Window::~Window() {

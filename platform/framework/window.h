@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/x11embed.h"
 #include "platform/input/messages.h"
 
 struct SDL_Window;
@@ -73,6 +74,11 @@ public:
     // Wraps a window another program made (an X11 window id), so the game
     // can draw into it. Null and *error on failure.
     static std::unique_ptr<Window> CreateFrom(std::uintptr_t nativeWindow, std::string* error);
+    // A window of its own, titled `title`, inside a window another program
+    // made (an X11 window id), with that window's size. Null and *error when
+    // the id names no window or the display is not X11.
+    static std::unique_ptr<Window> CreateInside(std::uintptr_t parent, std::string_view title,
+                                                std::string* error);
 
     ~Window();
     Window(const Window&) = delete;
@@ -89,12 +95,17 @@ public:
     // the window. Returns false (with *error) when the window system refuses.
     bool SetFullScreen(bool fullScreen, std::string* error);
     void SetCursor(bool visible, bool clipped);
+    // A window made with CreateInside: false once the other program's
+    // window is gone; when its size changed this window takes it and
+    // *resized is set. Other windows: always true.
+    bool FollowParent(bool* resized);
 
 private:
     Window(SDL_Window* window, bool foreign) : m_window(window), m_foreign(foreign) {}
 
     SDL_Window* m_window;
     bool m_foreign;
+    std::unique_ptr<X11ChildWindow> m_child;  // destroyed after the SDL window
 };
 
 // True when a display may be present: SDL_VIDEODRIVER names a real driver

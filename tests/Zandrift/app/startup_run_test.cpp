@@ -1,7 +1,6 @@
 // Runs the staged program headless, a few frames at a time, with a scene
 // script that logs its calls, and reads what it left in its install folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -68,7 +67,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
     if (pid <= 0) return run;
     int status = 0;
     waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = ExitCodeOf(status);
     run.output = ReadText("output.txt");
     const auto logFolder =
         environment.count("ZANDRIFT_DEV_DIR") ? fs::path(environment["ZANDRIFT_DEV_DIR"]) : install;
@@ -139,8 +138,12 @@ TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
         {{"g_x="}, 0, {"[LUA_ERRSYNTAX]", "scene: InitApp 1", "[LUA_ERRSYNTAX]"}, true},
         // An unknown option is reported and kept out of the Lua text.
         {{"-bogus", "g_sTag=1"}, 0, {"unknown", "-bogus", "scene: tag 1"}, true},
-        // The screensaver's switches are taken note of; the game runs.
-        {{"/s"}, 0, {"Screensaver mode 3"}, true},
+        // The screensaver's run races its own scene, not the start script
+        // (which this install folder lacks).
+        {{"/s"},
+         1,
+         {"Screensaver mode 3", "Screensaver run: script=\"scripts/trackdb.lua\"", "nothing to run"},
+         false},
         // Headless, the start-up question takes its default answer.
         {{"g_nFullScreen=2", "g_nPaddle=3"}, 0, {"Full Screen ?", "Use Paddle ?"}, true},
         // No start script: nothing can run.

@@ -198,6 +198,73 @@ TEST_F(WebBannerTest, ScaledQuadBannerShowsOnlyInMapModeWithMapFlagZero) {
     EXPECT_FLOAT_EQ(drawn[0].height, 0.1f);
 }
 
+// The whole way on the game's own frames: the frame move takes the finished
+// download up, the texture holds the unscrambled image (grey inside the
+// image, transparent beside it), the race screen draws it and a menu page
+// does not. A banner cut short leaves the frames running without one.
+class WebBannerFrameTest : public WebBannerTest {
+protected:
+    // Downloads the file and runs frames of the race screen; the rectangles
+    // drawn at the sprite banner's place for (400, 300) and a 4 x 4 image.
+    std::vector<DrawnRectangle> RaceFrames(const SHttpReply& reply) {
+        TestHttpServer server(reply);
+        platform::SettingsStore settings;
+        settings.SetString(CWebBanner::kSettingsSection, CWebBanner::kAddressNames[1], server.Url());
+        EXPECT_TRUE(settings.Save());
+        app.m_WebBanner.StartDownload(&app, 1);
+        WaitForDownload(app.m_WebBanner);
+        app.CreateMenus(kInterfaceRace);
+        std::vector<DrawnRectangle> atBanner;
+        for (int frame = 0; frame < 3; ++frame) {
+            app.FrameMove(0.01f);
+            device.ClearCalls();
+            app.OnFrameRender(0, 0.01f);
+            for (const DrawnRectangle& drawn : DrawnRectangles())
+                if (drawn.x * 640 == 398.5f && drawn.y * 480 == 298.5f) atBanner.push_back(drawn);
+        }
+        return atBanner;
+    }
+};
+
+TEST_F(WebBannerFrameTest, TheRaceScreenDrawsTheDownloadedBanner) {
+    const std::vector<DrawnRectangle> drawn =
+        RaceFrames({.body = Banner({400, 300, 0, 0, 0, 0, 1}, Bmp(4, 4))});
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_FLOAT_EQ(drawn[0].width * 640, 512);
+    EXPECT_FLOAT_EQ(drawn[0].z, 0.1f);
+
+    const gfx::TexturePtr& texture = app.m_WebBanner.GetTexture();
+    ASSERT_TRUE(texture);
+    gfx::LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, gfx::Lock::ReadOnly), gfx::kOk);
+    const auto texel = [&](int x, int y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, static_cast<const char*>(locked.bits) + y * locked.pitch + 4 * x, 4);
+        return value;
+    };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(texel(x, y), 0xFF808080u) << x << ", " << y;
+    EXPECT_EQ(texel(4, 0), 0u);
+    EXPECT_EQ(texel(0, 4), 0u);
+    texture->UnlockRect(0);
+
+    app.CreateMenus(kInterfaceEmpty);
+    device.ClearCalls();
+    app.OnFrameRender(0, 0.01f);
+    for (const DrawnRectangle& rectangle : DrawnRectangles())
+        EXPECT_FALSE(rectangle.x * 640 == 398.5f && rectangle.y * 480 == 298.5f) << "drawn on a menu page";
+}
+
+TEST_F(WebBannerFrameTest, ABannerCutShortLeavesTheRaceRunningWithoutOne) {
+    const std::string good = Banner({400, 300, 0, 0, 0, 0, 1}, Bmp(4, 4));
+    const int updates = Count("UpdateScene");
+    EXPECT_TRUE(RaceFrames({.body = good, .sent = good.size() - 10}).empty());
+    EXPECT_FALSE(app.m_WebBanner.GetTexture());
+    EXPECT_EQ(Count("UpdateScene"), updates + 3);
+    EXPECT_TRUE(boxes.Messages().empty());
+}
+
 // The banner is used once: a second poll builds nothing, and after the device
 // is destroyed and created again it stays away.
 TEST_F(WebBannerTest, BannerIsUsedOnce) {

@@ -20,6 +20,7 @@
 
 #include "gamerun.h"
 #include "platform/gfx/imagefile.h"
+#include "tests/support/xvfbserver.h"
 #include "xdriver.h"
 
 namespace {
@@ -28,7 +29,6 @@ using xvfbtest::ControlRect;
 using xvfbtest::Driver;
 using xvfbtest::GameRun;
 using xvfbtest::PageLayout;
-using xvfbtest::VirtualServer;
 
 constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
 constexpr double kStartSeconds = 30;  // the first page: window, device, scene
@@ -110,10 +110,11 @@ void ExpectScaledLayout(const PageLayout& before, const PageLayout& after) {
 class FrontEndXvfbTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_server = std::make_unique<VirtualServer>(kScreenWidth, kScreenHeight);
-        ASSERT_TRUE(m_server->IsRunning()) << m_server->Error();
-        m_driver = std::make_unique<Driver>(m_server->DisplayName());
-        ASSERT_TRUE(m_driver->IsConnected()) << "no XTEST on " << m_server->DisplayName();
+        m_server = std::make_unique<ScopedXvfbServer>(std::vector<std::string>{
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
+        ASSERT_FALSE(m_server->Display().empty()) << m_server->Error();
+        m_driver = std::make_unique<Driver>(m_server->Display());
+        ASSERT_TRUE(m_driver->IsConnected()) << "no XTEST on " << m_server->Display();
     }
 
     void TearDown() override {
@@ -124,7 +125,7 @@ protected:
 
     // Starts the game and waits for its first page, the bike page.
     PageLayout Start(const std::vector<std::string>& arguments = {}) {
-        m_game = std::make_unique<GameRun>(m_server->DisplayName(), arguments);
+        m_game = std::make_unique<GameRun>(m_server->Display(), arguments);
         EXPECT_TRUE(m_game->IsStarted());
         EXPECT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
         return Expect(kBike, kStartSeconds);
@@ -176,7 +177,7 @@ protected:
         return m_game ? "--- output:\n" + m_game->Output() + "\n--- log:\n" + m_game->Log() : "";
     }
 
-    std::unique_ptr<VirtualServer> m_server;
+    std::unique_ptr<ScopedXvfbServer> m_server;
     std::unique_ptr<Driver> m_driver;
     std::unique_ptr<GameRun> m_game;
 };

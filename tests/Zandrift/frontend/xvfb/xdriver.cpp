@@ -21,38 +21,12 @@
 namespace xvfbtest {
 namespace {
 
-constexpr double kServerStartSeconds = 15.0;
-
 void SleepSeconds(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 Display* AsDisplay(void* display) {
     return static_cast<Display*>(display);
-}
-
-// Reads the display number Xvfb writes to `fd` once it accepts clients.
-int ReadDisplayNumber(int fd, std::string* error) {
-    std::string text;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(kServerStartSeconds);
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd poller{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&poller, 1, static_cast<int>(left.count())) <= 0) {
-            *error = "Xvfb did not report its display within " + std::to_string(kServerStartSeconds) + " s";
-            return -1;
-        }
-        char buffer[32];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) {
-            *error = "Xvfb ended before it reported its display (see xvfb.log)";
-            return -1;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return std::stoi(text);
 }
 
 bool HasTitle(Display* display, ::Window window, std::string_view title) {
@@ -68,39 +42,6 @@ Atom Intern(Display* display, const char* name) {
 }
 
 }  // namespace
-
-// ---- Server --------------------------------------------------------------------------------
-
-VirtualServer::VirtualServer(int width, int height) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        m_error = std::string("pipe: ") + std::strerror(errno);
-        return;
-    }
-    fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    SSpawnOptions options;
-    options.outputFile = "xvfb.log";
-    options.errorsOnly = true;
-    options.searchPath = true;
-    m_pid = SpawnProgram({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
-                          "-nolisten", "tcp", "-noreset"},
-                         options);
-    close(pipeFds[1]);
-    if (m_pid <= 0) {
-        m_error = "cannot start Xvfb (scripts/install-deps installs it)";
-    } else {
-        m_display = ReadDisplayNumber(pipeFds[0], &m_error);
-    }
-    close(pipeFds[0]);
-}
-
-VirtualServer::~VirtualServer() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-}
 
 // ---- Driver --------------------------------------------------------------------------------
 

@@ -13,27 +13,6 @@
 
 namespace xvfbtest {
 
-// Xvfb with one screen of width x height, on the first free display number;
-// stopped (by its process id) when destroyed.
-class VirtualServer {
-public:
-    VirtualServer(int width, int height);
-    ~VirtualServer();
-    VirtualServer(const VirtualServer&) = delete;
-    VirtualServer& operator=(const VirtualServer&) = delete;
-
-    bool IsRunning() const { return m_display >= 0; }
-    // Why the server did not start; empty when it runs.
-    const std::string& Error() const { return m_error; }
-    // ":<number>", the value of DISPLAY for programs that should use it.
-    std::string DisplayName() const { return ":" + std::to_string(m_display); }
-
-private:
-    pid_t m_pid = -1;
-    int m_display = -1;
-    std::string m_error;
-};
-
 struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };

@@ -1,0 +1,83 @@
+#include "platform/framework/monitors.h"
+
+#include <SDL.h>
+
+namespace framework {
+namespace {
+
+bool VideoUp() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+}  // namespace
+
+std::vector<DisplayBounds> EnumerateDisplays() {
+    std::vector<DisplayBounds> displays;
+    if (!VideoUp()) return displays;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int index = 0; index < count; ++index) {
+        SDL_Rect rect;
+        if (SDL_GetDisplayBounds(index, &rect) != 0) continue;
+        displays.push_back({rect.x, rect.y, rect.w, rect.h, index == 0});
+    }
+    return displays;
+}
+
+bool MoveCursorGlobal(int x, int y, int* placedX, int* placedY) {
+    if (!VideoUp()) return false;
+    SDL_WarpMouseGlobal(x, y);
+    return GlobalCursorPosition(placedX, placedY);
+}
+
+bool GlobalCursorPosition(int* x, int* y) {
+    if (!VideoUp()) return false;
+    SDL_GetGlobalMouseState(x, y);
+    return true;
+}
+
+std::unique_ptr<BlackWindow> BlackWindow::Create(const DisplayBounds& display, std::string_view title,
+                                                 std::string* error) {
+    const std::string name(title);
+    SDL_Window* window = SDL_CreateWindow(name.c_str(), display.x, display.y, display.width, display.height,
+                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!window) {
+        if (error) *error = std::string("cannot create a window on the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<BlackWindow>(new BlackWindow(window, display.width, display.height));
+}
+
+BlackWindow::~BlackWindow() {
+    SDL_DestroyWindow(m_window);
+}
+
+std::uint32_t BlackWindow::Id() const {
+    return SDL_GetWindowID(m_window);
+}
+
+void BlackWindow::Present(const gfx::Image& image) {
+    m_image = image;
+    Repaint();
+}
+
+void BlackWindow::Repaint() {
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (!target) return;
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (!m_image.Empty()) {
+        std::unique_ptr<SDL_Surface, SurfaceFree> source(
+            SDL_CreateRGBSurfaceWithFormatFrom(m_image.pixels.data(), m_image.width, m_image.height, 32,
+                                               m_image.pitch, SDL_PIXELFORMAT_ARGB8888));
+        if (source) {
+            SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+            SDL_BlitScaled(source.get(), nullptr, target, nullptr);
+        }
+    }
+    SDL_UpdateWindowSurface(m_window);
+}
+
+}  // namespace framework

@@ -1,0 +1,67 @@
+// The desktop's displays, the cursor's place on the desktop, and plain black
+// windows that cover a display and show a CPU image (drawn in software, so
+// the game's OpenGL context is never touched).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/image.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace framework {
+
+struct DisplayBounds {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool primary = false;
+};
+
+// Every display whose bounds can be read, the primary one (SDL's first)
+// marked; empty without video.
+std::vector<DisplayBounds> EnumerateDisplays();
+
+// Moves the cursor to a desktop position; *placedX, *placedY get where it
+// is afterwards (the system keeps it on a display). False without video.
+bool MoveCursorGlobal(int x, int y, int* placedX, int* placedY);
+// The cursor's desktop position; false without video.
+bool GlobalCursorPosition(int* x, int* y);
+
+// A borderless window over a display's rectangle that shows a CPU image
+// stretched over its whole area.
+class BlackWindow {
+public:
+    // Null and *error when the window cannot be made.
+    static std::unique_ptr<BlackWindow> Create(const DisplayBounds& display, std::string_view title,
+                                               std::string* error);
+    ~BlackWindow();
+    BlackWindow(const BlackWindow&) = delete;
+    BlackWindow& operator=(const BlackWindow&) = delete;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    std::uint32_t Id() const;
+    // Shows an A8R8G8B8 or X8R8G8B8 image scaled to the window; the image is
+    // kept, so a window the window system asks to paint again shows it.
+    void Present(const gfx::Image& image);
+    // Shows the last image again.
+    void Repaint();
+
+private:
+    BlackWindow(SDL_Window* window, int width, int height)
+        : m_window(window), m_width(width), m_height(height) {}
+
+    SDL_Window* m_window;
+    int m_width;
+    int m_height;
+    gfx::Image m_image;
+};
+
+}  // namespace framework

@@ -1,0 +1,177 @@
+#include "platform/framework/x11embed.h"
+
+#include <dlfcn.h>
+
+namespace framework {
+namespace {
+
+using Handler = int (*)(void*, void*);
+
+// Errors seen while a recording handler is installed.
+int g_errors = 0;
+
+int RecordError(void*, void*) {
+    ++g_errors;
+    return 0;
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+struct XlibFunctions {
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using SetErrorHandler = Handler (*)(Handler);
+    using GetGeometry = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*,
+                                unsigned*, unsigned*);
+    using CreateSimpleWindow = unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                 unsigned long, unsigned long);
+    using WindowCall = int (*)(void*, unsigned long);
+    using StoreName = int (*)(void*, unsigned long, const char*);
+    using ResizeWindow = int (*)(void*, unsigned long, unsigned, unsigned);
+    using Sync = int (*)(void*, int);
+
+    XlibFunctions() : library(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
+        open = Bind<OpenDisplay>("XOpenDisplay");
+        close = Bind<CloseDisplay>("XCloseDisplay");
+        setHandler = Bind<SetErrorHandler>("XSetErrorHandler");
+        geometry = Bind<GetGeometry>("XGetGeometry");
+        createWindow = Bind<CreateSimpleWindow>("XCreateSimpleWindow");
+        mapWindow = Bind<WindowCall>("XMapWindow");
+        destroyWindow = Bind<WindowCall>("XDestroyWindow");
+        storeName = Bind<StoreName>("XStoreName");
+        resize = Bind<ResizeWindow>("XResizeWindow");
+        sync = Bind<Sync>("XSync");
+    }
+    ~XlibFunctions() {
+        if (library) dlclose(library);
+    }
+    bool Complete() const {
+        return open && close && setHandler && geometry && createWindow && mapWindow && destroyWindow &&
+               storeName && resize && sync;
+    }
+    template <typename F>
+    F Bind(const char* name) const {
+        return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    }
+
+    // The window's size; false (with the error recorded, not fatal) when the
+    // id names no window. The recording handler must be installed.
+    bool Size(void* display, unsigned long window, int* width, int* height) const {
+        unsigned long root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        const int errorsBefore = g_errors;
+        const int status = geometry(display, window, &root, &x, &y, &w, &h, &border, &depth);
+        sync(display, 0);
+        if (status == 0 || g_errors != errorsBefore) return false;
+        *width = static_cast<int>(w);
+        *height = static_cast<int>(h);
+        return true;
+    }
+
+    void* library;
+    OpenDisplay open = nullptr;
+    CloseDisplay close = nullptr;
+    SetErrorHandler setHandler = nullptr;
+    GetGeometry geometry = nullptr;
+    CreateSimpleWindow createWindow = nullptr;
+    WindowCall mapWindow = nullptr;
+    WindowCall destroyWindow = nullptr;
+    StoreName storeName = nullptr;
+    ResizeWindow resize = nullptr;
+    Sync sync = nullptr;
+};
+
+bool X11WindowExists(unsigned long id, std::string* error) {
+    XlibFunctions xlib;
+    if (!xlib.Complete()) {
+        SetError(error, "the X11 library is not available");
+        return false;
+    }
+    void* display = xlib.open(nullptr);
+    if (!display) {
+        SetError(error, "cannot connect to the X server");
+        return false;
+    }
+    // Xlib's default error handler ends the process on a bad id.
+    const Handler previous = xlib.setHandler(RecordError);
+    int width = 0, height = 0;
+    const bool exists = xlib.Size(display, id, &width, &height);
+    xlib.setHandler(previous);
+    xlib.close(display);
+    if (!exists) SetError(error, "no X11 window has the id " + std::to_string(id));
+    return exists;
+}
+
+std::unique_ptr<X11ChildWindow> X11ChildWindow::Create(unsigned long parent, std::string_view title,
+                                                       std::string* error) {
+    if (!X11WindowExists(parent, error)) return nullptr;
+    auto xlib = std::make_unique<XlibFunctions>();
+    void* display = xlib->open(nullptr);
+    if (!display) {
+        SetError(error, "cannot connect to the X server");
+        return nullptr;
+    }
+    const Handler previous = xlib->setHandler(RecordError);
+    int width = 0, height = 0;
+    unsigned long child = 0;
+    if (xlib->Size(display, parent, &width, &height)) {
+        const int errorsBefore = g_errors;
+        // A light grey until the first frame is drawn.
+        child = xlib->createWindow(display, parent, 0, 0, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, 0, 0xC0C0C0);
+        const std::string name(title);
+        xlib->storeName(display, child, name.c_str());
+        xlib->mapWindow(display, child);
+        xlib->sync(display, 0);
+        if (g_errors != errorsBefore) child = 0;
+    }
+    if (child == 0) {
+        xlib->setHandler(previous);
+        xlib->close(display);
+        SetError(error, "cannot make a window inside the window " + std::to_string(parent));
+        return nullptr;
+    }
+    auto window = std::unique_ptr<X11ChildWindow>(
+        new X11ChildWindow(std::move(xlib), display, parent, child, width, height));
+    window->m_previousHandler = reinterpret_cast<void*>(previous);
+    return window;
+}
+
+X11ChildWindow::X11ChildWindow(std::unique_ptr<XlibFunctions> xlib, void* display, unsigned long parent,
+                               unsigned long child, int width, int height)
+    : m_xlib(std::move(xlib)),
+      m_display(display),
+      m_parent(parent),
+      m_child(child),
+      m_width(width),
+      m_height(height),
+      m_previousHandler(nullptr) {}
+
+X11ChildWindow::~X11ChildWindow() {
+    // Gone with its parent already, or destroyed here: either way no error
+    // may end the process.
+    m_xlib->destroyWindow(m_display, m_child);
+    m_xlib->sync(m_display, 0);
+    m_xlib->setHandler(reinterpret_cast<Handler>(m_previousHandler));
+    m_xlib->close(m_display);
+}
+
+bool X11ChildWindow::FollowParent(bool* resized) {
+    *resized = false;
+    int width = 0, height = 0;
+    if (!m_xlib->Size(m_display, m_parent, &width, &height)) return false;
+    if (width == m_width && height == m_height) return true;
+    m_width = width;
+    m_height = height;
+    m_xlib->resize(m_display, m_child, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    m_xlib->sync(m_display, 0);
+    *resized = true;
+    return true;
+}
+
+}  // namespace framework

@@ -1,0 +1,376 @@
+// The screensaver's modes on a private X server: the preview draws into a
+// window this program makes and ends when that window is destroyed; the
+// full-screen run ends on a key; the settings dialog writes the settings
+// file on OK and nothing on Cancel.
+// GoogleTest first: Xlib's macros (None, Bool, Status) would break it.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Zandrift/frontend/screensaver.h"
+#include "tests/support/spawn.h"
+#include "tests/support/xvfbserver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The staged program in an install folder of the test's own: the staged
+// data linked in, the folders the game writes to (AI populations, lap
+// times, training sets) copied, the settings file under config/.
+class CProgram {
+public:
+    CProgram() {
+        fs::create_directories("install");
+        for (const fs::directory_entry& entry : fs::directory_iterator(ZD_STAGE_DIR)) {
+            const fs::path target = fs::path("install") / entry.path().filename();
+            const fs::path name = entry.path().filename();
+            if (name == "ai" || name == "LapTimes" || name == "TrainingSet") {
+                fs::copy(entry.path(), target, fs::copy_options::recursive);
+            } else if (entry.is_directory()) {
+                fs::create_directory_symlink(entry.path(), target);
+            }
+        }
+        fs::create_directories("config/zandrift");
+    }
+    ~CProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    void WriteSettings(const std::string& text) { std::ofstream("config/zandrift/settings.ini") << text; }
+    std::string Settings() const { return ReadText("config/zandrift/settings.ini"); }
+    std::string Log() const { return ReadText("install/zandrift.log"); }
+    std::string Output() const { return ReadText("output.txt"); }
+
+    // Starts the program on the display (none: "") with the arguments.
+    void Start(const std::string& display, const std::vector<std::string>& arguments) {
+        std::map<std::string, std::string> environment = {
+            {"ZANDRIFT_DIR", fs::absolute("install").string()},
+            {"XDG_CONFIG_HOME", fs::absolute("config").string()},
+        };
+        if (!display.empty()) environment["DISPLAY"] = display;
+        std::vector<std::string> words = {ZD_ZANDRIFT_EXE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        SSpawnOptions options;
+        options.variables = environment;
+        options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
+        options.outputFile = "output.txt";
+        m_pid = SpawnProgram(words, options);
+        ASSERT_GT(m_pid, 0);
+    }
+
+    // The exit code once the program ended within the time; -1 when it
+    // still runs.
+    int Wait(int seconds) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return ExitCodeOf(status);
+            }
+            Sleep(50);
+        }
+        return -1;
+    }
+    bool Running() {
+        if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = 0;  // ended and reaped
+        return m_pid > 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// Windows of the program under test come and go while this program looks at
+// them: an error about a window that is gone must not end the test program
+// (Xlib's default handler exits, leaving the program and the server behind).
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct SDisplayClose {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+class ScreenSaverX11Test : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_Server.Display().empty()) << m_Server.Error();
+        XSetErrorHandler(IgnoreXError);
+        m_pDisplay.reset(XOpenDisplay(m_Server.Display().c_str()));
+        ASSERT_TRUE(m_pDisplay) << m_Server.Display();
+    }
+    Display* X() const { return m_pDisplay.get(); }
+
+    // A top-level window of the X server with the title, 0 when none
+    // appears within the time.
+    Window FindWindow(const std::string& title, int seconds) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            if (const Window found = Search(DefaultRootWindow(X()), title)) return found;
+            Sleep(100);
+        }
+        return 0;
+    }
+
+    // Focuses the window and types the key; with `pointerInto` the pointer
+    // moves to the window's middle first (the pointer's window takes keys
+    // when nothing holds the focus).
+    void PressKey(Window window, KeySym key, bool pointerInto = true) {
+        if (pointerInto) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(X(), window, &attributes);
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(X(), window, DefaultRootWindow(X()), attributes.width / 2,
+                                  attributes.height / 2, &x, &y, &child);
+            XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
+        }
+        XSetInputFocus(X(), window, RevertToParent, CurrentTime);
+        XSync(X(), False);
+        Sleep(300);
+        const KeyCode code = XKeysymToKeycode(X(), key);
+        XTestFakeKeyEvent(X(), code, True, CurrentTime);
+        XSync(X(), False);
+        Sleep(100);
+        XTestFakeKeyEvent(X(), code, False, CurrentTime);
+        XSync(X(), False);
+    }
+
+    // Moves the pointer by (dx, dy) pixels.
+    void MovePointer(int dx, int dy) {
+        XTestFakeRelativeMotionEvent(X(), dx, dy, CurrentTime);
+        XSync(X(), False);
+    }
+
+    // Starts the full-screen run; true once its window is up and its race
+    // has had time to start.
+    bool StartRun() {
+        m_Program.Start(m_Server.Display(), {"/s"});
+        const Window window = FindWindow("Zandrift", 20);
+        if (window == 0) return false;
+        m_RunWindow = window;
+        // The pointer moves a little over the shown window before the run
+        // parks it: no close.
+        XWindowAttributes attributes{};
+        for (int wait = 0; wait < 100 && attributes.map_state != IsViewable; ++wait) {
+            XGetWindowAttributes(X(), window, &attributes);
+            Sleep(20);
+        }
+        MovePointer(10, 10);
+        Sleep(3000);
+        return m_Program.Running();
+    }
+
+    // The distinct colours of the window's pixels.
+    std::set<unsigned long> Colours(Window window, int width, int height) {
+        std::set<unsigned long> colours;
+        XImage* image = XGetImage(X(), window, 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image) return colours;
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < width; x += 2)
+                colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return colours;
+    }
+
+    ScopedXvfbServer m_Server;
+    std::unique_ptr<Display, SDisplayClose> m_pDisplay;
+    CProgram m_Program;
+    Window m_RunWindow = 0;
+
+private:
+    Window Search(Window parent, const std::string& title) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(X(), parent, &root, &up, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(X(), children[i], &name) && name) {
+                if (title == name) found = children[i];
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+};
+
+TEST_F(ScreenSaverX11Test, ThePreviewDrawsIntoTheGivenWindowAndEndsWithIt) {
+    constexpr int kWidth = 200, kHeight = 150;
+    const Window parent = XCreateSimpleWindow(X(), DefaultRootWindow(X()), 10, 10, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(X(), parent);
+    XSync(X(), False);
+    m_Program.Start(m_Server.Display(), {"/p", std::to_string(parent)});
+
+    // Drawn: many colours where there was only black and the first grey.
+    std::set<unsigned long> colours;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && m_Program.Running() && colours.size() < 16) {
+        Sleep(250);
+        colours = Colours(parent, kWidth, kHeight);
+    }
+    EXPECT_GE(colours.size(), 16u) << m_Program.Output() << m_Program.Log();
+
+    XDestroyWindow(X(), parent);
+    XSync(X(), False);
+    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output() << m_Program.Log();
+    EXPECT_NE(m_Program.Log().find("Screensaver preview: script=\"scripts/screensaverpreview.lua\""),
+              std::string::npos)
+        << m_Program.Log();
+}
+
+TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
+    for (const char* id : {"4194303", "0"}) {
+        m_Program.Start(m_Server.Display(), {"/p", id});
+        EXPECT_EQ(m_Program.Wait(10), 1) << id;
+        const std::string expected =
+            std::string(id) == "0" ? "no window id given" : "no X11 window has the id 4194303";
+        EXPECT_NE(m_Program.Output().find(expected), std::string::npos) << m_Program.Output();
+    }
+}
+
+TEST_F(ScreenSaverX11Test, TheRunRacesWithTheStoredSettingsAndEndsOnAKey) {
+    m_Program.WriteSettings("[Screen Saver]\nnNumBikes=2\nTrackName=short.tra\nbFastMotion=0\nbMapMode=0\n");
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    PressKey(m_RunWindow, XK_a, false);
+    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+    EXPECT_NE(m_Program.Log().find("g_pszTrackFilename=\"tracks/short.tra\" g_bPlayer=0 g_nNumBikes=2 "
+                                   "g_vInitialSoundVolume=0 g_bFastMotion=0 g_bMapMode=0 g_nFullScreen=1"),
+              std::string::npos)
+        << m_Program.Log();
+}
+
+// The threshold is 20 pixels here: a move of 15 stays, 15 more end the run.
+TEST_F(ScreenSaverX11Test, TheRunEndsWhenThePointerMovesBeyondTheThreshold) {
+    m_Program.WriteSettings(
+        "[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n[System Screen Saver]\n"
+        "Mouse Threshold=20\n");
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    MovePointer(-15, 0);
+    Sleep(1000);
+    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
+    MovePointer(-15, 0);
+    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+}
+
+// Losing the focus it had ends the run.
+TEST_F(ScreenSaverX11Test, TheRunEndsWhenItsWindowLosesTheFocus) {
+    m_Program.WriteSettings("[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n");
+    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+    XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    Sleep(1000);
+    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
+    const Window other = XCreateSimpleWindow(X(), DefaultRootWindow(X()), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(X(), other);
+    XSync(X(), False);
+    Sleep(200);
+    XSetInputFocus(X(), other, RevertToParent, CurrentTime);
+    XSync(X(), False);
+    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+}
+
+TEST_F(ScreenSaverX11Test, TheSettingsDialogWritesOnOkOnly) {
+    m_Program.Start(m_Server.Display(), {"/c"});
+    Window dialog = FindWindow("Config", 20);
+    ASSERT_NE(dialog, 0u) << m_Program.Output() << m_Program.Log();
+    PressKey(dialog, XK_Escape);
+    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output();
+    EXPECT_FALSE(fs::exists("config/zandrift/settings.ini"));
+
+    m_Program.WriteSettings("[Screen Saver]\nnNumBikes=4\nTrackName=short.tra\nbSound=1\n");
+    m_Program.Start(m_Server.Display(), {"/c"});
+    dialog = FindWindow("Config", 20);
+    ASSERT_NE(dialog, 0u) << m_Program.Output() << m_Program.Log();
+    PressKey(dialog, XK_Return);
+    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output();
+    const std::string settings = m_Program.Settings();
+    for (const char* line :
+         {"nNumBikes=4\n", "TrackName=short.tra\n", "bSound=1\n", "bFastMotion=1\n", "bMapMode=1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
+}
+
+// A black window on a display shows the title white on black, four times the
+// size it has in the quarter-size back buffer, and nothing left or above
+// the place it was drawn at.
+TEST_F(ScreenSaverX11Test, ABlackWindowShowsTheTitleWhiteOnBlack) {
+    setenv("DISPLAY", m_Server.Display().c_str(), 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        std::string error;
+        const std::unique_ptr<CMonitorSurface> monitor = CreateMonitorWindow({0, 0, 640, 480, false}, &error);
+        ASSERT_TRUE(monitor) << error;
+        EXPECT_EQ(monitor->WindowWidth(), 640);
+        EXPECT_EQ(monitor->WindowHeight(), 480);
+        monitor->DrawTitle(10, 10);
+        const Window window = FindWindow(kBlackWindowTitle, 5);
+        ASSERT_NE(window, 0u);
+        XImage* image = XGetImage(X(), window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        int white = 0, strayLight = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+                if (pixel == 0xFFFFFF) ++white;
+                if ((x < 40 || y < 40) && pixel != 0) ++strayLight;
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_GT(white, 200);
+        EXPECT_EQ(strayLight, 0);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("DISPLAY");
+}
+
+TEST(ScreenSaverNoDisplayTest, ThePreviewAndTheDialogNeedADisplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    CProgram program;
+    for (const Case& c : {Case{{"/p", "1234"}, "There is no display to show the window 1234 on."},
+                          Case{{"/c"}, "The screensaver settings need a display"}}) {
+        program.Start("", c.arguments);
+        EXPECT_EQ(program.Wait(10), 1) << c.arguments[0];
+        EXPECT_NE(program.Output().find(c.message), std::string::npos) << program.Output();
+    }
+}
+
+}  // namespace
