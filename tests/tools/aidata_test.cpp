@@ -1,0 +1,97 @@
+// The AI data tools' race watch: when a rider counts as stuck, and the
+// acceptance goals over the riders' reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/aidata/airun.h"
+
+namespace {
+
+using airun::CRaceWatch;
+using airun::SRiderReport;
+
+constexpr double kStep = 0.01;
+
+// A rider's path, one position per step: the longest stuck span seen.
+struct SPathCase {
+    const char* what;
+    // Position (x, in units) at step n; `respawnAt` steps are placements.
+    double (*x)(int step);
+    int steps;
+    std::vector<int> respawnAt;
+    double longest;
+    int respawns;
+};
+
+double StandStill(int) {
+    return 500;
+}
+double Ride(int step) {
+    return 20.0 * step;  // 2000 units per second
+}
+double Creep(int step) {
+    return 0.05 * step;  // 5 units per second: 60 units in 12 s
+}
+double Shake(int step) {
+    return step % 2 ? 45 : -45;  // back and forth, never 1 m from where it began
+}
+double StandThenRide(int step) {
+    return step < 800 ? 0 : 20.0 * (step - 800);
+}
+
+TEST(RaceWatch, LongestStuckSpanOfARider) {
+    const SPathCase cases[] = {
+        {"standing still", StandStill, 1200, {}, 12.0, 0},
+        {"riding", Ride, 1200, {}, 0.0, 0},
+        {"creeping less than 1 m in total", Creep, 1200, {}, 12.0, 0},
+        {"shaking on one spot", Shake, 1200, {}, 12.0, 0},
+        {"standing, then riding off", StandThenRide, 1200, {}, 8.05, 0},
+        // A respawn ends the span even when the rider is put back where it was.
+        {"standing, respawned in place twice", StandStill, 1200, {400, 800}, 4.0, 2},
+    };
+    for (const SPathCase& c : cases) {
+        CRaceWatch::SSpan span;
+        double time = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            time = step * kStep;
+            const bool respawned =
+                std::find(c.respawnAt.begin(), c.respawnAt.end(), step) != c.respawnAt.end();
+            span.Observe({static_cast<float>(c.x(step)), 0, 0}, respawned, time, CRaceWatch::kStuckRadius);
+        }
+        EXPECT_NEAR(span.Longest(time), c.longest, 0.1) << c.what;
+        EXPECT_EQ(span.m_nRespawns, c.respawns) << c.what;
+    }
+}
+
+SRiderReport Rider(int number, int laps, double stuck) {
+    SRiderReport r;
+    r.m_nNumber = number;
+    r.m_szName = "Rider" + std::to_string(number);
+    r.m_LapTimes.assign(static_cast<std::size_t>(laps), 100.0f);
+    r.m_fLongestStuck = stuck;
+    return r;
+}
+
+TEST(RaceWatch, GoalsNameEveryRiderThatMissesOne) {
+    EXPECT_TRUE(airun::CheckGoals({Rider(1, 3, 4), Rider(2, 5, 10.0)}, 3, 10).empty())
+        << "3 laps and exactly 10 s stuck meet the goals";
+
+    const auto failures = airun::CheckGoals({Rider(1, 3, 4), Rider(2, 2, 1), Rider(3, 4, 10.5)}, 3, 10);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("rider 2 (Rider2) finished 2 laps"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find("rider 3 (Rider3) stayed stuck"), std::string::npos) << failures[1];
+
+    EXPECT_EQ(airun::CheckGoals({}, 1, 10), std::vector<std::string>{"no rider"})
+        << "a race without riders fails";
+}
+
+TEST(RaceWatch, TrackArguments) {
+    EXPECT_EQ(airun::TrackPath("long"), "tracks/long.tra");
+    EXPECT_EQ(airun::TrackPath("jumps.tra"), "tracks/jumps.tra");
+    EXPECT_EQ(airun::TrackPath("other/my.tra"), "other/my.tra");
+    EXPECT_EQ(airun::TrackShortName("tracks/hills.tra"), "hills");
+}
+
+}  // namespace
