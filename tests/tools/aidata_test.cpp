@@ -2,6 +2,7 @@
 // acceptance goals over the riders' reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ constexpr double kStep = 0.01;
 // A rider's path, one position per step: the longest stuck span seen.
 struct SPathCase {
     const char* what;
-    // Position (x, in units) at step n; `respawnAt` steps are placements.
+    // Position (x, in units) at step n; `respawnAt` steps are placements;
+    // the rider waits to start for the first `waitSteps` steps.
     double (*x)(int step);
     int steps;
     std::vector<int> respawnAt;
+    int waitSteps;
     double longest;
     int respawns;
 };
@@ -43,13 +46,15 @@ double StandThenRide(int step) {
 
 TEST(RaceWatch, LongestStuckSpanOfARider) {
     const SPathCase cases[] = {
-        {"standing still", StandStill, 1200, {}, 12.0, 0},
-        {"riding", Ride, 1200, {}, 0.0, 0},
-        {"creeping less than 1 m in total", Creep, 1200, {}, 12.0, 0},
-        {"shaking on one spot", Shake, 1200, {}, 12.0, 0},
-        {"standing, then riding off", StandThenRide, 1200, {}, 8.05, 0},
+        {"standing still", StandStill, 1200, {}, 0, 12.0, 0},
+        {"riding", Ride, 1200, {}, 0, 0.0, 0},
+        {"creeping less than 1 m in total", Creep, 1200, {}, 0, 12.0, 0},
+        {"shaking on one spot", Shake, 1200, {}, 0, 12.0, 0},
+        {"standing, then riding off", StandThenRide, 1200, {}, 0, 8.05, 0},
         // A respawn ends the span even when the rider is put back where it was.
-        {"standing, respawned in place twice", StandStill, 1200, {400, 800}, 4.0, 2},
+        {"standing, respawned in place twice", StandStill, 1200, {400, 800}, 0, 4.0, 2},
+        // Waiting for the start is not being stuck.
+        {"waiting 1 s, then standing", StandStill, 1200, {}, 100, 11.0, 0},
     };
     for (const SPathCase& c : cases) {
         CRaceWatch::SSpan span;
@@ -58,7 +63,8 @@ TEST(RaceWatch, LongestStuckSpanOfARider) {
             time = step * kStep;
             const bool respawned =
                 std::find(c.respawnAt.begin(), c.respawnAt.end(), step) != c.respawnAt.end();
-            span.Observe({static_cast<float>(c.x(step)), 0, 0}, respawned, time, CRaceWatch::kStuckRadius);
+            span.Observe({static_cast<float>(c.x(step)), 0, 0}, respawned, step < c.waitSteps, time,
+                         CRaceWatch::kStuckRadius);
         }
         EXPECT_NEAR(span.Longest(time), c.longest, 0.1) << c.what;
         EXPECT_EQ(span.m_nRespawns, c.respawns) << c.what;

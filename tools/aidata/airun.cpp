@@ -118,9 +118,10 @@ float SRiderReport::MeanLap() const {
            static_cast<float>(m_LapTimes.size());
 }
 
-void CRaceWatch::SSpan::Observe(const math::Vec3& position, bool respawned, double time, float radius) {
+void CRaceWatch::SSpan::Observe(const math::Vec3& position, bool respawned, bool waiting, double time,
+                                float radius) {
     const bool moved = math::Vec3Length(position - m_Anchor) > radius;
-    if (m_bStarted && !moved && !respawned) return;
+    if (m_bStarted && !moved && !respawned && !waiting) return;
     if (m_bStarted) m_fLongest = std::max(m_fLongest, time - m_fStart);
     if (respawned) ++m_nRespawns;
     m_Anchor = position;
@@ -140,7 +141,8 @@ void CRaceWatch::Observe(const CZandrift& app, double time) {
         if (!bike) continue;
         // The first observation places the rider; later placements are respawns.
         SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
-        rider.Observe(bike->GetPosition(), rider.m_bStarted && bike->m_bJustPlaced, time, kStuckRadius);
+        rider.Observe(bike->GetPosition(), rider.m_bStarted && bike->m_bJustPlaced,
+                      bike->GetStateValue() == CBike::kWaiting, time, kStuckRadius);
     }
 }
 

@@ -98,7 +98,8 @@ struct SRiderReport {
 
 // Follows every computer rider of a race, one observation per step. A rider
 // is "stuck" while it stays within `radius` units (1 m) of the point where
-// the span began and is not respawned; the longest such span counts.
+// the span began, is not respawned and is not waiting to start; the longest
+// such span counts.
 class CRaceWatch {
 public:
     static constexpr float kStuckRadius = 100.0f;
@@ -115,7 +116,8 @@ public:
         double m_fLongest = 0;
         int m_nRespawns = 0;
         bool m_bStarted = false;
-        void Observe(const math::Vec3& position, bool respawned, double time, float radius);
+        // A respawn ends the span and is counted; waiting to start ends it too.
+        void Observe(const math::Vec3& position, bool respawned, bool waiting, double time, float radius);
         double Longest(double now) const;
     };
 
