@@ -139,10 +139,11 @@ void CRaceWatch::Observe(const CZandrift& app, double time) {
     for (int i = 0; i < count; ++i) {
         const CComputerBike* bike = app.m_pComputerBike[i];
         if (!bike) continue;
-        // The first observation places the rider; later placements are respawns.
+        // The bike counts as just placed from its placement on the grid until
+        // it starts: only placements after the start are respawns.
         SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
-        rider.Observe(bike->GetPosition(), rider.m_bStarted && bike->m_bJustPlaced,
-                      bike->GetStateValue() == CBike::kWaiting, time, kStuckRadius);
+        const bool waiting = bike->GetStateValue() == CBike::kWaiting;
+        rider.Observe(bike->GetPosition(), !waiting && bike->m_bJustPlaced, waiting, time, kStuckRadius);
     }
 }
 
