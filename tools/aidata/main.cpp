@@ -1,11 +1,12 @@
 // The AI data tool, run on the staged install folder (each run in a scratch
 // copy of it, so the staged files are not touched):
 //
-//   aidata train TRACK SECONDS FILE [WALL_SECONDS]
-//       ten evolving riders race TRACK from random weights for SECONDS of
-//       simulated time, or until WALL_SECONDS of real time have passed; the
-//       plug-in saves the track's population at every evaluation period's
-//       end, and the last one saved is written to FILE.
+//   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]]
+//       ten evolving riders race TRACK from random weights (or from the
+//       population file FROM) for SECONDS of simulated time, or until
+//       WALL_SECONDS of real time have passed; the plug-in saves the track's
+//       population at every evaluation period's end, and the last one saved
+//       is written to FILE.
 //   aidata predictor SECONDS FOLDER
 //       ten computer riders race long.tra with the staged populations while
 //       four of them record their state records; the game then trains its
@@ -63,18 +64,25 @@ void RunFor(airun::CAIRace& race, double seconds, F&& each) {
 constexpr double kReportEvery = 600;  // simulated seconds between progress lines
 
 int Train(int argc, char** argv) {
-    if (argc < 5) return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS]");
+    if (argc < 5) return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]]");
     const std::string track = airun::TrackPath(argv[2]);
     const double seconds = std::atof(argv[3]);
     const std::string file = std::filesystem::absolute(argv[4]).string();
     const double wallLimit = argc > 5 ? std::atof(argv[5]) : 0;
+    const std::string from = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
     const std::string shortName = airun::TrackShortName(track);
+    const std::string population = "ai/Evolution_" + shortName + ".nn";
+    std::string bytes;
+    if (!from.empty() && !platform::ReadFileBytes(from, bytes)) return Fail("cannot read " + from);
     airun::CScratchInstall scratch;
     std::string error;
     if (!scratch.Create(ZD_STAGE_DIR, "aidata-train-" + shortName, &error)) return Fail(error);
-    // Random weights: no population, and statistics of this run only.
+    // No population but the one to start from (none: random weights), and
+    // statistics of this run only.
     for (const std::string& name : platform::ListDirectory("ai/Evolution*"))
         if (name.ends_with(".nn") || name.ends_with(".txt")) std::remove(("ai/" + name).c_str());
+    if (!from.empty() && !platform::WriteFileAtomic(population, bytes))
+        return Fail("cannot write " + population);
 
     airun::CAIRace race;
     if (!race.Start(track, false, &error)) return Fail(error);
@@ -97,8 +105,6 @@ int Train(int argc, char** argv) {
         blocks.emplace_back();
         next += kReportEvery;
     });
-    const std::string population = "ai/Evolution_" + shortName + ".nn";
-    std::string bytes;
     if (!platform::ReadFileBytes(population, bytes) || bytes.empty())
         return Fail("the race saved no population " + population);
     if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
@@ -293,7 +299,8 @@ int main(int argc, char** argv) {
     if (command == "predictor") return Predictor(argc, argv);
     if (command == "accept") return Accept(argc, argv);
     return Fail(
-        "usage: aidata train TRACK SECONDS FILE [WALL_SECONDS] | aidata predictor SECONDS FOLDER | aidata "
+        "usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata predictor SECONDS FOLDER | "
+        "aidata "
         "accept "
         "[--laps N] [SECONDS [TRACK...]]");
 }
