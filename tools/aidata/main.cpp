@@ -90,19 +90,18 @@ int Train(int argc, char** argv) {
     auto wall = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<SLapBlock> blocks(1);
+    SLapBlock block;  // the laps since the last progress line
     CLapTally tally(race.App().m_pBike.GetSize());
     double next = kReportEvery;
     RunFor(race, seconds, [&] {
-        airun::CollectLaps(race.App(), tally, blocks.back());
+        airun::CollectLaps(race.App(), tally, block);
         if (wallLimit > 0 && wall() >= wallLimit) race.App().m_bQuit = 1;
         if (race.SimulatedSeconds() < next - kHalfStep) return;
-        const SLapBlock& block = blocks.back();
         std::printf("%s: %6.0f s simulated in %5.0f s: %3d laps, mean %s\n", shortName.c_str(), next, wall(),
                     block.m_nLaps,
                     block.m_nLaps > 0 ? FormatLapTime(static_cast<float>(block.Mean())).c_str() : "-");
         std::fflush(stdout);
-        blocks.emplace_back();
+        block = SLapBlock{};
         next += kReportEvery;
     });
     if (!platform::ReadFileBytes(population, bytes) || bytes.empty())
