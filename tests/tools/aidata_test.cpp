@@ -1,11 +1,16 @@
-// The AI data tools' race watch: when a rider counts as stuck, and the
-// acceptance goals over the riders' reports.
+// The AI data tools' race watch (when a rider counts as stuck, and the
+// acceptance goals over the riders' reports) and the shipped motion
+// predictor in a race.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "platform/math/vector.h"
 #include "tools/aidata/airun.h"
 
 namespace {
@@ -98,6 +103,63 @@ TEST(RaceWatch, TrackArguments) {
     EXPECT_EQ(airun::TrackPath("jumps.tra"), "tracks/jumps.tra");
     EXPECT_EQ(airun::TrackPath("other/my.tra"), "other/my.tra");
     EXPECT_EQ(airun::TrackShortName("tracks/hills.tra"), "hills");
+}
+
+}  // namespace
+
+// ---- The shipped motion predictor ----
+
+namespace {
+
+math::Vec3 RecordPosition(const CBike& bike) {
+    return {bike.m_State.m_vPosition.x, bike.m_State.m_vPosition.y, bike.m_State.m_vPosition.z};
+}
+
+// On long.tra with the staged populations and predictor files, the point
+// where the predictor expects a riding bike 150 steps later lies much closer
+// to where the bike gets than its present position does.
+TEST(ShippedPredictor, ForeseesWhereTheRidersGo) {
+    airun::CScratchInstall scratch;
+    airun::CAIRace race;
+    std::string error;
+    ASSERT_TRUE(scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error)) << error;
+    ASSERT_TRUE(race.Start("tracks/long.tra", false, &error)) << error;
+    CZandrift& app = race.App();
+    ASSERT_TRUE(app.m_BikeAIHelper.HasPredictor());
+    for (int step = 0; step < 1000; ++step)
+        race.Frame();
+
+    constexpr int kHorizon = CBikeAIHelper::kPredictorHorizon;
+    double predictedError = 0, stayError = 0;
+    int samples = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<math::Vec3> predicted, now;
+        std::vector<bool> usable;
+        for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i) {
+            CComputerBike& bike = *app.m_pComputerBike[i];
+            predicted.push_back(bike.PredictPosition());
+            now.push_back(RecordPosition(bike));
+            usable.push_back(bike.GetStateValue() == CBike::kRiding);
+        }
+        for (int step = 0; step < kHorizon; ++step) {
+            race.Frame();
+            // A respawn moves the bike where no prediction can follow.
+            for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i)
+                if (app.m_pComputerBike[i]->m_bJustPlaced) usable[static_cast<std::size_t>(i)] = false;
+        }
+        for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (!usable[k]) continue;
+            const math::Vec3 later = RecordPosition(*app.m_pComputerBike[i]);
+            predictedError += math::Vec3Length(later - predicted[k]);
+            stayError += math::Vec3Length(later - now[k]);
+            ++samples;
+        }
+    }
+    ASSERT_GE(samples, 20);
+    std::printf("mean distance after 1.5 s: predicted %.0f cm, present position %.0f cm (%d rides)\n",
+                predictedError / samples, stayError / samples, samples);
+    EXPECT_LT(predictedError, 0.4 * stayError);
 }
 
 }  // namespace
