@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test ai-data clean
 
 all: build
 
@@ -31,6 +31,12 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Regenerates every shipped AI file under data/ai (a population per shipped
+# track and the motion predictor) from headless races of the built game; see
+# tools/aidata/make_ai_data.sh for the settings. Commit the results.
+ai-data: build
+	tools/aidata/make_ai_data.sh all
 
 clean:
 	rm -rf $(BUILD_DIR)

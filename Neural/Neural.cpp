@@ -280,7 +280,7 @@ void SetDefaultNeuralParameters() {
     p.m_fG = 4.0f;
     p.m_fD = 0.0f;
     p.m_fA = 1.0f;
-    p.m_fU = 1000.0f;
+    p.m_fU = 1500.0f;
     p.m_bFourOutputs = 0;
     p.m_bForwardFrame = 1;
     const float ground[][2] = {{0, 300}, {0, 600}, {-200, 400}, {200, 400}};  // +y: ahead

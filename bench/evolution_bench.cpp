@@ -10,16 +10,12 @@
 // It runs in a scratch copy of the staged install folder, so the shipped
 // population and statistics files are not touched; the copy is removed at the
 // end.
-#include <unistd.h>
-#include <lua.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,104 +23,14 @@
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
 #include "bench/lapblocks.h"
-#include "platform/gfx/gl_device.h"
+#include "tools/aidata/airun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBikes = 10;
-constexpr float kFrameTime = 0.01f;
 constexpr int kDefaultMinutes = 120;
 constexpr int kBlocksWanted = 12;  // about a dozen lines, whatever the length
-
-// A scratch copy of the staged install folder, made the current folder while
-// it exists.
-class CScratchFolder {
-public:
-    bool Create(std::string* error) {
-        std::error_code ec;
-        m_Path = fs::temp_directory_path(ec) / ("evolution_bench." + std::to_string(::getpid()));
-        if (!ec) fs::remove_all(m_Path, ec);
-        if (!ec)
-            fs::copy(ZD_STAGE_DIR, m_Path, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (!ec) fs::current_path(m_Path, ec);
-        if (ec)
-            *error =
-                "cannot copy " + std::string(ZD_STAGE_DIR) + " to " + m_Path.string() + ": " + ec.message();
-        return !ec;
-    }
-    ~CScratchFolder() {
-        if (m_Path.empty()) return;
-        std::error_code ec;
-        fs::current_path(ZD_STAGE_DIR, ec);
-        fs::remove_all(m_Path, ec);
-    }
-
-private:
-    fs::path m_Path;
-};
-
-class CEvolutionRace {
-public:
-    ~CEvolutionRace() {
-        if (!m_pApp) return;
-        m_pApp->OnLostDevice();
-        m_pApp->OnDestroyDevice();
-        m_pApp.reset();  // before the device it drew with
-    }
-
-    bool Start(const std::string& track, std::string* error) {
-        m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
-        if (!m_pDevice) return false;
-        m_pApp = std::make_unique<CZandrift>();
-        CZandrift& app = *m_pApp;
-        app.GetInput().Create(input::Keyboard::Source::Manual);
-        app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
-        // The bench ends the race itself, block by block.
-        const std::string globals = "g_bFastMotion=1 g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]]";
-        app.InitApp("scripts/airace.lua", globals.c_str());
-        app.OnCreateDevice(m_pDevice.get());
-        app.OnResetDevice();
-        if (app.m_pComputerBike.GetSize() != kBikes || app.m_WayPoints.GetNumWayPoints() <= 0) {
-            *error = "the scene made " + std::to_string(app.m_pComputerBike.GetSize()) +
-                     " computer riders on " + std::to_string(app.m_WayPoints.GetNumWayPoints()) +
-                     " waypoints";
-            return false;
-        }
-        return true;
-    }
-
-    // One frame of fixed length; fast motion runs one step more each frame.
-    void Frame() {
-        m_pApp->LoadingFrameMove(m_fTime, kFrameTime);
-        m_fTime += kFrameTime;
-    }
-
-    // Simulated seconds: the steps the race has run.
-    double SimulatedSeconds() const {
-        lua_State* L = m_pApp->GetLua();
-        lua_getglobal(L, "g_vTime");
-        const double time = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return time;
-    }
-
-    bool Quit() const { return m_pApp->m_bQuit != 0; }
-
-    void CollectLaps(CLapTally& tally, SLapBlock& block) const {
-        for (int i = 0; i < m_pApp->m_pBike.GetSize(); ++i)
-            if (const CBike* bike = m_pApp->m_pBike[i])
-                tally.Collect(i, bike->m_Checkpoint.m_LapTimes, block);
-    }
-
-    int Bikes() const { return m_pApp->m_pBike.GetSize(); }
-
-private:
-    std::unique_ptr<gfx::Device> m_pDevice;
-    std::unique_ptr<CZandrift> m_pApp;
-    double m_fTime = 0;
-};
 
 std::string MeanText(const SLapBlock& block) {
     return block.m_nLaps > 0 ? FormatLapTime(static_cast<float>(block.Mean())) : "-";
@@ -151,48 +57,42 @@ void PrintResult(const std::vector<SLapBlock>& blocks, int blockMinutes) {
                 std::fabs(1 - ratio) * 100, ratio <= 1 ? "lower" : "higher");
 }
 
-// "long.tra" stands for "tracks/long.tra".
-std::string TrackPath(const char* argument) {
-    const std::string track = argument ? argument : "tracks/long.tra";
-    return track.find('/') == std::string::npos ? "tracks/" + track : track;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultMinutes;
-    const std::string track = TrackPath(argc > 2 ? argv[2] : nullptr);
+    const std::string track = airun::TrackPath(argc > 2 ? argv[2] : "long");
     const int blockMinutes = std::max(1, (minutes + kBlocksWanted / 2) / kBlocksWanted);
     const int blockCount = (minutes + blockMinutes - 1) / blockMinutes;
 
-    CScratchFolder scratch;
+    airun::CScratchInstall scratch;
     std::string error;
-    if (!scratch.Create(&error)) {
+    if (!scratch.Create(ZD_STAGE_DIR, "evolution_bench", &error)) {
         std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
         return 1;
     }
     // Random weights: the plug-in makes a new population when the track has none.
-    const fs::path population = "ai/Evolution_" + fs::path(track).stem().string() + ".nn";
+    const fs::path population = "ai/Evolution_" + airun::TrackShortName(track) + ".nn";
     std::error_code ec;
     fs::remove(population, ec);
 
-    CEvolutionRace race;
-    if (!race.Start(track, &error)) {
+    airun::CAIRace race;
+    if (!race.Start(track, true, &error)) {
         std::fprintf(stderr, "evolution_bench: the race does not start: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%d evolving riders on %s from random weights, %d simulated minutes in fast motion\n", kBikes,
-                track.c_str(), minutes);
+    std::printf("%d evolving riders on %s from random weights, %d simulated minutes in fast motion\n",
+                airun::kRiders, track.c_str(), minutes);
     std::printf("Field's mean lap time per block of %d simulated minutes:\n", blockMinutes);
 
     std::vector<SLapBlock> blocks(static_cast<std::size_t>(blockCount));
-    CLapTally tally(race.Bikes());
+    CLapTally tally(race.App().m_pBike.GetSize());
     const auto start = std::chrono::steady_clock::now();
     int block = 0;
     while (block < blockCount && !race.Quit()) {
         race.Frame();
         // A lap finished within a frame counts in the block the frame ends in.
-        race.CollectLaps(tally, blocks[static_cast<std::size_t>(block)]);
+        airun::CollectLaps(race.App(), tally, blocks[static_cast<std::size_t>(block)]);
         if (race.SimulatedSeconds() < (block + 1) * blockMinutes * 60.0) continue;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         PrintBlock(block, blockMinutes, blocks[static_cast<std::size_t>(block)], wall);

@@ -7,8 +7,11 @@ function SetParameters()
   -- hidden layers, neurons per hidden layer, B (activation divisor),
   -- R (input range), H (ground-height limit), S (speed band), G (throttle
   -- gain), D (pitch with two outputs), A (activation amplitude),
-  -- U (speed unit), four outputs, forward frame
-  Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1000.0, 0, 1)
+  -- U (speed unit), four outputs, forward frame. The speed the network asks
+  -- for spans -S .. 1 + S times U: with U = 15 m/s the riders may reach
+  -- 65 km/h (with 10 m/s they stayed near 25 km/h and needed over three
+  -- minutes for a lap of long.tra).
+  Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1500.0, 0, 1)
 
   -- Ground heights sampled ahead of the bike and to its sides (x, y in the
   -- bike's forward frame: +y is the direction of travel, +x its right).

@@ -28,10 +28,12 @@ HALF_STEP = 0.005
 NUM_COMPUTER_RIDERS = 10
 
 -- The AI host's parameters: evaluation length (s), start-delay scale (s),
--- seconds allowed between checkpoints, respawn heading spread (rad),
--- reference speed (cm/s, the bikes' own tuning) and the genetic
--- algorithm's switch (off: the plug-in evolves its population itself).
-AI_PARAMETERS = {30, 0.5, 10, 0.2, 2500, 0}
+-- seconds allowed between checkpoints (a rider that passes none inside
+-- their band for that long is put back on the track, so none stays stuck
+-- for long), respawn heading spread (rad), reference speed (cm/s, the
+-- bikes' own tuning) and the genetic algorithm's switch (off: the plug-in
+-- evolves its population itself).
+AI_PARAMETERS = {30, 0.5, 8, 0.2, 2500, 0}
 AI_FILE = g_pszAIFile or "ai/Evolution.nn"
 
 dofile("scripts/bikes.lua")

@@ -1,0 +1,68 @@
+// The race-step benchmark: how fast the game simulates a race of ten
+// computer riders, as simulated seconds per processor second. One race step
+// is the physics world's step, every bike's update with its AI decision and
+// the waypoint tests; nothing is drawn.
+//
+//     race_step [simulated seconds [track]]   (default 60 s on tracks/long.tra)
+//
+// Runs in a scratch copy of the staged install folder with the shipped
+// populations (the plug-in's own files of the run are thrown away). Times are
+// the thread's processor time; the riders first ride a few seconds so that
+// every one of them has started.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "tools/aidata/airun.h"
+
+namespace {
+
+constexpr double kWarmUpSeconds = 5;
+constexpr double kGoal = 15;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+int Riding(const CZandrift& app) {
+    int riding = 0;
+    for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i)
+        riding += app.m_pComputerBike[i]->GetStateValue() == CBike::kRiding;
+    return riding;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 60.0;
+    const std::string track = airun::TrackPath(argc > 2 ? argv[2] : "long");
+    airun::CScratchInstall scratch;
+    airun::CAIRace race;
+    std::string error;
+    if (!scratch.Create(ZD_STAGE_DIR, "race_step", &error) || !race.Start(track, false, &error)) {
+        std::fprintf(stderr, "race_step: %s\n", error.c_str());
+        return 1;
+    }
+    const int warmUp = static_cast<int>(kWarmUpSeconds / airun::kStepTime);
+    for (int i = 0; i < warmUp; ++i)
+        race.Step();
+    const int steps = static_cast<int>(seconds / airun::kStepTime);
+    const double start = ThreadSeconds();
+    for (int i = 0; i < steps; ++i)
+        race.Step();
+    const double used = ThreadSeconds() - start;
+    const double simulated = steps * static_cast<double>(airun::kStepTime);
+    std::printf("%d computer riders on %s, %.0f simulated seconds (%d steps): %.3f ms per step\n",
+                airun::kRiders, track.c_str(), simulated, steps, used / steps * 1000);
+    std::printf("race step: %.1f x real time (simulated seconds per processor second; goal at least %.0f)\n",
+                simulated / used, kGoal);
+    std::printf("%d of %d riders riding at the end\n", Riding(race.App()), airun::kRiders);
+    return 0;
+}

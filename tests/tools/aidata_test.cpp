@@ -1,0 +1,165 @@
+// The AI data tools' race watch (when a rider counts as stuck, and the
+// acceptance goals over the riders' reports) and the shipped motion
+// predictor in a race.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "platform/math/vector.h"
+#include "tools/aidata/airun.h"
+
+namespace {
+
+using airun::CRaceWatch;
+using airun::SRiderReport;
+
+constexpr double kStep = 0.01;
+
+// A rider's path, one position per step: the longest stuck span seen.
+struct SPathCase {
+    const char* what;
+    // Position (x, in units) at step n; `respawnAt` steps are placements;
+    // the rider waits to start for the first `waitSteps` steps.
+    double (*x)(int step);
+    int steps;
+    std::vector<int> respawnAt;
+    int waitSteps;
+    double longest;
+    int respawns;
+};
+
+double StandStill(int) {
+    return 500;
+}
+double Ride(int step) {
+    return 20.0 * step;  // 2000 units per second
+}
+double Creep(int step) {
+    return 0.05 * step;  // 5 units per second: 60 units in 12 s
+}
+double Shake(int step) {
+    return step % 2 ? 45 : -45;  // back and forth, never 1 m from where it began
+}
+double StandThenRide(int step) {
+    return step < 800 ? 0 : 20.0 * (step - 800);
+}
+
+TEST(RaceWatch, LongestStuckSpanOfARider) {
+    const SPathCase cases[] = {
+        {"standing still", StandStill, 1200, {}, 0, 12.0, 0},
+        {"riding", Ride, 1200, {}, 0, 0.0, 0},
+        {"creeping less than 1 m in total", Creep, 1200, {}, 0, 12.0, 0},
+        {"shaking on one spot", Shake, 1200, {}, 0, 12.0, 0},
+        {"standing, then riding off", StandThenRide, 1200, {}, 0, 8.05, 0},
+        // A respawn ends the span even when the rider is put back where it was.
+        {"standing, respawned in place twice", StandStill, 1200, {400, 800}, 0, 4.0, 2},
+        // Waiting for the start is not being stuck.
+        {"waiting 1 s, then standing", StandStill, 1200, {}, 100, 11.0, 0},
+    };
+    for (const SPathCase& c : cases) {
+        CRaceWatch::SSpan span;
+        double time = 0;
+        for (int step = 0; step < c.steps; ++step) {
+            time = step * kStep;
+            const bool respawned =
+                std::find(c.respawnAt.begin(), c.respawnAt.end(), step) != c.respawnAt.end();
+            span.Observe({static_cast<float>(c.x(step)), 0, 0}, respawned, step < c.waitSteps, time,
+                         CRaceWatch::kStuckRadius);
+        }
+        EXPECT_NEAR(span.Longest(time), c.longest, 0.1) << c.what;
+        EXPECT_EQ(span.m_nRespawns, c.respawns) << c.what;
+    }
+}
+
+SRiderReport Rider(int number, int laps, double stuck) {
+    SRiderReport r;
+    r.m_nNumber = number;
+    r.m_szName = "Rider" + std::to_string(number);
+    r.m_LapTimes.assign(static_cast<std::size_t>(laps), 100.0f);
+    r.m_fLongestStuck = stuck;
+    return r;
+}
+
+TEST(RaceWatch, GoalsNameEveryRiderThatMissesOne) {
+    EXPECT_TRUE(airun::CheckGoals({Rider(1, 3, 4), Rider(2, 5, 10.0)}, 3, 10).empty())
+        << "3 laps and exactly 10 s stuck meet the goals";
+
+    const auto failures = airun::CheckGoals({Rider(1, 3, 4), Rider(2, 2, 1), Rider(3, 4, 10.5)}, 3, 10);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("rider 2 (Rider2) finished 2 laps"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[1].find("rider 3 (Rider3) stayed stuck"), std::string::npos) << failures[1];
+
+    EXPECT_EQ(airun::CheckGoals({}, 1, 10), std::vector<std::string>{"no rider"})
+        << "a race without riders fails";
+}
+
+TEST(RaceWatch, TrackArguments) {
+    EXPECT_EQ(airun::TrackPath("long"), "tracks/long.tra");
+    EXPECT_EQ(airun::TrackPath("jumps.tra"), "tracks/jumps.tra");
+    EXPECT_EQ(airun::TrackPath("other/my.tra"), "other/my.tra");
+    EXPECT_EQ(airun::TrackShortName("tracks/hills.tra"), "hills");
+}
+
+}  // namespace
+
+// ---- The shipped motion predictor ----
+
+namespace {
+
+math::Vec3 RecordPosition(const CBike& bike) {
+    return {bike.m_State.m_vPosition.x, bike.m_State.m_vPosition.y, bike.m_State.m_vPosition.z};
+}
+
+// On long.tra with the staged populations and predictor files, the point
+// where the predictor expects a riding bike 150 steps later lies much closer
+// to where the bike gets than its present position does.
+TEST(ShippedPredictor, ForeseesWhereTheRidersGo) {
+    airun::CScratchInstall scratch;
+    airun::CAIRace race;
+    std::string error;
+    ASSERT_TRUE(scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error)) << error;
+    ASSERT_TRUE(race.Start("tracks/long.tra", false, &error)) << error;
+    CZandrift& app = race.App();
+    ASSERT_TRUE(app.m_BikeAIHelper.HasPredictor());
+    for (int step = 0; step < 1000; ++step)
+        race.Frame();
+
+    constexpr int kHorizon = CBikeAIHelper::kPredictorHorizon;
+    double predictedError = 0, stayError = 0;
+    int samples = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<math::Vec3> predicted, now;
+        std::vector<bool> usable;
+        for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i) {
+            CComputerBike& bike = *app.m_pComputerBike[i];
+            predicted.push_back(bike.PredictPosition());
+            now.push_back(RecordPosition(bike));
+            usable.push_back(bike.GetStateValue() == CBike::kRiding);
+        }
+        for (int step = 0; step < kHorizon; ++step) {
+            race.Frame();
+            // A respawn moves the bike where no prediction can follow.
+            for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i)
+                if (app.m_pComputerBike[i]->m_bJustPlaced) usable[static_cast<std::size_t>(i)] = false;
+        }
+        for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            if (!usable[k]) continue;
+            const math::Vec3 later = RecordPosition(*app.m_pComputerBike[i]);
+            predictedError += math::Vec3Length(later - predicted[k]);
+            stayError += math::Vec3Length(later - now[k]);
+            ++samples;
+        }
+    }
+    ASSERT_GE(samples, 20);
+    std::printf("mean distance after 1.5 s: predicted %.0f cm, present position %.0f cm (%d rides)\n",
+                predictedError / samples, stayError / samples, samples);
+    EXPECT_LT(predictedError, 0.4 * stayError);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "tools/aidata/airun.h"
+
+#include <unistd.h>
+#include <lua.hpp>
+
+#include <algorithm>
+#include <numeric>
+
+#include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "Zandrift/bikes/laptimes.h"
+#include "platform/gfx/gl_device.h"
+#include "platform/math/vector.h"
+
+namespace fs = std::filesystem;
+
+namespace airun {
+
+// ---- Scratch install folder ----------------------------------------------------------------
+
+CScratchInstall::~CScratchInstall() {
+    if (m_Path.empty()) return;
+    std::error_code ec;
+    fs::current_path(m_Previous, ec);
+    fs::remove_all(m_Path, ec);
+}
+
+bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::string* error) {
+    std::error_code ec;
+    m_Previous = fs::current_path(ec);
+    m_Path = fs::temp_directory_path(ec) / (tag + "." + std::to_string(::getpid()));
+    if (!ec) fs::remove_all(m_Path, ec);
+    if (!ec) fs::copy(from, m_Path, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (!ec) fs::current_path(m_Path, ec);
+    if (ec) *error = "cannot copy " + from.string() + " to " + m_Path.string() + ": " + ec.message();
+    return !ec;
+}
+
+std::string TrackPath(const std::string& argument) {
+    std::string track = argument.empty() ? "long" : argument;
+    if (track.find('/') != std::string::npos) return track;
+    if (fs::path(track).extension() != ".tra") track += ".tra";
+    return "tracks/" + track;
+}
+
+std::string TrackShortName(const std::string& trackPath) {
+    return fs::path(trackPath).stem().string();
+}
+
+// ---- The race ------------------------------------------------------------------------------
+
+CAIRace::CAIRace() = default;
+
+CAIRace::~CAIRace() {
+    if (!m_pApp) return;
+    m_pApp->OnLostDevice();
+    m_pApp->OnDestroyDevice();
+    m_pApp.reset();  // before the device it drew with
+}
+
+bool CAIRace::Start(const std::string& track, bool fastMotion, std::string* error) {
+    m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
+    if (!m_pDevice) return false;
+    m_pApp = std::make_unique<CZandrift>();
+    CZandrift& app = *m_pApp;
+    app.GetInput().Create(input::Keyboard::Source::Manual);
+    app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
+    const std::string globals = std::string("g_bFastMotion=") + (fastMotion ? "1" : "0") +
+                                " g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]]";
+    app.InitApp("scripts/airace.lua", globals.c_str());
+    app.OnCreateDevice(m_pDevice.get());
+    app.OnResetDevice();
+    if (app.m_pComputerBike.GetSize() != kRiders || app.m_WayPoints.GetNumWayPoints() <= 0) {
+        *error = "the scene made " + std::to_string(app.m_pComputerBike.GetSize()) + " computer riders on " +
+                 std::to_string(app.m_WayPoints.GetNumWayPoints()) + " waypoints";
+        return false;
+    }
+    return true;
+}
+
+void CAIRace::Frame() {
+    m_pApp->LoadingFrameMove(m_fTime, kStepTime);
+    m_fTime += kStepTime;
+}
+
+void CAIRace::Step() {
+    // The step takes its time off the frames' unconsumed time, as a frame would.
+    m_pApp->m_fAccumulator += CZandrift::kStepTime;
+    m_pApp->Step(1);
+}
+
+double CAIRace::SimulatedSeconds() const {
+    lua_State* L = m_pApp->GetLua();
+    lua_getglobal(L, "g_vTime");
+    const double time = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return time;
+}
+
+bool CAIRace::Quit() const {
+    return m_pApp->m_bQuit != 0;
+}
+
+void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block) {
+    for (int i = 0; i < app.m_pBike.GetSize(); ++i)
+        if (const CBike* bike = app.m_pBike[i]) tally.Collect(i, bike->m_Checkpoint.m_LapTimes, block);
+}
+
+// ---- Watching the riders ---------------------------------------------------------------------
+
+float SRiderReport::BestLap() const {
+    return m_LapTimes.empty() ? 0.0f : *std::min_element(m_LapTimes.begin(), m_LapTimes.end());
+}
+
+float SRiderReport::MeanLap() const {
+    if (m_LapTimes.empty()) return 0.0f;
+    return std::accumulate(m_LapTimes.begin(), m_LapTimes.end(), 0.0f) /
+           static_cast<float>(m_LapTimes.size());
+}
+
+void CRaceWatch::SSpan::Observe(const math::Vec3& position, bool respawned, bool waiting, double time,
+                                float radius) {
+    const bool moved = math::Vec3Length(position - m_Anchor) > radius;
+    if (m_bStarted && !moved && !respawned && !waiting) return;
+    if (m_bStarted) m_fLongest = std::max(m_fLongest, time - m_fStart);
+    if (respawned) ++m_nRespawns;
+    m_Anchor = position;
+    m_fStart = time;
+    m_bStarted = true;
+}
+
+double CRaceWatch::SSpan::Longest(double now) const {
+    return m_bStarted ? std::max(m_fLongest, now - m_fStart) : 0.0;
+}
+
+void CRaceWatch::Observe(const CZandrift& app, double time) {
+    const int count = app.m_pComputerBike.GetSize();
+    m_Riders.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const CComputerBike* bike = app.m_pComputerBike[i];
+        if (!bike) continue;
+        // The bike counts as just placed from its placement on the grid until
+        // it starts: only placements after the start are respawns.
+        SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
+        const bool waiting = bike->GetStateValue() == CBike::kWaiting;
+        rider.Observe(bike->GetPosition(), !waiting && bike->m_bJustPlaced, waiting, time, kStuckRadius);
+    }
+}
+
+std::vector<SRiderReport> CRaceWatch::Reports(const CZandrift& app, double time) const {
+    std::vector<SRiderReport> reports;
+    for (int i = 0; i < app.m_pComputerBike.GetSize(); ++i) {
+        const CComputerBike* bike = app.m_pComputerBike[i];
+        if (!bike) continue;
+        SRiderReport report;
+        report.m_nNumber = bike->GetNumber();
+        report.m_szName = bike->GetName();
+        const std::vector<float>& laps = bike->m_Checkpoint.m_LapTimes;
+        // The last entry is the lap being ridden.
+        if (!laps.empty()) report.m_LapTimes.assign(laps.begin(), laps.end() - 1);
+        report.m_nCrashes = bike->m_nCrashes;
+        if (static_cast<std::size_t>(i) < m_Riders.size()) {
+            const SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
+            report.m_nRespawns = rider.m_nRespawns;
+            report.m_fLongestStuck = rider.Longest(time);
+        }
+        reports.push_back(std::move(report));
+    }
+    return reports;
+}
+
+std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck) {
+    std::vector<std::string> failures;
+    if (riders.empty()) failures.push_back("no rider");
+    for (const SRiderReport& rider : riders) {
+        const std::string who = "rider " + std::to_string(rider.m_nNumber) + " (" + rider.m_szName + ")";
+        if (static_cast<int>(rider.m_LapTimes.size()) < minLaps)
+            failures.push_back(who + " finished " + std::to_string(rider.m_LapTimes.size()) +
+                               " laps, fewer than " + std::to_string(minLaps));
+        if (rider.m_fLongestStuck > maxStuck)
+            failures.push_back(who + " stayed stuck for " +
+                               FormatLapTime(static_cast<float>(rider.m_fLongestStuck)) +
+                               " without a respawn");
+    }
+    return failures;
+}
+
+}  // namespace airun

@@ -1,0 +1,133 @@
+// Races of the evolving computer riders, run headless by the AI data tools
+// and benchmarks: a scratch copy of an install folder, the race scene of ten
+// riders (scripts/airace.lua) on one track, and a watch that follows every
+// rider step by step: its laps, crashes, respawns and the longest time it
+// stayed on one spot.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/lapblocks.h"
+#include "platform/math/types.h"
+
+class CZandrift;
+namespace gfx {
+class Device;
+}
+
+namespace airun {
+
+inline constexpr int kRiders = 10;
+inline constexpr float kStepTime = 0.01f;
+
+// A copy of an install folder, made the current folder while it exists; the
+// copy is removed and the previous current folder restored at the end.
+class CScratchInstall {
+public:
+    CScratchInstall() = default;
+    CScratchInstall(const CScratchInstall&) = delete;
+    CScratchInstall& operator=(const CScratchInstall&) = delete;
+    ~CScratchInstall();
+
+    // Copies `from` into a new folder under the system's temporary folder,
+    // named after `tag` and the process.
+    bool Create(const std::filesystem::path& from, const std::string& tag, std::string* error);
+    const std::filesystem::path& Path() const { return m_Path; }
+
+private:
+    std::filesystem::path m_Path;
+    std::filesystem::path m_Previous;
+};
+
+// "long.tra" and "long" stand for "tracks/long.tra"; a path is kept.
+std::string TrackPath(const std::string& argument);
+// The track's short name: "tracks/long.tra" gives "long".
+std::string TrackShortName(const std::string& trackPath);
+
+// The race scene of the current folder (an install folder) on one track,
+// without a window. The script's own end of the race is switched off: the
+// caller decides how long it runs.
+class CAIRace {
+public:
+    CAIRace();
+    CAIRace(const CAIRace&) = delete;
+    CAIRace& operator=(const CAIRace&) = delete;
+    ~CAIRace();
+
+    // Builds the scene; false (with the reason) unless it made ten computer
+    // riders on a track with waypoints. Fast motion makes each frame run one
+    // step more than the one before; without it a frame is one step.
+    bool Start(const std::string& track, bool fastMotion, std::string* error);
+    // One frame of the game's frame loop with a frame time of 0.01 s: it
+    // runs a queued progress job, or the race's steps.
+    void Frame();
+    // One fixed step of the race alone (physics, bikes, AI decisions,
+    // waypoints), without the frame's work around it.
+    void Step();
+    // Simulated seconds: the steps the race has run.
+    double SimulatedSeconds() const;
+    bool Quit() const;
+    CZandrift& App() { return *m_pApp; }
+    const CZandrift& App() const { return *m_pApp; }
+
+private:
+    std::unique_ptr<gfx::Device> m_pDevice;
+    std::unique_ptr<CZandrift> m_pApp;
+    double m_fTime = 0;
+};
+
+// Adds the laps every bike of the application finished since the last call
+// to the block.
+void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block);
+
+// What one rider did during a watched race.
+struct SRiderReport {
+    int m_nNumber = 0;
+    std::string m_szName;
+    std::vector<float> m_LapTimes;  // finished laps, seconds
+    int m_nCrashes = 0;
+    int m_nRespawns = 0;
+    double m_fLongestStuck = 0;  // seconds within one spot without a respawn
+
+    float BestLap() const;
+    float MeanLap() const;
+};
+
+// Follows every computer rider of a race, one observation per step. A rider
+// is "stuck" while it stays within `radius` units (1 m) of the point where
+// the span began, is not respawned and is not waiting to start; the longest
+// such span counts.
+class CRaceWatch {
+public:
+    static constexpr float kStuckRadius = 100.0f;
+
+    // Once after every step, with the simulated time after it.
+    void Observe(const CZandrift& app, double time);
+    // One report per computer rider, in the application's order.
+    std::vector<SRiderReport> Reports(const CZandrift& app, double time) const;
+
+    // The same for one rider, for callers that follow positions themselves.
+    struct SSpan {
+        math::Vec3 m_Anchor{};
+        double m_fStart = 0;
+        double m_fLongest = 0;
+        int m_nRespawns = 0;
+        bool m_bStarted = false;
+        // A respawn ends the span and is counted; waiting to start ends it too.
+        void Observe(const math::Vec3& position, bool respawned, bool waiting, double time, float radius);
+        double Longest(double now) const;
+    };
+
+private:
+    std::vector<SSpan> m_Riders;
+};
+
+// The acceptance goals of a track's race: every rider finished at least
+// `minLaps` laps and none stayed stuck longer than `maxStuck` seconds. The
+// failures, one line each; empty when every goal holds.
+std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck);
+
+}  // namespace airun
