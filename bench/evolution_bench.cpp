@@ -10,7 +10,6 @@
 // It runs in a scratch copy of the staged install folder, so the shipped
 // population and statistics files are not touched; the copy is removed at the
 // end.
-#include <unistd.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -26,8 +25,8 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "bench/headlessrace.h"
 #include "bench/lapblocks.h"
-#include "platform/gfx/gl_device.h"
 
 namespace fs = std::filesystem;
 
@@ -38,60 +37,15 @@ constexpr float kFrameTime = 0.01f;
 constexpr int kDefaultMinutes = 120;
 constexpr int kBlocksWanted = 12;  // about a dozen lines, whatever the length
 
-// A scratch copy of the staged install folder, made the current folder while
-// it exists.
-class CScratchFolder {
-public:
-    bool Create(std::string* error) {
-        std::error_code ec;
-        m_Path = fs::temp_directory_path(ec) / ("evolution_bench." + std::to_string(::getpid()));
-        if (!ec) fs::remove_all(m_Path, ec);
-        if (!ec)
-            fs::copy(ZD_STAGE_DIR, m_Path, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (!ec) fs::current_path(m_Path, ec);
-        if (ec)
-            *error =
-                "cannot copy " + std::string(ZD_STAGE_DIR) + " to " + m_Path.string() + ": " + ec.message();
-        return !ec;
-    }
-    ~CScratchFolder() {
-        if (m_Path.empty()) return;
-        std::error_code ec;
-        fs::current_path(ZD_STAGE_DIR, ec);
-        fs::remove_all(m_Path, ec);
-    }
-
-private:
-    fs::path m_Path;
-};
-
 class CEvolutionRace {
 public:
-    ~CEvolutionRace() {
-        if (!m_pApp) return;
-        m_pApp->OnLostDevice();
-        m_pApp->OnDestroyDevice();
-        m_pApp.reset();  // before the device it drew with
-    }
-
     bool Start(const std::string& track, std::string* error) {
-        m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
-        if (!m_pDevice) return false;
-        m_pApp = std::make_unique<CZandrift>();
-        CZandrift& app = *m_pApp;
-        app.GetInput().Create(input::Keyboard::Source::Manual);
-        app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
         // The bench ends the race itself, block by block.
         const std::string globals = "g_bFastMotion=1 g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]]";
-        app.InitApp("scripts/airace.lua", globals.c_str());
-        app.OnCreateDevice(m_pDevice.get());
-        app.OnResetDevice();
-        if (app.m_pComputerBike.GetSize() != kBikes || app.m_WayPoints.GetNumWayPoints() <= 0) {
-            *error = "the scene made " + std::to_string(app.m_pComputerBike.GetSize()) +
-                     " computer riders on " + std::to_string(app.m_WayPoints.GetNumWayPoints()) +
-                     " waypoints";
-            return false;
-        }
+        if (!m_Headless.Create("scripts/airace.lua", globals, error)) return false;
+        m_Headless.StartScene();
+        if (!m_Headless.HasRiders(kBikes, error)) return false;
+        m_pApp = &m_Headless.App();
         return true;
     }
 
@@ -121,8 +75,8 @@ public:
     int Bikes() const { return m_pApp->m_pBike.GetSize(); }
 
 private:
-    std::unique_ptr<gfx::Device> m_pDevice;
-    std::unique_ptr<CZandrift> m_pApp;
+    CHeadlessApp m_Headless;
+    CZandrift* m_pApp = nullptr;
     double m_fTime = 0;
 };
 
@@ -167,7 +121,7 @@ int main(int argc, char** argv) {
 
     CScratchFolder scratch;
     std::string error;
-    if (!scratch.Create(&error)) {
+    if (!scratch.Create("evolution_bench", &error)) {
         std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
         return 1;
     }
