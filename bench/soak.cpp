@@ -3,9 +3,8 @@
 // tracks every few simulated minutes (the scene recreated on the next of the
 // shipped tracks, in turn). It checks that
 //   - every bike's state record holds finite numbers after every step,
-//   - resident memory grows less than 5 % from one pass over the tracks to
-//     the next (measured at the same point of each pass: the end of the last
-//     track's turn),
+//   - resident memory at the end lies less than 5 % above its highest mark
+//     in the warm-up (the first pass over the tracks),
 //   - every population file the plug-in saved loads back through the
 //     plug-in's own reader, whole, and the statistics files hold only whole,
 //     well-formed lines, with no track's generation going down,
@@ -239,20 +238,27 @@ void PrintTurn(const STurn& turn, double wallSeconds) {
     std::fflush(stdout);
 }
 
-// The resident memory at the end of the last turn against the turn one pass
-// over the tracks earlier (the same track, the same time into it); with less
-// than two passes, against the end of the first turn.
+// The resident memory at the end against the highest turn-end sample of the
+// warm-up, the first pass over the tracks (with a shorter run, the first
+// turn): the allocator keeps the pages the largest track's scene used, so a sample
+// taken on a small track reads lower than the plateau the race settles on,
+// while memory that is never given back raises the end above it.
 void CheckMemory(CFailures& failures, const std::vector<STurn>& turns) {
-    const std::size_t last = turns.size() - 1;
-    const std::size_t reference = last >= kTrackCycle ? last - kTrackCycle : 0;
-    const long before = turns[reference].m_nResident, after = turns[last].m_nResident;
-    const double growth = (static_cast<double>(after) / static_cast<double>(before) - 1) * 100;
+    const std::size_t warmUp = turns.size() > kTrackCycle ? kTrackCycle : 1;
+    const auto peak =
+        std::max_element(turns.begin(), turns.begin() + static_cast<long>(warmUp),
+                         [](const STurn& a, const STurn& b) { return a.m_nResident < b.m_nResident; });
+    const STurn& last = turns.back();
+    const double growth =
+        (static_cast<double>(last.m_nResident) / static_cast<double>(peak->m_nResident) - 1) * 100;
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "resident memory %.1f MB at %.1f min, %.1f MB at %.1f min: %+.2f %% (limit %.0f %%)",
-                  Megabytes(before), turns[reference].m_fEndMinutes, Megabytes(after),
-                  turns[last].m_fEndMinutes, growth, kMaxGrowthPercent);
-    failures.Check(reference < last && growth < kMaxGrowthPercent, text);
+    std::snprintf(
+        text, sizeof text,
+        "resident memory %.1f MB at most in the warm-up (at %.1f min), %.1f MB at %.1f min: %+.2f %% "
+        "(limit %.0f %%)",
+        Megabytes(peak->m_nResident), peak->m_fEndMinutes, Megabytes(last.m_nResident), last.m_fEndMinutes,
+        growth, kMaxGrowthPercent);
+    failures.Check(turns.size() > warmUp && growth < kMaxGrowthPercent, text);
 }
 
 void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
