@@ -101,7 +101,10 @@ CZandrift::CZandrift() {
 }
 
 CZandrift::~CZandrift() {
-    DestroyScene(1);
+    // The tables own their meshes, objects and bikes even when they were
+    // added before InitApp, so they are released whether or not the scene
+    // was ever initialised.
+    ReleaseScene(1);
     if (m_pLua) {
         lua_sethook(m_pLua, nullptr, 0, 0);
         lua_close(m_pLua);
@@ -249,6 +252,10 @@ void CZandrift::AskStartOptions() {
 
 void CZandrift::DestroyScene(int closeLua) {
     if (!m_bInitialised) return;
+    ReleaseScene(closeLua);
+}
+
+void CZandrift::ReleaseScene(int closeLua) {
     if (m_DirtBike.IsCreated()) m_DirtBike.Destroy();
     m_Paddle.Release();
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {

@@ -139,6 +139,8 @@ public:
     // ---- Life cycle ---------------------------------------------------------------
     // Any argument may be null (Recreate passes none). Returns 0.
     int InitApp(const char* scriptPath, const char* commandLine);
+    // Releases the scene (and, with closeLua, the Lua state); nothing
+    // happens before InitApp.
     void DestroyScene(int closeLua);
     void RequestRecreate(const char* scriptPath);
     void Recreate();
@@ -464,6 +466,8 @@ public:
     std::array<char, kProgressTextBytes> m_szProgressText{};
 
 private:
+    // What DestroyScene releases, done whether or not the scene was initialised.
+    void ReleaseScene(int closeLua);
     void BuildTrackPage();
     void SelectTrackPreset();
     void BuildDetailsPage();

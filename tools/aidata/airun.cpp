@@ -22,7 +22,7 @@ CScratchInstall::~CScratchInstall() {
     if (m_Path.empty()) return;
     std::error_code ec;
     fs::current_path(m_Previous, ec);
-    fs::remove_all(m_Path, ec);
+    if (!m_bKeep) fs::remove_all(m_Path, ec);
 }
 
 bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::string* error) {

@@ -24,7 +24,8 @@ inline constexpr int kRiders = 10;
 inline constexpr float kStepTime = 0.01f;
 
 // A copy of an install folder, made the current folder while it exists; the
-// copy is removed and the previous current folder restored at the end.
+// copy is removed (unless kept) and the previous current folder restored at
+// the end.
 class CScratchInstall {
 public:
     CScratchInstall() = default;
@@ -36,10 +37,13 @@ public:
     // named after `tag` and the process.
     bool Create(const std::filesystem::path& from, const std::string& tag, std::string* error);
     const std::filesystem::path& Path() const { return m_Path; }
+    // The copy stays behind at the end (to look into after a failure).
+    void Keep() { m_bKeep = true; }
 
 private:
     std::filesystem::path m_Path;
     std::filesystem::path m_Previous;
+    bool m_bKeep = false;
 };
 
 // "long.tra" and "long" stand for "tracks/long.tra"; a path is kept.

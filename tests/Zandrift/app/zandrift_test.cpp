@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Zandrift/bikes/bike.h"
 #include "appfixture.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/input/keycodes.h"
@@ -122,6 +123,27 @@ TEST_F(AppTest, RecreateKeepsGlobalsSkipsInitAppAndIgnoresASecondRequest) {
     Frame(0.01f);
     EXPECT_EQ(Count("RenderScene"), 2);
     EXPECT_EQ(Global("second"), 1);
+}
+
+// A bike that counts its destruction.
+class CountedBike : public CBike {
+public:
+    explicit CountedBike(int* destroyed) : m_pDestroyed(destroyed) {}
+    ~CountedBike() override { ++*m_pDestroyed; }
+    int* m_pDestroyed;
+};
+
+TEST(AppLifetime, TheApplicationFreesTheBikesItHoldsEvenWithoutInitApp) {
+    int destroyed = 0;
+    {
+        CZandrift app;
+        app.AddBike(new CountedBike(&destroyed));
+        app.AddBike(new CountedBike(&destroyed));
+        app.DestroyScene(1);  // nothing to destroy before InitApp: the bikes stay
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(app.m_pBike.GetSize(), 2);
+    }
+    EXPECT_EQ(destroyed, 2);
 }
 
 TEST_F(AppTest, LookupsOutsideTheirTablesShowTheAssertBoxAndYieldNull) {

@@ -13,6 +13,7 @@
 #include "platform/core/messages.h"
 #include "platform/gfx/recording.h"
 #include "platform/input/keycodes.h"
+#include "tests/support/offscreen_video.h"
 
 namespace framework {
 namespace {
@@ -493,7 +494,7 @@ protected:
     void SetUp() override {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (driver) m_savedDriver = driver;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        UseOffscreenVideo();
     }
     void TearDown() override {
         if (m_savedDriver.empty()) {

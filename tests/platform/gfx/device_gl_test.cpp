@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "tests/platform/gfx/gl_device_fixture.h"
+#include "tests/support/offscreen_video.h"
 
 namespace {
 
@@ -519,7 +520,7 @@ TEST_F(GlDeviceTest, BadDrawsFailWithoutDrawing) {
 // the same drawing path, the back buffer taking the window's size, Present
 // copying it to the window.
 TEST(GlWindowDeviceTest, RendersIntoTheWindowBackBufferAndPresents) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseOffscreenVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("device test", 0, 0, 48, 32, SDL_WINDOW_OPENGL);
     if (!window) {
