@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean fuzz-configure fuzz-build fuzz-smoke fuzz
 
 all: build
 
@@ -34,3 +34,26 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Fuzzing of every file reader (libFuzzer, with the address and undefined-
+# behaviour sanitizers; clang only) in a build folder of its own.
+# fuzz-smoke: every regression input, then each harness for a few seconds
+# from its seed corpus; fuzz: each harness for FUZZ_SECONDS (ten minutes).
+# FUZZ_JOBS harnesses run side by side. Findings go to
+# $(FUZZ_BUILD_DIR)/fuzz-findings/<harness>/ and fail the target.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+
+fuzz-configure: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_FUZZ=ON
+
+fuzz-build: fuzz-configure
+	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
+
+fuzz: fuzz-build
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
