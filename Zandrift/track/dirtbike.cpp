@@ -367,6 +367,7 @@ void CDirtBike::RunTrackScript() {
     lua_State* L = m_pApp ? m_pApp->GetLua() : nullptr;
     if (!L) return;
     const int top = lua_gettop(L);
+    const CZandrift::CScriptRun run(*m_pApp);
     const int status = RunRestricted(L, m_Script);
     if (status != 0) {
         m_pApp->ReportLuaError(status, m_Script.c_str());
