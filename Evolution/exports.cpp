@@ -1,10 +1,28 @@
 // The twenty functions the game binds by name. Each AI handle is an
-// SEvolution seen through its SNeural base.
+// SEvolution seen through its SNeural base; built with ZD_PLAIN_NETWORK,
+// the plug-in's AIs are the plain network base itself (one network per AI,
+// whose weights the game's genetic algorithm can tune).
 #include "Evolution/Evolution.h"
 
 #define ZD_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+#ifdef ZD_PLAIN_NETWORK
+using PluginAI = SNeural;
+constexpr const char* kPluginAIName = kNeuralAIName;
+}  // namespace
+
+// The evolving AI's code (not linked into this build) names its files itself.
+const char* PluginAIName() {
+    return kPluginAIName;
+}
+
+namespace {
+#else
+using PluginAI = SEvolution;
+constexpr const char* kPluginAIName = kEvolutionAIName;
+#endif
 
 SNeural* AI(AIHandle handle) {
     return static_cast<SNeural*>(handle);
@@ -13,7 +31,7 @@ SNeural* AI(AIHandle handle) {
 }  // namespace
 
 ZD_EXPORT AIHandle CreateAI(const char* fileName, int load) {
-    auto* ai = new SEvolution;
+    auto* ai = new PluginAI;
     if (ai->CreateAI(fileName, load)) return static_cast<SNeural*>(ai);
     ai->Release();
     delete ai;
@@ -75,7 +93,7 @@ ZD_EXPORT float GetFitness(AIHandle ai) {
 }
 
 ZD_EXPORT const char* GetAIName() {
-    return kEvolutionAIName;
+    return kPluginAIName;
 }
 
 ZD_EXPORT int GetAIVersion() {

@@ -530,8 +530,7 @@ lua_CFunction FindFunction(const char* name) {
     if (lua_CFunction function = FindTrackScriptFunction(name)) return function;
     if (lua_CFunction function = FindCameraScriptFunction(name)) return function;
     if (lua_CFunction function = FindBikeScriptFunction(name)) return function;
-    if (lua_CFunction function = FindAIScriptFunction(name)) return function;
-    return FindPendingScriptFunction(name);
+    return FindAIScriptFunction(name);
 }
 
 }  // namespace

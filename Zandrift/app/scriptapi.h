@@ -31,12 +31,6 @@ int NoResult(lua_State* L);
 // A number result.
 int PushNumber(lua_State* L, double value);
 
-// The functions of the families built by later subsystems that are not
-// functional yet. Each checks its argument count, logs once per scene that
-// it is not available yet, and returns a neutral value. Looked up by name;
-// null for names it does not hold.
-lua_CFunction FindPendingScriptFunction(const char* name);
-
 // The functions of meshes, frames, physic objects and joints; null for
 // names it does not hold.
 lua_CFunction FindMeshScriptFunction(const char* name);
@@ -51,7 +45,8 @@ lua_CFunction FindCameraScriptFunction(const char* name);
 // The functions that create, configure and place bikes; null for names it
 // does not hold.
 lua_CFunction FindBikeScriptFunction(const char* name);
-// The AI host and computer-bike AI functions (scriptapi_ai.cpp).
+// The AI host, computer-bike AI and genetic-algorithm functions
+// (scriptapi_ai.cpp).
 lua_CFunction FindAIScriptFunction(const char* name);
 
 // Frame callbacks for CMesh::ForAllFrames, shared with the track's gate and

@@ -1,10 +1,12 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
-// host, setting its six parameters and giving a computer bike its AI.
+// host, setting its six parameters, giving a computer bike its AI, training
+// an AI from a training set, and starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
@@ -45,10 +47,53 @@ int ComputerBikeCreateAI(lua_State* L) {
     return 1;
 }
 
+// Runs once the plug-in's own training jobs are done (jobs run in queue
+// order): every other bike recreates its AI from the first bike's AI file,
+// so all computer bikes race with the newly generated AI.
+int RecreateAIsFromFirstBike(void* data, char* /*text*/, float* /*progress*/, int /*steps*/) {
+    CZandrift* app = static_cast<CZandrift*>(data);
+    CBike* first = app->m_pBike.GetSize() > 0 ? app->m_pBike[0] : nullptr;
+    if (!first || !first->IsComputer()) return 1;
+    const std::string aiFile = static_cast<CComputerBike*>(first)->m_szAIFileName;
+    std::vector<CComputerBike*> others;
+    for (int i = 1; i < app->m_pBike.GetSize(); ++i)
+        if (app->m_pBike[i] && app->m_pBike[i]->IsComputer())
+            others.push_back(static_cast<CComputerBike*>(app->m_pBike[i]));
+    for (CComputerBike* bike : others)
+        bike->DestroyAI();
+    for (CComputerBike* bike : others)
+        bike->CreateAIFromFile(aiFile, 1);
+    return 1;
+}
+
+int ComputerBikeGenerateFromTrainingSet(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 3);
+    const std::string trainingSet = luaL_checkstring(L, 1);
+    const std::string plugin = luaL_checkstring(L, 2);
+    const std::string aiFile = luaL_checkstring(L, 3);
+    CBike* first = app->m_pBike.GetSize() > 0 ? app->m_pBike[0] : nullptr;
+    if (!first || !first->IsComputer()) return NoResult(L);
+    app->InvalidateDeviceObjects();
+    // A plug-in that cannot generate the AI has been reported; the other
+    // bikes then keep their AIs.
+    if (static_cast<CComputerBike*>(first)->GenerateFromTrainingSet(trainingSet, plugin, aiFile))
+        AddProgressBar(RecreateAIsFromFirstBike, app, 1, 0, app);
+    app->RestoreDeviceObjects();
+    return NoResult(L);
+}
+
+// Any arguments; they are not read.
+int GACreate(lua_State* L) {
+    if (CZandrift* app = CZandrift::FromLua(L)) app->CreateGA();
+    return NoResult(L);
+}
+
 constexpr luaL_Reg kAIFunctions[] = {
     {"BikeAIHelperCreate", BikeAIHelperCreate},
     {"BikeAIHelperSetParameters", BikeAIHelperSetParameters},
     {"ComputerBikeCreateAI", ComputerBikeCreateAI},
+    {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
+    {"GACreate", GACreate},
 };
 
 }  // namespace

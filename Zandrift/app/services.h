@@ -1,8 +1,8 @@
 // The engine services the application object embeds and calls every frame:
 // the camera, frustum, picker, bike and obstacle list from their own
 // headers, the computer bike and the plug-in loader from theirs, the menu
-// dialog and the banner from the front end, and placeholders for the genetic
-// algorithm and the screensaver settings. Each placeholder offers exactly the
+// dialog and the banner from the front end, the genetic algorithm, and a
+// placeholder for the screensaver settings. Each placeholder offers exactly the
 // operations the application object uses, with the behaviour of an empty
 // scene (nothing created, nothing drawn); the issues that build each service
 // replace its class with the real one.
@@ -11,7 +11,9 @@
 #include "Zandrift/bikes/BikeAIHelper.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/computerbike.h"
+#include "Zandrift/bikes/genalg.h"
 #include "Zandrift/bikes/obstacles.h"
+#include "Zandrift/bikes/results.h"
 #include "Zandrift/frontend/menudialog.h"
 #include "Zandrift/frontend/webbanner.h"
 #include "Zandrift/scene/camera.h"
@@ -32,10 +34,8 @@ class CPhysicObject;
 
 // ---- Bikes and AI ---------------------------------------------------------------------
 
-// The computer bike and the AI host: Zandrift/bikes/computerbike.h and
-// Zandrift/bikes/BikeAIHelper.h.
-
-class CGenAlg {};
+// The computer bike, the AI host, the genetic algorithm and the results
+// file: Zandrift/bikes/computerbike.h, BikeAIHelper.h, genalg.h and results.h.
 
 // ---- Front end ------------------------------------------------------------------------
 

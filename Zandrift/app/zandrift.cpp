@@ -170,7 +170,7 @@ void CZandrift::ResetForScene() {
     m_fFpsTime = GetFramework().GetAbsoluteTime();
     m_nFollowedBike = 0;
     m_pPlayerBike = nullptr;
-    m_nGACounter = m_nGAEvaluations = m_nGAGenerations = 0;
+    m_nGANextTest = m_nGARunningTests = m_nGARetests = 0;
 
     m_pComputerBike.m_nGrowBy = kComputerBikeGrowStep;
     m_pMesh.m_nGrowBy = m_SkyList.m_nGrowBy = m_SceneList.m_nGrowBy = kGrowStep;
@@ -184,7 +184,7 @@ void CZandrift::ResetForScene() {
     m_nPreviewWidth = 400, m_nPreviewHeight = 300;
     for (SMapDisplay& map : m_MapDisplay)
         map.ResetDefaults();
-    m_pGA = nullptr;
+    m_pGA.reset();
     m_pShadowTexture.reset();
     m_bDepthShading = 0;
 }
@@ -318,10 +318,8 @@ void CZandrift::DestroyScene(int closeLua) {
     m_BikeAIHelper.Release();
     m_pPlayerBike = nullptr;
     m_LuaInclude.ReleaseBuffer();
-    delete m_pGA;
-    m_pGA = nullptr;
+    m_pGA.reset();
     m_GAAverageFitness.clear();
-    m_ReportedStubs.clear();
     CreateMenus(kInterfaceNone);
     m_bInitialised = 0;
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,7 +294,29 @@ public:
     // The back buffer's size (the window size without a device).
     int BackBufferWidth() const;
     int BackBufferHeight() const;
-    void RenderGAStatus() {}
+
+    // ---- Genetic algorithm over the computer bikes' AI weights --------------------
+    // Starts the algorithm with the GASetParameters values: the first
+    // generation is bred from the computer bikes' present weights and handed
+    // out to the bikes that can be optimised. Nothing without a computer
+    // bike, without weights, or when the algorithm already runs.
+    void CreateGA();
+    // A bike ended an evaluation (or asks for its first genome): records the
+    // genome's fitness, repeats an evaluation that earned too little, ends
+    // the generation once every genome is judged, and hands out the next
+    // genome.
+    void UpdateGA(CComputerBike* bike);
+    // The algorithm's status (and with the debug display the bikes' recent
+    // fitness and every generation's average) as overlay text.
+    void RenderGAStatus();
+    // Rewrites "LapTimes/Results.txt"; nothing when it cannot be written.
+    void WriteResults();
+    // Appends the lap times of "LapTimes/OldResults.txt" to the bikes' lists
+    // and writes the results file.
+    void ReadOldResults();
+    // Seconds the optimisable bikes take to evaluate the whole population;
+    // 0 while no bike can be optimised.
+    float GetGenerationTime();
 
     // ---- Scripts ----------------------------------------------------------------------
     // Calls a script function protected (with one number argument when
@@ -416,19 +439,21 @@ public:
     CDirtBike m_DirtBike;
     CPickHelper m_PickHelper;
     int m_nFollowedBike = 0;
-    CGenAlg* m_pGA = nullptr;
-    std::vector<float> m_GAGenome;
-    std::vector<int> m_GAIntegers;
-    int m_nGACounter = 0;
+    std::unique_ptr<CGenAlg<float>> m_pGA;
+    // The genomes handed to the bikes; a bike's episode index points into it.
+    std::vector<SWeightGenome> m_GAPopulation;
+    int m_nGANextTest = 0;      // the next genome to hand out
+    int m_nGARunningTests = 0;  // handed out and not judged yet
+    int m_nGARetests = 0;       // evaluations repeated in this generation
     CGrowArray<CComputerBike*> m_pComputerBike;
     CBike* m_pPlayerBike = nullptr;
-    int m_nGAEvaluations = 0;
     int m_bDebugDisplay = 0;
     std::vector<float> m_GAAverageFitness;
-    int m_nGAGenerations = 0;
     float m_fSoundVolume = 1.0f;
     int m_nEngineSoundState = 0;
     std::vector<std::string> m_GATracks;
+    // GASetParameters: decay span, population size, elite count; mutation
+    // rate, crossover rate, maximum perturbation, average-crossover rate.
     std::array<int, 3> m_GAParametersInt{};
     std::array<float, 4> m_GAParametersFloat{};
     gfx::TexturePtr m_pShadowTexture;
@@ -464,8 +489,6 @@ public:
     // The message of the last failed chunk, which the script runners have
     // already taken off the Lua stack when the caller reports it.
     std::string m_szLastLuaError;
-    // Script functions of later subsystems reported as not available yet.
-    std::vector<std::string> m_ReportedStubs;
     // The text buffer handed to progress jobs (not cleared between calls).
     std::array<char, kProgressTextBytes> m_szProgressText{};
 
@@ -490,6 +513,11 @@ private:
     gfx::Result DrawLoadingScreen();
     void UpdateFramesPerSecond(float dt);
     void LoadTrackForRebuild(const std::string& name);
+    void HandOutGenome(CComputerBike* bike);
+    void EndGeneration();
+    void SwitchGATrack();
+    static void RestartLap(SCheckpointState& state);
+    SResults CollectResults();
 
     long long m_nScriptInstructionLimit = kDefaultScriptInstructionLimit;
     long long m_nScriptInstructionsLeft = 0;

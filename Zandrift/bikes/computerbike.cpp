@@ -78,7 +78,14 @@ void CComputerBike::PlaceOnTrack(int positionWayPoint, int directionWayPoint, in
 
 void CComputerBike::Update(float dt) {
     UpdateAI();
-    if (m_bGA && CanBeOptimised() && m_fEvaluationTimer > 0) m_fEvaluationTimer -= dt;
+    if (m_bGA && CanBeOptimised()) {
+        // An evaluation that ran out is judged by the genetic algorithm.
+        if (m_fEvaluationTimer > 0) {
+            m_fEvaluationTimer -= dt;
+        } else if (m_pApp) {
+            m_pApp->UpdateGA(this);
+        }
+    }
     if (m_nState == kWaiting || m_nState == kCrashed) m_fStartDelay -= dt;
     CBike::Update(dt);
 }

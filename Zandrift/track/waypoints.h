@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/track/splittime.h"
 #include "Zandrift/track/waypoint.h"
 #include "platform/math/types.h"
 
@@ -32,10 +33,6 @@ class CZandrift;
 class CMesh;
 struct SMeshContainer;
 struct SMeshFrame;
-
-// Splits seconds into whole minutes, whole seconds and hundredths, each
-// truncated toward zero, in single precision (75.5 gives 1, 15, 50).
-void SplitTime(float time, int* minutes, int* seconds, int* hundredths);
 
 // The first frame of a mesh holding a mesh that is not skinned, and that
 // mesh; both null when there is none.

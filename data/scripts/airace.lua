@@ -9,6 +9,10 @@
 --   g_bPlayer           1 adds a player bike behind the computer riders
 --   g_vRaceSeconds      simulated seconds after which the program ends
 --                       (nil or 0: the race goes on until Escape)
+--   g_pszAIFile         the riders' AI file (default "ai/Evolution.nn")
+--   g_pszTrainingSet    when set, the plug-in first trains the AI file's
+--                       population from this training set (behind the
+--                       loading screen) and every rider then races it
 
 g_pszTrackFilename = g_pszTrackFilename or "tracks/long.tra"
 g_bPlayer = g_bPlayer or 0
@@ -28,7 +32,7 @@ NUM_COMPUTER_RIDERS = 10
 -- reference speed (cm/s, the bikes' own tuning) and the genetic
 -- algorithm's switch (off: the plug-in evolves its population itself).
 AI_PARAMETERS = {30, 0.5, 10, 0.2, 2500, 0}
-AI_FILE = "ai/Evolution.nn"
+AI_FILE = g_pszAIFile or "ai/Evolution.nn"
 
 dofile("scripts/bikes.lua")
 dofile("scripts/scene.lua")
@@ -71,6 +75,9 @@ function InitScene()
 	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
 	zd.BikeAIHelperCreate()
 	CreateComputerRiders(AI_FILE)
+	if g_pszTrainingSet then
+		zd.ComputerBikeGenerateFromTrainingSet(g_pszTrainingSet, "ai/evolution.release.so", AI_FILE)
+	end
 	-- The camera follows the first rider, or the player when there is one.
 	if g_bPlayer == 1 then CreatePlayer() end
 	CreateCamera()

@@ -186,18 +186,16 @@ TEST_F(AppTest, ButtonsAndKeyRecordingFromScripts) {
     EXPECT_EQ(Global("axis"), 0);
 }
 
-TEST_F(AppTest, PendingFunctionsReportOncePerSceneAndReturnNeutralValues) {
+TEST_F(AppTest, TrainingAndGeneticAlgorithmWithoutComputerBikesDoNothing) {
     StartCounting();
-    Lua("m = zd.ComputerBikeGenerateFromTrainingSet(1, 2, 3) m2 = "
-        "zd.ComputerBikeGenerateFromTrainingSet(1, 2, 3) "
-        "stopped = zd.PhysicRecordIsStopped() ga = zd.GACreate() "
-        "id = zd.BikeGetId(2, 9, 1) same = zd.BikeGetId(2, 9, 0)");
-    EXPECT_EQ(Global("m"), 3);
+    Lua("zd.ComputerBikeGenerateFromTrainingSet('TrainingSet/t.sav', 'ai/x.release.so', 'ai/x.nn') "
+        "zd.GACreate() zd.GACreate(1, 'any') "
+        "stopped = zd.PhysicRecordIsStopped() id = zd.BikeGetId(2, 9, 1) same = zd.BikeGetId(2, 9, 0)");
+    EXPECT_EQ(app.m_pGA, nullptr);
+    EXPECT_TRUE(g_ProgressBars.empty());
     EXPECT_EQ(Global("stopped"), 1);
     EXPECT_EQ(Global("id"), 4);
     EXPECT_EQ(Global("same"), 2);
-    EXPECT_EQ(app.m_ReportedStubs,
-              (std::vector<std::string>{"ComputerBikeGenerateFromTrainingSet", "GACreate"}));
     EXPECT_TRUE(boxes.Messages().empty());
 }
 

@@ -1,6 +1,7 @@
 // A small AI plug-in for the host's tests. Its AI objects record what the
 // game calls; the test reads them through TestPluginAI. Built three ways: complete,
 // without two of the twenty functions, and claiming a debug build.
+#include <algorithm>
 #include <cmath>
 
 #include "testplugin.h"
@@ -37,24 +38,31 @@ PLUGIN_EXPORT void GenerateAIFromTrainingSet(AIHandle ai, const char* trainingSe
 PLUGIN_EXPORT void UpdateAI(AIHandle ai) {
     ++TestPluginAI(ai)->updates;
 }
-PLUGIN_EXPORT int CanAIBeOptimisedUsingGA(AIHandle) {
-    return 1;
+PLUGIN_EXPORT int CanAIBeOptimisedUsingGA(AIHandle ai) {
+    return TestPluginAI(ai)->optimisable;
 }
-PLUGIN_EXPORT int GetNumberOfWeights(AIHandle) {
-    return 2;
+PLUGIN_EXPORT int GetNumberOfWeights(AIHandle ai) {
+    return static_cast<int>(TestPluginAI(ai)->weights.size());
 }
-PLUGIN_EXPORT void PutWeights(AIHandle, const std::vector<float>&, unsigned& index) {
-    index += 2;
+// Takes as many weights as the AI holds, when that many follow the index.
+PLUGIN_EXPORT void PutWeights(AIHandle ai, const std::vector<float>& weights, unsigned& index) {
+    std::vector<float>& own = TestPluginAI(ai)->weights;
+    if (index <= weights.size() && weights.size() - index >= own.size())
+        std::copy_n(weights.begin() + index, own.size(), own.begin());
+    index += static_cast<unsigned>(own.size());
 }
-PLUGIN_EXPORT void GetWeights(AIHandle, std::vector<float>& weights) {
-    weights.insert(weights.end(), {1.0f, 2.0f});
+PLUGIN_EXPORT void GetWeights(AIHandle ai, std::vector<float>& weights) {
+    const std::vector<float>& own = TestPluginAI(ai)->weights;
+    weights.insert(weights.end(), own.begin(), own.end());
 }
-PLUGIN_EXPORT void SetGeneration(AIHandle, int) {}
-PLUGIN_EXPORT int GetGeneration(AIHandle) {
-    return 7;
+PLUGIN_EXPORT void SetGeneration(AIHandle ai, int generation) {
+    TestPluginAI(ai)->generation = generation;
 }
-PLUGIN_EXPORT float GetFitness(AIHandle) {
-    return 4.5f;
+PLUGIN_EXPORT int GetGeneration(AIHandle ai) {
+    return TestPluginAI(ai)->generation;
+}
+PLUGIN_EXPORT float GetFitness(AIHandle ai) {
+    return TestPluginAI(ai)->fitness;
 }
 PLUGIN_EXPORT const char* GetAIName() {
     return "TESTAI";
@@ -76,7 +84,10 @@ PLUGIN_EXPORT void NewEpisode(AIHandle ai) {
     ++TestPluginAI(ai)->episodes;
 }
 #ifndef TEST_PLUGIN_MISSING
-PLUGIN_EXPORT void SaveWeights(AIHandle, int) {}
+PLUGIN_EXPORT void SaveWeights(AIHandle ai, int) {
+    ++TestPluginAI(ai)->saves;
+    TestPluginAI(ai)->savedWeights = TestPluginAI(ai)->weights;
+}
 PLUGIN_EXPORT void NewFitness(AIHandle ai) {
     ++TestPluginAI(ai)->fitnessResets;
 }

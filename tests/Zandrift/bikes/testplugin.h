@@ -17,6 +17,13 @@ struct STestAI {
     int renders = 0;
     std::vector<int> events;
     std::string trainingSet;
+    // What the weight and fitness functions answer; a test may change them.
+    std::vector<float> weights{1.0f, 2.0f};
+    float fitness = 4.5f;
+    int generation = 7;
+    int optimisable = 1;
+    int saves = 0;
+    std::vector<float> savedWeights;  // the weights at the last save
 };
 
 using TestPluginAIFunction = STestAI* (*)(AIHandle);

@@ -1,0 +1,58 @@
+// Records a training set of the scripted rider: the race scene's player bike
+// ridden headless round a shipped track with the arrow keys, every fixed
+// step's state and controls appended to the training set as the game's
+// training-set recording writes them.
+//
+//     rider_trainingset output.sav [track [laps]]
+//
+// The track defaults to tracks/long.tra and the laps to 1; each lap's
+// figures are printed. Runs in the staged install folder; the output is
+// named from where the program was started.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Zandrift/app/zandrift.h"
+#include "platform/core/paths.h"
+#include "tools/biketune/biketune.h"
+#include "tools/biketune/laprider.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: rider_trainingset output.sav [track [laps]]\n");
+        return 2;
+    }
+    const std::filesystem::path start = std::filesystem::current_path();
+    const std::string output = (start / argv[1]).string();
+    const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
+    const int laps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    if (!biketune::EnterFolder(ZD_STAGE_DIR)) return 1;
+    platform::MakeDirectories("LapTimes");
+    platform::MakeDirectories("TrainingSet");
+    // Recorded beside the scene, then copied to the output.
+    constexpr char kRecording[] = "TrainingSet/rider_trainingset.sav";
+    std::filesystem::remove(kRecording);
+    bool finished = true;
+    {
+        biketune::Ride ride("", track);
+        if (!ride.Error().empty()) {
+            std::fprintf(stderr, "no ride: %s\n", ride.Error().c_str());
+            return 1;
+        }
+        ride.Bike().StartTrainingSet(kRecording, track.c_str());
+        for (int lap = 0; lap < laps && finished; ++lap) {
+            const biketune::SLap result = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
+            biketune::PrintLap(result, stdout);
+            finished = result.finished;
+        }
+    }  // the bike closes its training set
+    std::string bytes;
+    if (!platform::ReadFileBytes(kRecording, bytes) || !platform::WriteFileAtomic(output, bytes)) {
+        std::fprintf(stderr, "Cannot write the training set %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%zu bytes recorded in %s\n", bytes.size(), output.c_str());
+    return finished ? 0 : 1;
+}
