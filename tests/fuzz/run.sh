@@ -2,7 +2,8 @@
 # Runs the fuzzing harnesses of a fuzzing build:
 #   run.sh <build folder> <seconds per harness> [parallel runs] [harness names...]
 # Each harness first runs every input kept in regressions/<name>/, then
-# fuzzes for the given time from its seeds in corpus/<name>/ and the inputs
+# fuzzes for the given time (with the words of dict/<name>.dict when there
+# is one) from its seeds in corpus/<name>/ and the inputs
 # earlier runs found (kept in <build folder>/fuzz-corpus/<name>/). Crashes,
 # hangs, sanitizer reports and leaks are kept in
 # <build folder>/fuzz-findings/<name>/ and make the exit status non-zero.
@@ -29,6 +30,7 @@ run_one() {
     echo "fuzz $name: a regression input fails again (log: $log)"
     return 1
   fi
+  [[ -f "$here/dict/$name.dict" ]] && options+=(-dict="$here/dict/$name.dict")
   local seeds=()
   [[ -d "$here/corpus/$name" ]] && seeds=("$here/corpus/$name")
   if ! "$bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$work" "${seeds[@]}" \
