@@ -336,7 +336,7 @@ public:
     // reported like any other, instead of hanging the game. Runs started from
     // inside a run (a script function that runs a track's script) share the
     // outer run's allowance.
-    static constexpr long long kDefaultScriptInstructionLimit = 1'000'000'000;
+    static constexpr long long kDefaultScriptInstructionLimit = 100'000'000;
     void SetScriptInstructionLimit(long long limit) { m_nScriptInstructionLimit = limit; }
     // Held while the program runs script code.
     class CScriptRun {

@@ -19,7 +19,7 @@ namespace fuzz {
 
 class HeadlessApp {
 public:
-    static constexpr long long kScriptInstructionLimit = 10'000'000;
+    static constexpr long long kScriptInstructionLimit = 1'000'000;
 
     HeadlessApp() {
         g_ProgressBars.clear();
@@ -40,9 +40,9 @@ public:
 
     // The scratch folder with the game's scripts, AI parameter scripts and
     // shaders, and a silent sound device.
-    static void EnterGameFolder() {
+    static void EnterGameFolder(char** arguments) {
         setenv("ALSOFT_DRIVERS", "null", 1);
-        EnterScratchFolder({"scripts", "ai", "skinning"});
+        EnterScratchFolder(arguments, {"scripts", "ai", "skinning"});
     }
 
     // InitApp with the start script and command line, then the device.

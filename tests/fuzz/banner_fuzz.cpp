@@ -8,8 +8,8 @@
 #include "app_support.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv);
     fuzz::WriteInput("scripts/empty.lua", "function InitScene() end\n");
     return 0;
 }

@@ -10,8 +10,8 @@
 #include "fuzz_support.h"
 #include "platform/framework/options.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::HeadlessApp::EnterGameFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::HeadlessApp::EnterGameFolder(*argv);
     return 0;
 }
 

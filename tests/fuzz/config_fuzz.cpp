@@ -4,8 +4,8 @@
 #include "app_support.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::HeadlessApp::EnterGameFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::HeadlessApp::EnterGameFolder(*argv);
     return 0;
 }
 

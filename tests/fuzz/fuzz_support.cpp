@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/paths.h"
@@ -25,10 +26,31 @@ void CopyData(const std::string& name) {
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
+// The argument with its path made absolute (kept for the process's life).
+char* Absolute(std::string_view prefix, std::string_view path) {
+    const std::string absolute = std::string(prefix) + std::filesystem::absolute(path).string();
+    return strdup(absolute.c_str());
+}
+
+void MakePathsAbsolute(char** arguments) {
+    constexpr std::string_view kArtifactPrefix = "-artifact_prefix=";
+    for (char** argument = arguments + 1; *argument; ++argument) {
+        const std::string_view text = *argument;
+        std::error_code error;
+        if (text.starts_with(kArtifactPrefix) && text.size() > kArtifactPrefix.size() &&
+            text[kArtifactPrefix.size()] != '/') {
+            *argument = Absolute(kArtifactPrefix, text.substr(kArtifactPrefix.size()));
+        } else if (!text.starts_with('-') && std::filesystem::exists(text, error)) {
+            *argument = Absolute("", text);
+        }
+    }
+}
+
 }  // namespace
 
-void EnterScratchFolder(std::initializer_list<const char*> data) {
+void EnterScratchFolder(char** arguments, std::initializer_list<const char*> data) {
     if (!g_scratch.empty()) return;
+    if (arguments) MakePathsAbsolute(arguments);
     // Memory-backed when the system has such a folder: the readers' files are
     // written for every input, and the atomic writes sync them.
     std::error_code error;

@@ -32,8 +32,11 @@ public:
 // Makes a fresh folder below the system's temporary folder the current
 // folder, once per process, with copies of the named files or folders of the
 // source tree's data/ (the staged install folder's contents) under the same
-// names; the folder is removed when the process ends.
-void EnterScratchFolder(std::initializer_list<const char*> data = {});
+// names; the folder is removed when the process ends. The fuzzer's
+// arguments (null-terminated, as LLVMFuzzerInitialize gets them) that name
+// existing files or folders, and a relative -artifact_prefix, are made
+// absolute first, so "fuzz_x crash-..." still finds its input.
+void EnterScratchFolder(char** arguments, std::initializer_list<const char*> data = {});
 
 // The bytes as the file `name` (folders made as needed) in the current folder.
 void WriteInput(const std::string& name, std::string_view bytes);

@@ -20,8 +20,8 @@ std::unique_ptr<CPhysicObject> Box(fuzz::PhysicsHost& host, math::Vec3 at) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv);
     return 0;
 }
 

@@ -4,8 +4,8 @@
 #include "fuzz_support.h"
 #include "plugin_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder({"ai/Evolution.lua"});
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv, {"ai/Evolution.lua"});
     return 0;
 }
 

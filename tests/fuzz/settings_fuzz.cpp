@@ -3,8 +3,8 @@
 #include "fuzz_support.h"
 #include "platform/core/settings.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv);
     return 0;
 }
 

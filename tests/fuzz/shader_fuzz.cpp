@@ -22,8 +22,8 @@ gfx::Device& TheDevice() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder();
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv);
     TheDevice();
     return 0;
 }

@@ -5,9 +5,9 @@
 #include "fuzz_support.h"
 #include "platform/framework/sound.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    fuzz::EnterScratchFolder();
+    fuzz::EnterScratchFolder(*argv);
     return 0;
 }
 

@@ -16,8 +16,8 @@ constexpr int kLargestGrid = 512;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder({"skinning"});
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv, {"skinning"});
     std::filesystem::create_directories("models/gates");
     std::filesystem::copy_file(ZD_SOURCE_DIR "/tests/Zandrift/track/fixtures/gate.x",
                                "models/gates/gatelarge.x");

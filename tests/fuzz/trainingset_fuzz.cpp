@@ -26,8 +26,8 @@ void RunQueuedJobs() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder({"ai/neural.lua"});
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv, {"ai/neural.lua"});
     return 0;
 }
 

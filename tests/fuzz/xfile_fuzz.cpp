@@ -22,8 +22,8 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::EnterScratchFolder({"skinning"});
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    fuzz::EnterScratchFolder(*argv, {"skinning"});
     return 0;
 }
 
