@@ -1,6 +1,9 @@
-// Network files as an AI plug-in loads them: an AI of the game's network
-// parameters ("ai/neural.lua") created from the file.
+// Network files, read by both sides: an AI plug-in's AI of the game's
+// network parameters ("ai/neural.lua") created from the file, and the
+// game's motion predictor loaded from it.
+#include "Neural/MLPNet.h"
 #include "Neural/Neural.h"
+#include "Zandrift/bikes/BikeAIHelper.h"
 #include "fuzz_support.h"
 #include "plugin_support.h"
 
@@ -15,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::ResetPlugin();
     SNeural ai;
     if (ai.CreateAI("ai/input.nn", 1)) ai.Release();
+
+    CMLPNet predictor{kGameNetFile};
+    predictor.Create(CBikeAIHelper::kPredictorInputs, CBikeAIHelper::kPredictorOutputs, 1,
+                     CBikeAIHelper::kPredictorHidden, 2.0f, 4.0f);
+    predictor.Serialize("ai/input.nn", false, 0);
     return 0;
 }
