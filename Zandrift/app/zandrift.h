@@ -338,13 +338,17 @@ public:
     // outer run's allowance.
     static constexpr long long kDefaultScriptInstructionLimit = 100'000'000;
     void SetScriptInstructionLimit(long long limit) { m_nScriptInstructionLimit = limit; }
-    // Held while the program runs script code.
+    // Held while the program runs script code. The outermost one starts with
+    // a fresh allowance and leaves one behind (so a used-up allowance slows
+    // no script code that runs outside any run).
     class CScriptRun {
     public:
         explicit CScriptRun(CZandrift& app) : m_App(app) {
             if (m_App.m_nScriptRunDepth++ == 0) m_App.ResetScriptAllowance();
         }
-        ~CScriptRun() { --m_App.m_nScriptRunDepth; }
+        ~CScriptRun() {
+            if (--m_App.m_nScriptRunDepth == 0) m_App.ResetScriptAllowance();
+        }
         CScriptRun(const CScriptRun&) = delete;
         CScriptRun& operator=(const CScriptRun&) = delete;
 
@@ -502,7 +506,7 @@ private:
     void OnTrackChoice(int id);
     void ResetForScene();
     int RunChunk(const std::string& chunk);
-    // A fresh allowance for the outermost script run.
+    // A fresh allowance, counted in the hook's usual steps.
     void ResetScriptAllowance();
     void ApplyLight();
     void RenderShadowCluster(const SShadowCluster& cluster, int shadowPass,
