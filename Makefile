@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test ai-data clean sanitize
+.PHONY: all deps configure build run test ai-data clean sanitize fuzz-configure fuzz-build fuzz-smoke fuzz
 
 all: build
 
@@ -29,8 +29,16 @@ HEADLESS_OPTIONS = -headless -constantframetime:0.01 -quitafterframe:$(RUN_FRAME
 run: build
 	$(BUILD_DIR)/stage/zandrift $(if $(DISPLAY)$(WAYLAND_DISPLAY),,$(HEADLESS_OPTIONS)) $(ARGS)
 
+# The whole suite; then, unless QUICK=1, the same suite built with the
+# address and undefined-behaviour sanitizers (make sanitize) and every fuzzing
+# harness for a few seconds from its corpus (make fuzz-smoke).
+QUICK ?=
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+ifneq ($(QUICK),1)
+	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory fuzz-smoke
+endif
 
 # Regenerates every shipped AI file under data/ai (a population per shipped
 # track and the motion predictor) from headless races of the built game; see
@@ -53,3 +61,26 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZD_SANITIZE=ON
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Fuzzing of every file reader (libFuzzer, with the address and undefined-
+# behaviour sanitizers; clang only) in a build folder of its own.
+# fuzz-smoke: every regression input, then each harness for a few seconds
+# from its seed corpus; fuzz: each harness for FUZZ_SECONDS (ten minutes).
+# FUZZ_JOBS harnesses run side by side. Findings go to
+# $(FUZZ_BUILD_DIR)/fuzz-findings/<harness>/ and fail the target.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+
+fuzz-configure: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_FUZZ=ON
+
+fuzz-build: fuzz-configure
+	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
+
+fuzz: fuzz-build
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)

@@ -39,9 +39,28 @@ const char* LuaStatusCaption(int status) {
     return status >= 2 && status <= 6 ? kCaptions[status - 2] : "LUA Error";
 }
 
+// Instructions are counted in steps of this many while a run has allowance left.
+constexpr int kInstructionCountStep = 1000;
+constexpr int kScriptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT;
+
 void ScriptHook(lua_State* L, lua_Debug* ar) {
-    if (ar->event != LUA_HOOKLINE) return;
-    if (CZandrift* app = CZandrift::FromLua(L)) app->m_LuaInclude.SetCurrentLine(ar->currentline);
+    CZandrift* app = CZandrift::FromLua(L);
+    if (!app) return;
+    if (ar->event == LUA_HOOKLINE) {
+        app->m_LuaInclude.SetCurrentLine(ar->currentline);
+        return;
+    }
+    if (ar->event != LUA_HOOKCOUNT || app->CountScriptInstructions(kInstructionCountStep)) return;
+    // Used up: from now on every instruction fails, so the error also leaves
+    // loops that catch it with pcall (the next instruction after the catch
+    // fails again) and the run ends.
+    lua_sethook(L, ScriptHook, kScriptHookMask, 1);
+    // Lua's own formatting knows no 64-bit integers.
+    char text[160];
+    FormatString(text, sizeof text,
+                 "the script ran more than %lld instructions without returning; it was stopped",
+                 app->GetScriptInstructionLimit());
+    luaL_error(L, "%s", text);
 }
 
 int ScriptPanic(lua_State* L) {
@@ -96,7 +115,7 @@ CZandrift::CZandrift() {
     RegisterScriptApi(m_pLua);
     lua_register(m_pLua, "_ALERT", ScriptAlert);
     g_pZandrift = this;
-    lua_sethook(m_pLua, ScriptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+    lua_sethook(m_pLua, ScriptHook, kScriptHookMask, kInstructionCountStep);
     m_Light.type = gfx::LightType::Directional;
 }
 
@@ -197,7 +216,11 @@ int CZandrift::InitApp(const char* scriptPath, const char* commandLine) {
         return 0;
     }
     m_szLastLuaError.clear();
-    const int status = m_LuaInclude.Load(m_pLua, m_szScript.c_str());
+    int status = 0;
+    {
+        const CScriptRun run(*this);
+        status = m_LuaInclude.Load(m_pLua, m_szScript.c_str());
+    }
     lua_settop(m_pLua, 0);
     if (status > 0) {
         lua_pushstring(m_pLua, m_szLastLuaError.c_str());
@@ -222,10 +245,16 @@ int CZandrift::InitApp(const char* scriptPath, const char* commandLine) {
     return 0;
 }
 
+void CZandrift::ResetScriptAllowance() {
+    m_nScriptInstructionsLeft = m_nScriptInstructionLimit;
+    if (m_pLua) lua_sethook(m_pLua, ScriptHook, kScriptHookMask, kInstructionCountStep);
+}
+
 // Runs a chunk that is not the start script (the command line); a chunk
 // that is not valid Lua is reported and changes nothing.
 int CZandrift::RunChunk(const std::string& chunk) {
     StackGuard guard(m_pLua);
+    const CScriptRun run(*this);
     m_szLastLuaError.clear();
     const int status = lua_dostring(m_pLua, chunk.c_str());
     if (status == 0) return 0;
@@ -777,6 +806,7 @@ int CZandrift::CallScript(const char* name) {
     if (!m_pLua) return 0;
     StackGuard guard(m_pLua);
     if (!PushScriptFunction(name)) return gfx::kFail;
+    const CScriptRun run(*this);
     return ReportLuaError(lua_pcall(m_pLua, 0, 0, 0));
 }
 
@@ -785,6 +815,7 @@ int CZandrift::CallScriptWithNumber(const char* name, double number) {
     StackGuard guard(m_pLua);
     if (!PushScriptFunction(name)) return gfx::kFail;
     lua_pushnumber(m_pLua, number);
+    const CScriptRun run(*this);
     return ReportLuaError(lua_pcall(m_pLua, 1, 0, 0));
 }
 

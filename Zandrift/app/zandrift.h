@@ -333,6 +333,42 @@ public:
     // is pushed.
     bool PushScriptFunction(const char* name);
     int ReportLuaError(int status, const char* chunkText = nullptr);
+
+    // Every run of script code the program starts (the start script, the
+    // command line, a script function, a track's script) may execute at most
+    // this many Lua instructions before it returns: one that runs longer (an
+    // endless loop, also in "scripts/config.lua") is stopped with a Lua error,
+    // reported like any other, instead of hanging the game. Runs started from
+    // inside a run (a script function that runs a track's script) share the
+    // outer run's allowance.
+    static constexpr long long kDefaultScriptInstructionLimit = 100'000'000;
+    void SetScriptInstructionLimit(long long limit) { m_nScriptInstructionLimit = limit; }
+    // Held while the program runs script code. The outermost one starts with
+    // a fresh allowance and leaves one behind (so a used-up allowance slows
+    // no script code that runs outside any run).
+    class CScriptRun {
+    public:
+        explicit CScriptRun(CZandrift& app) : m_App(app) {
+            if (m_App.m_nScriptRunDepth++ == 0) m_App.ResetScriptAllowance();
+        }
+        ~CScriptRun() {
+            if (--m_App.m_nScriptRunDepth == 0) m_App.ResetScriptAllowance();
+        }
+        CScriptRun(const CScriptRun&) = delete;
+        CScriptRun& operator=(const CScriptRun&) = delete;
+
+    private:
+        CZandrift& m_App;
+    };
+    // Counts executed instructions against the running allowance (see the
+    // script hook); false once it is used up. Outside a run nothing is counted.
+    bool CountScriptInstructions(int count) {
+        if (m_nScriptRunDepth == 0) return true;
+        m_nScriptInstructionsLeft -= count;
+        return m_nScriptInstructionsLeft >= 0;
+    }
+    long long GetScriptInstructionLimit() const { return m_nScriptInstructionLimit; }
+
     // The text of the script line being executed (its file-and-line marker
     // at the end), for error boxes.
     const char* GetScriptLine() { return m_LuaInclude.GetChunkLine(); }
@@ -477,6 +513,8 @@ private:
     void OnTrackChoice(int id);
     void ResetForScene();
     int RunChunk(const std::string& chunk);
+    // A fresh allowance, counted in the hook's usual steps.
+    void ResetScriptAllowance();
     void ApplyLight();
     void RenderShadowCluster(const SShadowCluster& cluster, int shadowPass,
                              const gfx::SurfacePtr& frameTarget, const gfx::SurfacePtr& frameDepth);
@@ -492,6 +530,9 @@ private:
     static void RestartLap(SCheckpointState& state);
     SResults CollectResults();
 
+    long long m_nScriptInstructionLimit = kDefaultScriptInstructionLimit;
+    long long m_nScriptInstructionsLeft = 0;
+    int m_nScriptRunDepth = 0;
     CFrameworkLink m_DefaultFramework;
     std::set<std::string> m_MissingScriptFunctions;  // reported in this scene
     CFrameworkLink* m_pFramework = &m_DefaultFramework;

@@ -167,9 +167,12 @@ void PushTrackEnvironment(lua_State* L) {
     lua_setfield(L, -2, "_G");
 }
 
-// Runs a chunk in its own restricted environment; the Lua status. On
-// failure the error message is left on top of the stack.
-int RunRestricted(lua_State* L, const std::string& text) {
+// Runs a chunk in its own restricted environment, as a script run of the
+// application (bounded in instructions); the Lua status. On failure the
+// error message is left on top of the stack.
+int RunRestricted(CZandrift& app, const std::string& text) {
+    lua_State* L = app.GetLua();
+    const CZandrift::CScriptRun run(app);
     int status = luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
     if (status != 0) return status;
     PushTrackEnvironment(L);
@@ -367,11 +370,11 @@ void CDirtBike::RunTrackScript() {
     lua_State* L = m_pApp ? m_pApp->GetLua() : nullptr;
     if (!L) return;
     const int top = lua_gettop(L);
-    const int status = RunRestricted(L, m_Script);
+    const int status = RunRestricted(*m_pApp, m_Script);
     if (status != 0) {
         m_pApp->ReportLuaError(status, m_Script.c_str());
         lua_settop(L, top);
-        RunRestricted(L, kDefaultTrackScript);
+        RunRestricted(*m_pApp, kDefaultTrackScript);
     }
     lua_settop(L, top);
 }

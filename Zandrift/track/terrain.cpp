@@ -311,8 +311,7 @@ int CTerrain::ComputeShadowAt(int i, int j, const math::Vec3& l) {
         const float h =
             NodeHeight(static_cast<int>(std::floor(gx + 0.5)), static_cast<int>(std::floor(gy + 0.5)));
         if (rz < h) {
-            const float tenth = std::clamp(std::floor(h / 10), -32768.0f, 32767.0f);
-            Cell(i, j).m_nShadowHeight = static_cast<std::int16_t>(tenth);
+            Cell(i, j).m_nShadowHeight = ShadowHeightOf(h);
             shadowed = true;
         }
     }

@@ -2,6 +2,8 @@
 // in the track's side file; the light records live in memory only.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // One node of a terrain grid: its height and its shadow data.
@@ -14,6 +16,15 @@ struct STerrainCell {
     std::uint8_t m_nSpare = 0;
 };
 static_assert(sizeof(STerrainCell) == 8);
+
+// The shadow height of a height: floor(height / 10), held at the field's
+// range (a height out of all proportion, or not a number, from a damaged
+// track must not wrap around or be converted undefined).
+inline std::int16_t ShadowHeightOf(float height) {
+    const float tenth = std::floor(height / 10);
+    if (std::isnan(tenth)) return 0;
+    return static_cast<std::int16_t>(std::clamp(tenth, -32768.0f, 32767.0f));
+}
 
 // The light record of one grid node: the colour the bake multiplies into the
 // colour texture, the height of the shadow that objects cast on it, and the

@@ -197,7 +197,7 @@ void CDirtBike::FillTerrainLayer(int layer, float height) {
     std::vector<STerrainCell>& cells = layer == 0 ? m_TrackCells : m_PerimeterCells;
     STerrainCell cell;
     cell.m_fHeight = height;
-    cell.m_nShadowHeight = static_cast<std::int16_t>(std::floor(height / 10));
+    cell.m_nShadowHeight = ShadowHeightOf(height);
     cell.m_bLit = 1;
     cell.m_nSpare = 0;
     cells.assign(static_cast<std::size_t>(m_nGridSize) * m_nGridSize, cell);
@@ -233,7 +233,7 @@ void CDirtBike::DecodeHeightImages() {
                 const float alpha = gfx::AlphaOf(argb) / 255.0f;
                 STerrainCell& cell = cells[CellIndex(c, h - 1 - r)];
                 cell.m_fHeight += GreyOf(argb) * m_fHeightRange;
-                cell.m_nShadowHeight = static_cast<std::int16_t>(std::floor(cell.m_fHeight / 10));
+                cell.m_nShadowHeight = ShadowHeightOf(cell.m_fHeight);
                 cell.m_nSpare = alpha >= maxAlpha ? 1 : 0;
                 maxAlpha = std::max(alpha, maxAlpha);
             }

@@ -44,6 +44,8 @@ constexpr float kMaxTurnSteps = 1 << 20;
 constexpr float kEnlargeBorder = 300;
 // Spacing of resampled waypoints.
 constexpr float kWayPointSpacing = 100;
+// A million waypoints is a trace of 1000 km: far beyond any course.
+constexpr std::size_t kMaxWayPoints = std::size_t{1} << 20;
 
 math::Vec3 Position(const math::Matrix& m) {
     return {m[3][0], m[3][1], m[3][2]};
@@ -361,15 +363,21 @@ void CDirtBike::CenterTrack() {
 void CDirtBike::ResampleWayPoints() {
     const std::vector<SWayPoint>& old = m_WayPointList.Items();
     std::vector<SWayPoint> resampled;
+    // Far more points than any course has: the rest of a trace that long is
+    // dropped (the spacing would also stop adding up to a longer distance in
+    // floats, and the loop would never end).
+    const auto room = [&resampled] { return resampled.size() < kMaxWayPoints; };
     float d = 0;
-    for (std::size_t i = 0; i + 1 < old.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < old.size() && room(); ++i) {
         const SWayPoint& a = old[i];
         const SWayPoint& b = old[i + 1];
         const float length = math::Vec3Length(b.m_Position - a.m_Position);
         // A zero-length pair has no direction to interpolate along; the next
-        // pair starts at the same point.
-        if (!(length > 0)) continue;
-        for (; d >= 0 && d <= length; d += kWayPointSpacing) {
+        // pair starts at the same point. A pair too long to measure (points
+        // far beyond any terrain, from a damaged track) is skipped the same
+        // way.
+        if (!(length > 0) || !std::isfinite(length)) continue;
+        for (; d >= 0 && d <= length && room(); d += kWayPointSpacing) {
             const float t = d / length;
             SWayPoint point;
             point.m_Position = math::Vec3Lerp(a.m_Position, b.m_Position, t);
@@ -382,6 +390,8 @@ void CDirtBike::ResampleWayPoints() {
         }
         d -= length;
     }
+    if (!room())
+        DebugTrace("The track's trace needs more than %zu waypoints; the rest is dropped.\n", kMaxWayPoints);
     m_WayPointList.Items() = std::move(resampled);
 }
 

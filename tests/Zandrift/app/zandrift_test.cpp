@@ -308,3 +308,56 @@ TEST_F(AppTest, AMissingSceneFunctionIsReportedOncePerScene) {
             << name;
     EXPECT_EQ(lua_gettop(app.GetLua()), 0);
 }
+
+// A script that never returns is stopped once it has used its allowance of
+// instructions and reported like a script error, wherever the program ran
+// it from and even when the loop catches the errors itself; the game goes
+// on with the next script call, which has a fresh allowance.
+TEST_F(AppTest, ScriptsThatNeverReturnAreStoppedAndReported) {
+    const struct {
+        const char* name;
+        const char* script;
+        const char* commandLine;
+    } cases[] = {
+        {"start script", "while true do end\n", ""},
+        {"command line", "", "while true do end"},
+        {"InitApp", "function InitApp() while true do end end\n", ""},
+        {"InitScene", "function InitScene() while true do end end\n", ""},
+        {"config file through pcall(dofile)",
+         "function InitApp() local ok, m = pcall(dofile, 'scripts/config.lua') if not ok then error(m, 0) "
+         "end end\n",
+         ""},
+        {"loop that catches its errors",
+         "function InitScene() while true do pcall(function() while true do end end) end end\n", ""},
+    };
+    WriteFile("scripts/config.lua", "g_nNumBikes = 3\nwhile true do end\n");
+    for (const auto& c : cases) {
+        CZandrift runaway;
+        runaway.SetScriptInstructionLimit(100000);
+        boxes.Clear();
+        WriteFile("scripts/runaway.lua", std::string(kCountingScript) + c.script);
+        runaway.InitApp("scripts/runaway.lua", c.commandLine);
+        runaway.OnCreateDevice(&device);
+        ASSERT_FALSE(boxes.Messages().empty()) << c.name;
+        EXPECT_NE(boxes.Messages()[0].text.find("more than 100000 instructions"), std::string::npos)
+            << c.name << ": " << boxes.Messages()[0].text;
+        runaway.OnDestroyDevice();
+    }
+}
+
+TEST_F(AppTest, EachScriptCallGetsAFreshInstructionAllowance) {
+    app.SetScriptInstructionLimit(100000);
+    // The first update never returns; the later ones run a loop that fits
+    // the allowance only when it starts afresh.
+    StartCounting(
+        "updates = 0\n"
+        "function UpdateScene(dt) updates = updates + 1\n"
+        "  if updates == 1 then while true do end end\n"
+        "  local s = 0 for i = 1, 20000 do s = s + i end finished = s end\n");
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.01f);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("instructions"), std::string::npos);
+    EXPECT_GT(Global("updates"), 1);
+    EXPECT_EQ(Global("finished"), 20000.0 * 20001 / 2);
+}

@@ -165,6 +165,18 @@ TEST_F(TrackScriptTest, AFailingScriptIsReportedAndTheDefaultLightingRuns) {
     EXPECT_EQ(lua_gettop(app.GetLua()), 0);
 }
 
+// Also one that catches the error that stops it: the default lighting
+// still runs, with an allowance of its own.
+TEST_F(TrackScriptTest, AScriptThatNeverReturnsIsStoppedAndTheDefaultLightingRuns) {
+    app.SetScriptInstructionLimit(100000);
+    Track().SetScript("while true do pcall(function() while true do end end) end");
+    Track().RunTrackScript();
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("more than 100000 instructions"), std::string::npos);
+    ExpectDefaultLighting();
+    EXPECT_EQ(lua_gettop(app.GetLua()), 0);
+}
+
 TEST_F(TrackScriptTest, AScriptReachesOnlyTheGameAndTheSafeLibraries) {
     Track().SetScript(
         "local s = string.format('%d', math.floor(2.5)) "

@@ -322,3 +322,17 @@ TEST_F(TerrainImageTest, TheEditorViewDrawsTheRibbonOnTheDeviceWithTheSelectedGa
 }
 
 }  // namespace
+
+// Heights of a damaged track can lie far beyond any terrain or be no number
+// at all: their shadow heights hold at the field's range instead of being
+// converted undefined.
+TEST(ShadowHeightOf, IsATenthOfTheHeightHeldAtTheFieldsRange) {
+    const struct {
+        float height;
+        std::int16_t expected;
+    } cases[] = {
+        {125, 12}, {-5, -1}, {327679, 32767}, {1e30f, 32767}, {-INFINITY, -32768}, {NAN, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowHeightOf(c.height), c.expected) << c.height;
+}

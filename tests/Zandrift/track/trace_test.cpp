@@ -440,6 +440,29 @@ TEST(ResampleWayPoints, OppositeDirectionsKeepThePreviousDirection) {
     ExpectNear(w[2].m_Direction, {0, -1, 0}, 0, "end point");
 }
 
+// A damaged track can put trace points out of any terrain's range: a pair
+// too long to measure is skipped like a zero-length one, and a trace longer
+// than a million waypoints ends there (resampling it used to run out of
+// memory, adding points that no longer moved on).
+TEST(ResampleWayPoints, TracesTooLongToMeasureOrToHoldEndWithABoundedList) {
+    CDirtBike track;
+    track.m_WayPointList.Add({0, {0, 0, 0}, {0, 1, 0}});
+    track.m_WayPointList.Add({0, {0, 150, 0}, {0, 1, 0}});
+    track.m_WayPointList.Add({0, {3.4e30f, 2.9e27f, 0}, {0, 1, 0}});
+    track.ResampleWayPoints();
+    EXPECT_EQ(track.m_WayPointList.Items().size(), 2u);
+
+    track.m_WayPointList.Items().clear();
+    track.m_WayPointList.Add({0, {0, 0, 0}, {0, 1, 0}});
+    track.m_WayPointList.Add({0, {0, 1e12f, 0}, {0, 1, 0}});
+    track.ResampleWayPoints();
+    const auto& w = track.m_WayPointList.Items();
+    ASSERT_EQ(w.size(), std::size_t{1} << 20);
+    // About 100 apart (the distance is summed in floats), along the pair.
+    EXPECT_GT(w.back().m_Position.y, 1e8f);
+    EXPECT_LT(w.back().m_Position.y, 1.1e8f);
+}
+
 // ---- Enlarging ---------------------------------------------------------------------------------
 
 TEST(EnlargeTerrain, DoublesTheSquareUntilTheCourseFitsAndSaysSo) {
