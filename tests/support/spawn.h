@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,4 +70,14 @@ inline pid_t SpawnProgram(std::vector<std::string> words, const SSpawnOptions& o
 // ended it).
 inline int ExitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// For programs that open X windows: leak detection off in a sanitized build,
+// every other check left as the caller's environment sets it. The window
+// system's libraries are unloaded at exit, so what they still hold shows up
+// in modules no suppression can name. Harmless without the sanitizers.
+inline void AddNoLeakCheck(std::map<std::string, std::string>& variables) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string before = options && *options ? std::string(options) + ":" : "";
+    variables["ASAN_OPTIONS"] = before + "detect_leaks=0";
 }

@@ -86,6 +86,7 @@ public:
         words.insert(words.end(), arguments.begin(), arguments.end());
         SSpawnOptions options;
         options.variables = environment;
+        AddNoLeakCheck(options.variables);
         options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
         options.outputFile = "output.txt";
         m_pid = SpawnProgram(words, options);

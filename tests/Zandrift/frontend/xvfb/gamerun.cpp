@@ -88,6 +88,7 @@ GameRun::GameRun(const std::string& displayName, const std::vector<std::string>&
                          {"ZANDRIFT_DIR", install.string()},
                          {"ZANDRIFT_LIST_CONTROLS", "1"},
                          {"SDL_VIDEODRIVER", "x11"}};
+    AddNoLeakCheck(options.variables);
     options.removed = {"WAYLAND_DISPLAY"};
     options.outputFile = "game.out";
     std::vector<std::string> words = {ZD_ZANDRIFT_EXE};
