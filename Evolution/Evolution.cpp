@@ -112,8 +112,8 @@ void SetDefaultEvolutionParameters() {
     p.m_nPopulationSize = 20;
     p.m_fCrossover = 0.7f;
     p.m_fBlend = 0.3f;
-    p.m_fMutationRate = 0.1f;
-    p.m_fMutationStrength = 0.5f;
+    p.m_fMutationRate = 0.3f;
+    p.m_fMutationStrength = 1.0f;
     p.m_nElites = 2;
     p.m_fSpreadScale = 1.0f;
     p.m_bFillZeroSpreads = 1;

@@ -5,11 +5,13 @@
 // blocks of simulated time; per block it prints the field's mean lap time and
 // the number of laps, then the first and last figures and their ratio.
 //
-//     evolution_bench [simulated minutes [track]]   (default 120 minutes on tracks/long.tra)
+//     evolution_bench [--params file] [simulated minutes [track]]
+//                                      (default 120 minutes on tracks/long.tra)
 //
 // It runs in a scratch copy of the staged install folder, so the shipped
 // population and statistics files are not touched; the copy is removed at the
-// end.
+// end. With --params the given script replaces ai/Evolution.lua in the copy,
+// so several parameter settings can be tried side by side.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,17 +59,49 @@ void PrintResult(const std::vector<SLapBlock>& blocks, int blockMinutes) {
                 std::fabs(1 - ratio) * 100, ratio <= 1 ? "lower" : "higher");
 }
 
+struct SArguments {
+    int m_nMinutes = kDefaultMinutes;
+    std::string m_szTrack = "long";
+    std::string m_szParams;  // empty: the staged parameter script
+};
+
+bool ParseArguments(int argc, char** argv, SArguments& args) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--params") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (++i >= argc) return false;
+        args.m_szParams = argv[i];
+    }
+    if (positional.size() > 2) return false;
+    if (!positional.empty()) args.m_nMinutes = std::max(1, std::atoi(positional[0].c_str()));
+    if (positional.size() > 1) args.m_szTrack = positional[1];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultMinutes;
-    const std::string track = airun::TrackPath(argc > 2 ? argv[2] : "long");
+    SArguments args;
+    if (!ParseArguments(argc, argv, args)) {
+        std::fprintf(stderr, "usage: evolution_bench [--params file] [simulated minutes [track]]\n");
+        return 2;
+    }
+    const int minutes = args.m_nMinutes;
+    const std::string track = airun::TrackPath(args.m_szTrack);
     const int blockMinutes = std::max(1, (minutes + kBlocksWanted / 2) / kBlocksWanted);
     const int blockCount = (minutes + blockMinutes - 1) / blockMinutes;
 
     airun::CScratchInstall scratch;
     std::string error;
     if (!scratch.Create(ZD_STAGE_DIR, "evolution_bench", &error)) {
+        std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
+        return 1;
+    }
+    if (!args.m_szParams.empty() && !scratch.ReplaceFile(args.m_szParams, "ai/Evolution.lua", &error)) {
         std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
         return 1;
     }
@@ -83,6 +117,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%d evolving riders on %s from random weights, %d simulated minutes in fast motion\n",
                 airun::kRiders, track.c_str(), minutes);
+    if (!args.m_szParams.empty()) std::printf("Parameter script: %s\n", args.m_szParams.c_str());
     std::printf("Field's mean lap time per block of %d simulated minutes:\n", blockMinutes);
 
     std::vector<SLapBlock> blocks(static_cast<std::size_t>(blockCount));

@@ -33,6 +33,11 @@ function SetParameters()
   -- mode, exploit, explore, period (s), population size, crossover, blend,
   -- mutation rate, mutation strength, train one network, elites,
   -- keep elite statistics, fitness-weighted statistics, spread scale,
-  -- fill zero spreads, uniform exploit, uniform explore
-  Evolution.SetParameters(0, 0.3, 0.4, 30, 20, 0.7, 0.3, 0.1, 0.5, 0, 2, 0, 0, 1.0, 1, 0, 1)
+  -- fill zero spreads, uniform exploit, uniform explore.
+  -- A mutation changes a weight by at most strength times its size. With
+  -- rate 0.3 and strength 1.0 a bred child differs enough from its parent
+  -- for the riders to learn from random weights within an hour on
+  -- long.tra (with 0.1 and 0.5 their laps were only a few percent faster
+  -- after two hours).
+  Evolution.SetParameters(0, 0.3, 0.4, 30, 20, 0.7, 0.3, 0.3, 1.0, 0, 2, 0, 0, 1.0, 1, 0, 1)
 end

@@ -274,6 +274,36 @@ TEST_F(ShippedScripts, GroundIsSampledAheadOfTheBike) {
     }
 }
 
+// A parameter script that fails leaves the built-in evolution settings in
+// force; they are the shipped script's, so the riders learn alike either way.
+TEST_F(ShippedScripts, BuiltInEvolutionSettingsAreTheShippedOnes) {
+    auto fields = [](const SEvolutionParameters& p) {
+        return std::vector<double>{static_cast<double>(p.m_nMode),
+                                   p.m_fExploit,
+                                   p.m_fExplore,
+                                   p.m_fPeriod,
+                                   static_cast<double>(p.m_nPopulationSize),
+                                   p.m_fCrossover,
+                                   p.m_fBlend,
+                                   p.m_fMutationRate,
+                                   p.m_fMutationStrength,
+                                   static_cast<double>(p.m_bTrainSingleNetwork),
+                                   static_cast<double>(p.m_nElites),
+                                   static_cast<double>(p.m_bKeepEliteStatistics),
+                                   static_cast<double>(p.m_bFitnessWeightedStatistics),
+                                   p.m_fSpreadScale,
+                                   static_cast<double>(p.m_bFillZeroSpreads),
+                                   p.m_fUniformExploit,
+                                   p.m_fUniformExplore};
+    };
+    ASSERT_NE(CreateWith(kScripts[0]), nullptr);
+    ASSERT_TRUE(m_Messages.Messages().empty());
+    const std::vector<double> shipped = fields(g_Evolution.m_Parameters);
+    ReleaseAll();
+    ASSERT_NE(CreateWith(kScripts[2]), nullptr);
+    EXPECT_EQ(fields(g_Evolution.m_Parameters), shipped);
+}
+
 TEST_F(ShippedScripts, RewardsPayTheCentreMost) {
     for (const Script& script : kScripts) {
         SCOPED_TRACE(script.file ? script.file : "built-in");

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,44 @@ TEST(RaceWatch, TrackArguments) {
     EXPECT_EQ(airun::TrackPath("jumps.tra"), "tracks/jumps.tra");
     EXPECT_EQ(airun::TrackPath("other/my.tra"), "other/my.tra");
     EXPECT_EQ(airun::TrackShortName("tracks/hills.tra"), "hills");
+}
+
+// ---- Scratch install folder ----
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// An experiment's parameter script replaces the staged one in the copy only;
+// a relative name is found in the folder the program started in, and a
+// missing script is an error that leaves the copy as it was.
+TEST(ScratchInstall, ReplacesAFileInTheCopyOnly) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::current_path();
+    WriteText("install/ai/Evolution.lua", "staged");
+    WriteText("trial.lua", "trial");
+    std::string error;
+    {
+        airun::CScratchInstall scratch;
+        ASSERT_TRUE(scratch.Create(here / "install", "aidata_replace", &error)) << error;
+        EXPECT_FALSE(scratch.ReplaceFile("missing.lua", "ai/Evolution.lua", &error));
+        EXPECT_NE(error.find("missing.lua"), std::string::npos) << error;
+        EXPECT_EQ(FileText("ai/Evolution.lua"), "staged");
+
+        ASSERT_TRUE(scratch.ReplaceFile("trial.lua", "ai/Evolution.lua", &error)) << error;
+        EXPECT_EQ(FileText("ai/Evolution.lua"), "trial");
+        EXPECT_EQ(FileText(scratch.Path() / "ai/Evolution.lua"), "trial");
+    }
+    EXPECT_EQ(fs::current_path(), here);
+    EXPECT_EQ(FileText("install/ai/Evolution.lua"), "staged");
 }
 
 }  // namespace

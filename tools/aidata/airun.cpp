@@ -36,6 +36,19 @@ bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::
     return !ec;
 }
 
+bool CScratchInstall::ReplaceFile(const fs::path& file, const fs::path& target, std::string* error) const {
+    const fs::path from = file.is_absolute() ? file : m_Previous / file;
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) {
+        *error = "no file " + from.string();
+        return false;
+    }
+    fs::copy_file(from, m_Path / target, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        *error = "cannot copy " + from.string() + " to " + (m_Path / target).string() + ": " + ec.message();
+    return !ec;
+}
+
 std::string TrackPath(const std::string& argument) {
     std::string track = argument.empty() ? "long" : argument;
     if (track.find('/') != std::string::npos) return track;

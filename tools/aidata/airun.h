@@ -39,6 +39,11 @@ public:
     const std::filesystem::path& Path() const { return m_Path; }
     // The copy stays behind at the end (to look into after a failure).
     void Keep() { m_bKeep = true; }
+    // Copies `file` over `target` (relative to the copy), e.g. another
+    // parameter script for an experiment. A relative `file` is taken from the
+    // folder that was current before the copy was made.
+    bool ReplaceFile(const std::filesystem::path& file, const std::filesystem::path& target,
+                     std::string* error) const;
 
 private:
     std::filesystem::path m_Path;
