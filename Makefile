@@ -65,7 +65,8 @@ sanitize: deps
 # Fuzzing of every file reader (libFuzzer, with the address and undefined-
 # behaviour sanitizers; clang only) in a build folder of its own.
 # fuzz-smoke: every regression input, then each harness for a few seconds
-# from its seed corpus; fuzz: each harness for FUZZ_SECONDS (ten minutes).
+# from its seed corpus with a fixed seed (the same inputs on every machine);
+# fuzz: each harness for FUZZ_SECONDS (ten minutes), seeded at random.
 # FUZZ_JOBS harnesses run side by side. Findings go to
 # $(FUZZ_BUILD_DIR)/fuzz-findings/<harness>/ and fail the target.
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -80,7 +81,7 @@ fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_BUILD_DIR) --target fuzzers -j $(JOBS)
 
 fuzz-smoke: fuzz-build
-	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
+	FUZZ_SEED=1 tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
 
 fuzz: fuzz-build
 	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)

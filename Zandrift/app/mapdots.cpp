@@ -1,8 +1,15 @@
 // The bikes' dots on the map overlay.
 #include <algorithm>
+#include <cmath>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+
+namespace {
+
+constexpr float kMaxDotSide = 4096.0f;  // pixels
+
+}  // namespace
 
 void CZandrift::RenderHud(float) {
     const SMapDisplay& map = m_MapDisplay[m_bMapMode ? 1 : 0];
@@ -17,7 +24,10 @@ void CZandrift::RenderHud(float) {
     if (!(span > 0)) return;
     const float width = static_cast<float>(m_Draw.GetBackBufferWidth());
     const float height = static_cast<float>(m_Draw.GetBackBufferHeight());
-    const int dot = static_cast<int>(static_cast<float>(map.dotSize) * m_DirtBike.m_fTerrainSide / span);
+    // A damaged track can make the ratio huge or not a number: the dot is
+    // then kept within the screen's size instead of overflowing the cast.
+    const float dotSide = static_cast<float>(map.dotSize) * m_DirtBike.m_fTerrainSide / span;
+    const int dot = std::isfinite(dotSide) ? static_cast<int>(std::clamp(dotSide, 0.0f, kMaxDotSide)) : 0;
     const float size = static_cast<float>(dot);
     const float half = static_cast<float>(dot / 2);
     for (int i = 0; i < m_pBike.GetSize(); ++i) {

@@ -313,7 +313,10 @@ void CDirtBike::FlushTrackBatch(SGate* gate) {
         out[i].m_Color = (out[i].m_Color & 0xFF000000u) | rgb;
     }
     std::memcpy(indexData, m_TrackIndices.data(), static_cast<std::size_t>(indexBytes));
-    if (gfx::Failed(m_pTrackVB->Unlock()) | gfx::Failed(m_pTrackIB->Unlock())) return;
+    // Both buffers are unlocked, whatever the first answers.
+    const bool vertexFailed = gfx::Failed(m_pTrackVB->Unlock());
+    const bool indexFailed = gfx::Failed(m_pTrackIB->Unlock());
+    if (vertexFailed || indexFailed) return;
 
     gfx::Device& device = *m_pd3dDevice;
     device.SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);

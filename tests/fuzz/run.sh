@@ -7,6 +7,8 @@
 # earlier runs found (kept in <build folder>/fuzz-corpus/<name>/). Crashes,
 # hangs, sanitizer reports and leaks are kept in
 # <build folder>/fuzz-findings/<name>/ and make the exit status non-zero.
+# FUZZ_SEED, when set, fixes libFuzzer's random seed, so a short run tries
+# the same inputs on every machine (the smoke run of make test does).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +33,7 @@ run_one() {
     return 1
   fi
   [[ -f "$here/dict/$name.dict" ]] && options+=(-dict="$here/dict/$name.dict")
+  [[ ${FUZZ_SEED:-} ]] && options+=(-seed="$FUZZ_SEED")
   local seeds=()
   [[ -d "$here/corpus/$name" ]] && seeds=("$here/corpus/$name")
   if ! "$bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$work" "${seeds[@]}" \

@@ -1,5 +1,7 @@
 // The bikes' dots on the map overlay: placed by the track's bounds on the
 // map's box, red for the followed bike.
+#include <limits>
+
 #include "Zandrift/bikes/bike.h"
 #include "appfixture.h"
 
@@ -69,6 +71,31 @@ TEST_F(MapDotsTest, TheMapModesRecordPlacesOrHidesTheDots) {
     app.m_bMapMode = 0;
     app.m_DirtBike.m_BoxMax = app.m_DirtBike.m_BoxMin;
     EXPECT_TRUE(Dots().empty());
+}
+
+// A damaged track's sizes can make the dot's side overflow or not be a
+// number: the dots are still drawn, no larger than the screen allows.
+TEST_F(MapDotsTest, ADotOfAnAbsurdSizeIsHeldWithinTheScreen) {
+    struct Case {
+        const char* what;
+        float terrainSide;
+        float span;
+    };
+    const Case cases[] = {
+        {"infinite terrain side", std::numeric_limits<float>::infinity(), 4000},
+        {"huge terrain side on a tiny span", 3e38f, 1e-30f},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.m_DirtBike.m_fTerrainSide = c.terrainSide;
+        app.m_DirtBike.m_BoxMin = {0, 0, 0};
+        app.m_DirtBike.m_BoxMax = {c.span, c.span, 0};
+        for (const DrawnRectangle& dot : Dots()) {
+            EXPECT_GE(dot.width * 640, 0);
+            EXPECT_LE(dot.width * 640, 4096);
+        }
+    }
 }
 
 }  // namespace
