@@ -80,6 +80,10 @@ train_track() {
 	done
 	tail -2 "$log"
 	install_result "$result" "Evolution_$track.nn"
+	# The menus list the valid AI files of ai/ and preselect the first: the
+	# plain "Evolution.nn" (the long track's population) comes first, and a
+	# race with it loads the population of whatever track it runs on.
+	if [ "$track" = long ]; then install_result "$result" Evolution.nn; fi
 }
 
 populations() {
