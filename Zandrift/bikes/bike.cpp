@@ -503,8 +503,12 @@ void CBike::ApplyDriveForce(float forward) {
     float force = m_fB[18] * m_State.m_fThrottle * (1 - m_fAirborne);
     // Braking stops at the reference speed; the throttle side is not limited.
     if (GetReferenceSpeed() < forward && force > 0) force = 0;
-    if (forward > m_fA[7]) force += m_fB[26];
-    if (forward < -m_fA[7]) force -= m_fB[26];
+    // Against the motion: the constant B26 and the air's drag B19 x speed
+    // squared. A constant drag alone is overcome by the full drive force,
+    // so without the growing part the bike would speed up without end.
+    const float drag = m_fB[26] + m_fB[19] * forward * forward;
+    if (forward > m_fA[7]) force += drag;
+    if (forward < -m_fA[7]) force -= drag;
     const float height = force > 0 ? m_fB[22] : m_fB[23];
     dBodyAddRelForceAtRelPos(m_pBikeObject->m_Body, 0, force, 0, 0, 0, height);
     m_fDriveForce = std::fabs(force);

@@ -463,24 +463,35 @@ namespace {
 
 // The drive force's size after one step at a steady forward speed (along
 // the mesh's +Y) with the throttle (Up) or the brake (Down) held.
-TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragOpposesTheMotion) {
+TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragGrowingWithSpeedOpposesTheMotion) {
     BuildBike();
     Ride(30, {kUp});  // riding, both wheels on the ground
     bike->m_fB[26] = 7;
     const float full = bike->m_fB[18];
+    // The air's drag grows with the square of the speed: 0.01 x 2000^2 at
+    // 2000 units per second, 4 times that at 4000.
+    const float air = 0.01f;
     const struct {
         float forward;
         int key;
+        float b19;
         float force;
     } cases[] = {
-        {4000, 208, 7},                          // braking above the reference speed: only the drag
-        {4000, kUp, full - 7},                   // the throttle side is never limited
-        {1000, 208, full + 7},  {0, kUp, full},  // slower than A7: no drag
-        {-1000, kUp, full + 7},                  // rolling backwards, the drag pushes forward
-        {-1000, 208, 0},                         // braking while slow: held, no force
+        {4000, 208, 0, 7},         // braking above the reference speed: only the drag
+        {4000, kUp, 0, full - 7},  // the throttle side is never limited
+        {1000, 208, 0, full + 7},
+        {0, kUp, 0, full},                    // slower than A7: no drag
+        {-1000, kUp, 0, full + 7},            // rolling backwards, the drag pushes forward
+        {-1000, 208, 0, 0},                   // braking while slow: held, no force
+        {0, kUp, air, full},                  // at rest no air drag
+        {2000, kUp, air, full - 7 - 40000},   // it slows the throttle's push...
+        {4000, kUp, air, full - 7 - 160000},  // ...four times as much at twice the speed
+        {4000, 208, air, 7 + 160000},         // and acts above the reference speed
+        {-2000, kUp, air, full + 7 + 40000},  // against the motion backwards too
     };
     CPhysicObject& body = *bike->m_pBikeObject;
     for (const auto& c : cases) {
+        bike->m_fB[19] = c.b19;
         bike->m_nState = CBike::kRiding;
         const int r = app.m_Physic.GetRingIndex();
         for (int k = 0; k < CPhysic::kRingSize; ++k)
@@ -489,7 +500,7 @@ TEST_F(BikeSceneTest, BrakingStopsAtTheReferenceSpeedAndDragOpposesTheMotion) {
         app.GetInput().GetKeyboard().SetKey(c.key, true);
         app.HandleKeys();
         bike->Update(0.01f);
-        EXPECT_NEAR(bike->m_fDriveForce, c.force, 1) << c.forward << " " << c.key;
+        EXPECT_NEAR(bike->m_fDriveForce, std::fabs(c.force), 1) << c.forward << " " << c.key << " " << c.b19;
     }
 }
 
