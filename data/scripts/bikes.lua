@@ -136,8 +136,14 @@ function CreateBikeJoints(bike, rider)
 			if r[3] == UNIVERSAL then Stop(joint, 2, r[4]) end
 		end
 	end
-	-- Control joints, held while riding: pelvis on the seat (a sideways
-	-- slider the steering moves), hands on the grips, feet on the pegs.
+	-- The waist rolls the torso about the direction of travel (its first
+	-- axis, whose stops the steering sets: the rider leans into the turn)
+	-- and pitches it about the sideways axis.
+	j.waist = j.rider[1].joint
+	zd.JointSetAxis(j.waist, 1, -1, -1, 0, 1, 0)
+	zd.JointSetAxis(j.waist, 2, -1, -1, 1, 0, 0)
+	-- Control joints, held while riding: pelvis on the seat, hands on the
+	-- grips, feet on the pegs.
 	j.seat = zd.JointCreate(0, SLIDER, rider, bike, "Pelvis", "Body")
 	zd.JointSetParam(j.seat, LO, 0)
 	zd.JointSetParam(j.seat, HI, 0.001)
@@ -174,24 +180,28 @@ BikeTuning = {
 	B = {
 		0.2, 0.2, 0.2, -- B1-B3 motor stop ERP at rest: pitch, lean, heading settle in a few steps
 		0.2, 0.2, 0.2, -- B4-B6 the same at speed (lower pitch ERP changed no landing)
-		0.3, 0.1, -0.03, -- B7-B9 at rest: pitch control, lean and heading per steering (negative turns right)
-		0.3, 0.15, -0.006, -- B10-B12 at speed: more lean or heading makes a 60 km/h turn slide
+		-0.3, 0.2, -0.03, -- B7-B9 at rest: pitch per pitch control (W lifts the nose 17 degrees, S dips it),
+		-- lean and heading per steering (positive leans, negative turns right)
+		-0.3, 0.3, -0.006, -- B10-B12 at speed: the chassis leans 13 degrees into a full-lock turn at 30 km/h;
+		-- more heading makes a 60 km/h turn slide
 		0, -- B13 not used
 		0.3, 0.0, -- B14-B15 lean control leans the chassis, without turning it
-		2500, -- B16 reference speed, 90 km/h: braking stops above it, the blends reach their speed values
+		3000, -- B16 reference speed, 108 km/h: braking stops above it, so it lies above the top speed;
+		-- the blends reach their speed values
 		20, -- B17 seconds allowed between checkpoints
 		140000, -- B18 largest drive force: 0-50 km/h in 2.6 s, 60-0 km/h in 19 m
-		0, -- B19 not used
+		0.017, -- B19 air drag per speed squared: with B26 it balances the full drive force at 95 km/h,
+		-- the top speed on flat ground (a constant drag alone never bounds the speed)
 		-62, -- B20 the chassis' height above the ground at rest, negated
 		50, -- B21 the airborne fraction is 1 half a metre above that
 		-30, -- B22 braking force below the chassis' centre: the nose dips
 		-30, -- B23 throttle force as low: no wheelies at full throttle
 		1.0, -- B24 front tyre friction on dirt (3 changed no turn)
 		1.0, -- B25 rear tyre friction
-		20000, -- B26 drag: coasting slows by about 1 m/s each second
+		20000, -- B26 constant drag: coasting slows by about 1 m/s each second at low speed
 	},
 	motorStopCfm = 1e-9, -- hard motor stops: the world's 1e-5 lets a chassis of this inertia lean over
-	seatGain = 5, -- the pelvis moves 5 cm sideways at full steering
+	leanGain = 0.35, -- the torso leans 20 degrees into the turn at full steering
 	headLimit = 1000, -- head crash limit
 	launchSpeed = 500, respawnSpeed = 100, -- 5 m/s after a respawn; respawn once slower than 1 m/s
 }
@@ -203,7 +213,7 @@ local function SetUpBike(kind, number, name, bike, rider, j, t)
 	zd.BikeSetMeshesAndFrames(b, bike, "Seat", rider, "Rider")
 	zd.BikeSetReferenceObjectAndJoints(b, bike, "Body", j.front, j.fork, j.rear, rider, "Head", t.headLimit,
 		rider, "Torso")
-	zd.BikeSetAnimatedCharacterJoint(b, j.seat, t.seatGain, 0, 0)
+	zd.BikeSetAnimatedCharacterJoint(b, j.waist, t.leanGain, 0, 0)
 	zd.BikeSetCameraTarget(b, bike, "Body", rider, "Head")
 	-- Head or torso on the ground while riding is a crash.
 	zd.BikeSetContactNoControlObjects(b, rider, "Head", "Torso")

@@ -1,13 +1,15 @@
 // The race scene and the shipped bike tuning, run headless on copies of the
 // staged scripts, models and tracks: the player waits at the start of the
 // chosen track (or at the origin of the flat terrain), held still; ridden
-// by the tuning experiment, the bike starts, accelerates, brakes, turns,
-// takes a jump and lands, and crashes into a wall; a recorded lap of
-// long.tra replays to the finish.
+// by the tuning experiment, the bike starts, accelerates to a top speed,
+// brakes, turns (also at full lock with the throttle held) with the rider
+// leaning into the turn, pitches with W and S, takes a jump and lands, and
+// crashes into a wall; a recorded lap of long.tra replays to the finish.
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -142,6 +144,48 @@ TEST_F(ShippedTuning, TheBikeStartsAndAccelerates) {
     EXPECT_LT(figures.to50, 6) << "0 to 50 km/h";
     EXPECT_GT(figures.at10, 70) << "km/h after 10 s";
     EXPECT_TRUE(figures.accelerationUpright);
+}
+
+// Held throttle on flat ground: the speed levels off within the range a
+// rider can race at and stays there (a drag that does not grow with the
+// speed let it climb past 170 km/h).
+TEST_F(ShippedTuning, TheSpeedLevelsOffAtATopSpeed) {
+    ASSERT_EQ(figures.error, "");
+    EXPECT_GT(figures.top, 80) << "km/h after 30 s";
+    EXPECT_LT(figures.top, 110) << "km/h after 30 s";
+    EXPECT_NEAR(figures.at20, figures.top, 5) << "no longer rising after 20 s";
+}
+
+// Ten seconds of full lock to the right with the throttle held, at half
+// throttle from 40 km/h and at full throttle from the start: the bike keeps
+// turning and stays up instead of speeding into a wide arc or spinning into
+// a crash.
+TEST_F(ShippedTuning, FullLockWithTheThrottleHeldTurnsWithoutACrash) {
+    ASSERT_EQ(figures.error, "");
+    const struct {
+        const biketune::SLockTurn& turn;
+        float from;  // km/h
+    } cases[] = {{figures.halfLock, 40}, {figures.fullLock, 0}};
+    for (const auto& [turn, from] : cases) {
+        SCOPED_TRACE(turn.stick);
+        EXPECT_NEAR(turn.from, from, 5) << "km/h";
+        EXPECT_TRUE(turn.held) << "at " << turn.speed << " km/h";
+        EXPECT_GT(turn.rate, 4) << "degrees per second to the right at " << turn.speed << " km/h";
+    }
+}
+
+// At 30 km/h the rider leans into a full-lock turn against the chassis,
+// which leans too; W lifts the nose (the rider leans back with the bike)
+// and S dips it.
+TEST_F(ShippedTuning, TheRiderLeansVisiblyIntoTurnsAndWithWAndS) {
+    ASSERT_EQ(figures.error, "");
+    const biketune::SLean& lean = figures.lean;
+    EXPECT_GT(lean.turn.roll, 10) << "degrees to the right against the chassis";
+    EXPECT_GT(lean.turn.roll + lean.turnRoll, 20) << "degrees to the right of vertical";
+    EXPECT_LT(lean.backPitch, -10) << "W: degrees nose down";
+    EXPECT_GT(lean.forwardPitch, 10) << "S: degrees nose down";
+    for (const biketune::SPosture* pose : {&lean.back, &lean.forward})
+        EXPECT_LT(std::abs(pose->pitch), 10) << "the rider stays seated as the bike pitches";
 }
 
 TEST_F(ShippedTuning, TheBikeBrakesToAStandstill) {

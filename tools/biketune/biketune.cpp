@@ -13,6 +13,7 @@
 #include "Zandrift/scene/physicobject.h"
 #include "ode-ext/jointext.h"
 #include "platform/gfx/recording.h"
+#include "platform/input/controller.h"
 #include "platform/input/keycodes.h"
 
 namespace biketune {
@@ -34,6 +35,17 @@ float Turned(float a, float b) {
     return std::remainder(b - a, 2 * std::numbers::pi_v<float>);
 }
 
+float Degrees(float radians) {
+    return radians * 180 / std::numbers::pi_v<float>;
+}
+
+// The game controller with its throttle stick held this far (0 .. 1).
+void HoldStick(CZandrift& app, float stick) {
+    input::ControllerState state;
+    state.rz = static_cast<std::int32_t>(-stick * static_cast<float>(input::ControllerState::kAxisRange));
+    app.m_Paddle.GetController().Inject(state);
+}
+
 }  // namespace
 
 Ride::Ride(const std::string& commandLine, const std::string& track)
@@ -44,8 +56,11 @@ Ride::Ride(const std::string& commandLine, const std::string& track)
     app.InitApp("scripts/race.lua", ("g_pszTrackFilename = '" + track + "' " + commandLine).c_str());
     app.OnCreateDevice(m_pDevice.get());
     app.OnResetDevice();
+    // A game controller with its sticks centred, for part throttle.
+    HoldStick(app, 0);
+    app.m_Paddle.Create(&app.GetInput());
     m_pBike = app.m_pPlayerBike;
-    if (!m_pBike || !m_pBike->m_pBikeObject) {
+    if (!m_pBike || !m_pBike->m_pBikeObject || !m_pBike->m_pRiderObject) {
         m_Error = "the race scene made no player bike";
         return;
     }
@@ -90,6 +105,9 @@ void Ride::Step(const Keys& keys) {
     keyboard.SetKey(input::dik::kDown, keys.brake);
     keyboard.SetKey(input::dik::kLeft, keys.steer < 0);
     keyboard.SetKey(input::dik::kRight, keys.steer > 0);
+    keyboard.SetKey(input::dik::kW, keys.pitch < 0);
+    keyboard.SetKey(input::dik::kS, keys.pitch > 0);
+    if (keys.stick != m_fStick) HoldStick(*m_pApp, m_fStick = keys.stick);
     m_pApp->Step(1);
     m_fTime += kStep;
     if (m_pTrace && ++m_nSteps % 10 == 0) {
@@ -143,6 +161,30 @@ float Ride::MotorAngle(int axis) const {
     return motor ? static_cast<float>(odeext::GetAMotorAngle(motor, axis)) : 0;
 }
 
+SPosture Ride::Posture() const {
+    const math::Matrix& chassis = m_pBike->m_pBikeObject->GetMatrix();
+    const math::Vec3 forward = -Row(chassis, 1), up = Row(chassis, 2);
+    const math::Vec3 right = math::Vec3Cross(forward, up);
+    // The torso is modelled along its local z, from the waist up.
+    const math::Vec3 spine = Row(m_pBike->m_pRiderObject->GetMatrix(), 2);
+    const float along = math::Vec3Dot(spine, up);
+    return {Degrees(std::atan2(math::Vec3Dot(spine, right), along)),
+            Degrees(std::atan2(math::Vec3Dot(spine, forward), along))};
+}
+
+float Ride::Roll() const {
+    const math::Matrix& chassis = m_pBike->m_pBikeObject->GetMatrix();
+    const math::Vec3 forward = -Row(chassis, 1);
+    const math::Vec3 right = math::Vec3Normalize(math::Vec3{forward.y, -forward.x, 0});
+    return Degrees(std::asin(std::clamp(math::Vec3Dot(Row(chassis, 2), right), -1.0f, 1.0f)));
+}
+
+float Ride::Pitch() const {
+    // The direction of travel is the chassis' -y: its z is negative nose down.
+    const float noseDown = Row(m_pBike->m_pBikeObject->GetMatrix(), 1).z;
+    return Degrees(std::asin(std::clamp(noseDown, -1.0f, 1.0f)));
+}
+
 float Ride::Upright() const {
     return m_pBike->m_pBikeObject->GetMatrix()[2][2];
 }
@@ -171,10 +213,12 @@ bool SpeedUp(Ride& ride, float kmh, float limit) {
     return false;
 }
 
-// Keeps the speed near `kmh` with the throttle on and off, steering as given.
-void Cruise(Ride& ride, float kmh, int steer, float seconds, const std::function<void()>& each = {}) {
+// Keeps the speed near `kmh` with the throttle on and off, the other keys
+// held as given.
+void Cruise(Ride& ride, float kmh, Keys keys, float seconds, const std::function<void()>& each = {}) {
     for (float t = 0; t < seconds; t += kStep) {
-        ride.Step({.throttle = ride.Speed() * kKmh < kmh, .steer = steer});
+        keys.throttle = ride.Speed() * kKmh < kmh;
+        ride.Step(keys);
         if (each) each();
     }
 }
@@ -182,7 +226,7 @@ void Cruise(Ride& ride, float kmh, int steer, float seconds, const std::function
 void Acceleration(Ride& ride, Figures& f) {
     float riding = -1;
     float lowest = 1;
-    while (ride.Time() < 15) {
+    while (ride.Time() < 35) {
         ride.Step({.throttle = true});
         if (ride.State() != 2) continue;
         if (riding < 0) riding = ride.Time(), f.start = riding;
@@ -190,8 +234,10 @@ void Acceleration(Ride& ride, Figures& f) {
         lowest = std::min(lowest, ride.Upright());
         if (f.to50 < 0 && kmh >= 50) f.to50 = t;
         if (f.at4 < 0 && t >= 4) f.at4 = kmh;
-        if (t >= 10) {
-            f.at10 = kmh;
+        if (f.at10 < 0 && t >= 10) f.at10 = kmh;
+        if (f.at20 < 0 && t >= 20) f.at20 = kmh;
+        if (t >= 30) {
+            f.top = kmh;
             break;
         }
     }
@@ -219,14 +265,14 @@ void Braking(Ride& ride, Figures& f) {
 // (they differ while the tyres slide).
 void Turn(Ride& ride, float kmh, STurn& turn) {
     if (!SpeedUp(ride, kmh, 10)) return;
-    Cruise(ride, kmh, 0, 1);
+    Cruise(ride, kmh, {}, 1);
     bool upright = true;
     auto watch = [&] { upright = upright && ride.State() == 2; };
-    Cruise(ride, kmh, 1, 2, watch);  // into the turn
+    Cruise(ride, kmh, {.steer = 1}, 2, watch);  // into the turn
     const float heading = ride.Heading(), travel = ride.Travel();
     float speed = 0;
     int steps = 0;
-    Cruise(ride, kmh, 1, 2, [&] {
+    Cruise(ride, kmh, {.steer = 1}, 2, [&] {
         watch();
         speed += ride.Speed();
         ++steps;
@@ -248,9 +294,80 @@ void FastTurn(Ride& ride, Figures& f) {
     Turn(ride, 60, f.fastTurn);
 }
 
-// Ramps rise towards +y from y = 4000; the bike rides them at a steady
+// Full lock to the right with the throttle stick held, for ten seconds from
+// a steady speed (or from the start): the speed and turn rate over the last
+// two.
+void LockTurn(Ride& ride, float kmh, float stick, SLockTurn& turn) {
+    if (kmh > 0 && !SpeedUp(ride, kmh, 10)) return;
+    if (kmh > 0) Cruise(ride, kmh, {}, 1);
+    turn.from = ride.Speed() * kKmh;
+    turn.stick = stick;
+    bool held = true;
+    float heading = 0, speed = 0;
+    constexpr int kSteps = 1000, kMeasured = 200;
+    for (int step = 0; step < kSteps; ++step) {
+        if (step == kSteps - kMeasured) heading = ride.Heading();
+        ride.Step({.steer = 1, .stick = stick});
+        held = held && ride.State() == 2 && ride.Upright() > 0.5f;
+        if (step >= kSteps - kMeasured) speed += ride.Speed() / kMeasured;
+    }
+    turn.speed = speed * kKmh;
+    turn.rate = Degrees(Turned(heading, ride.Heading())) / 2;
+    turn.held = held;
+}
+
+void HalfLock(Ride& ride, Figures& f) {
+    LockTurn(ride, 40, 0.5f, f.halfLock);
+}
+
+void FullLock(Ride& ride, Figures& f) {
+    LockTurn(ride, 0, 1, f.fullLock);
+}
+
+// The rider's posture and the chassis' roll and pitch averaged over the
+// last half of `seconds` at 30 km/h with these keys held.
+struct SPose {
+    SPosture rider;
+    float roll = 0, pitch = 0;
+};
+
+SPose HoldPose(Ride& ride, Keys keys, float seconds) {
+    Cruise(ride, 30, keys, seconds / 2);
+    SPose pose;
+    const float n = seconds / 2 / kStep;
+    Cruise(ride, 30, keys, seconds / 2, [&] {
+        const SPosture p = ride.Posture();
+        pose.rider.roll += p.roll / n;
+        pose.rider.pitch += p.pitch / n;
+        pose.roll += ride.Roll() / n;
+        pose.pitch += ride.Pitch() / n;
+    });
+    return pose;
+}
+
+void Lean(Ride& ride, Figures& f) {
+    if (!SpeedUp(ride, 30, 10)) return;
+    const SPose straight = HoldPose(ride, {}, 2);
+    f.lean.speed = ride.Speed() * kKmh;
+    const SPose turn = HoldPose(ride, {.steer = 1}, 2);
+    HoldPose(ride, {}, 2);
+    const SPose back = HoldPose(ride, {.pitch = -1}, 2);
+    HoldPose(ride, {}, 2);
+    const SPose forward = HoldPose(ride, {.pitch = 1}, 2);
+    auto from = [&](const SPose& p) {
+        return SPosture{p.rider.roll - straight.rider.roll, p.rider.pitch - straight.rider.pitch};
+    };
+    f.lean.turn = from(turn);
+    f.lean.turnRoll = turn.roll - straight.roll;
+    f.lean.back = from(back);
+    f.lean.backPitch = back.pitch - straight.pitch;
+    f.lean.forward = from(forward);
+    f.lean.forwardPitch = forward.pitch - straight.pitch;
+}
+
+// Ramps rise towards +y from y = 10000; the bike rides them at a steady
 // speed and flies off their end onto the flat ground.
-constexpr float kRampStart = 4000;
+constexpr float kRampStart = 10000;
 
 void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
     const float tilt = std::atan2(rise, length);
@@ -260,10 +377,10 @@ void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
                 {600, slope, thickness}, tilt);
     if (!SpeedUp(ride, kmh, 15)) return;
     while (ride.Position().y < kRampStart && ride.Time() < 30)
-        Cruise(ride, kmh, 0, kStep);
+        Cruise(ride, kmh, {}, kStep);
     jump.speed = ride.Speed() * kKmh;
     while (ride.Position().y < kRampStart + length && ride.Time() < 30)
-        Cruise(ride, kmh, 0, kStep);
+        Cruise(ride, kmh, {}, kStep);
     // In the air from the ramp's end until a wheel touches the ground.
     const float rest = 62;
     float takeOff = ride.Time(), highest = 0;
@@ -275,7 +392,7 @@ void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
     jump.air = ride.Time() - takeOff;
     jump.length = (ride.Position().y - kRampStart - length) / 100;
     jump.height = highest / 100;
-    Cruise(ride, 30, 0, 2);
+    Cruise(ride, 30, {}, 2);
     jump.landed = ride.State() == 2 && ride.Upright() > 0.8f;
 }
 
@@ -287,7 +404,7 @@ void BigJump(Ride& ride, Figures& f) {
     Jump(ride, 200, 600, 70, f.bigJump);
 }
 
-constexpr float kWall = 3000;
+constexpr float kWall = 5000;
 
 void Crash(Ride& ride, Figures& f) {
     ride.AddBox({0, kWall + 50, 150}, {1500, 100, 300});
@@ -312,9 +429,16 @@ Figures Measure(const std::string& commandLine, std::FILE* trace, const std::str
     const struct {
         const char* name;
         void (*run)(Ride&, Figures&);
-    } scenarios[] = {
-        {"accelerate", Acceleration}, {"brake", Braking},    {"slow turn", SlowTurn}, {"fast turn", FastTurn},
-        {"small jump", SmallJump},    {"big jump", BigJump}, {"crash", Crash}};
+    } scenarios[] = {{"accelerate", Acceleration},
+                     {"brake", Braking},
+                     {"slow turn", SlowTurn},
+                     {"fast turn", FastTurn},
+                     {"half lock", HalfLock},
+                     {"full lock", FullLock},
+                     {"lean", Lean},
+                     {"small jump", SmallJump},
+                     {"big jump", BigJump},
+                     {"crash", Crash}};
     for (const auto& scenario : scenarios) {
         Ride ride(commandLine, track);
         ride.SetTrace(trace, scenario.name);
@@ -337,6 +461,7 @@ void Print(const Figures& f, std::FILE* out) {
         out,
         "acceleration  start %.2f s, 0-50 km/h %.2f s, %.0f km/h after 4 s, %.0f after 10 s, upright %s\n",
         f.start, f.to50, f.at4, f.at10, yes(f.accelerationUpright));
+    std::fprintf(out, "top speed     %.0f km/h after 20 s, %.0f after 30 s\n", f.at20, f.top);
     std::fprintf(out, "braking       from %.0f km/h: %.1f m in %.2f s, upright %s\n", f.brakeFrom,
                  f.brakeDistance, f.brakeTime, yes(f.brakeUpright));
     for (const STurn* turn : {&f.slowTurn, &f.fastTurn})
@@ -344,6 +469,17 @@ void Print(const Figures& f, std::FILE* out) {
                      "turning       at %.0f km/h full lock right: %.0f deg/s, radius %.1f m (ridden %.1f m), "
                      "upright %s\n",
                      turn->speed, turn->rate, turn->radius, turn->travelRadius, yes(turn->upright));
+    for (const SLockTurn* turn : {&f.halfLock, &f.fullLock})
+        std::fprintf(out,
+                     "full lock     right from %.0f km/h, throttle %.1f: %.0f km/h, %.0f deg/s after 8 s, "
+                     "held %s\n",
+                     turn->from, turn->stick, turn->speed, turn->rate, yes(turn->held));
+    const SLean& l = f.lean;
+    std::fprintf(out,
+                 "lean          at %.0f km/h, rider against the chassis (chassis): full lock right %+.0f deg "
+                 "right (%+.0f), W %+.0f deg forward (nose %+.0f down), S %+.0f (%+.0f)\n",
+                 l.speed, l.turn.roll, l.turnRoll, l.back.pitch, l.backPitch, l.forward.pitch,
+                 l.forwardPitch);
     const struct {
         const char* ramp;
         const SJump& jump;

@@ -1,7 +1,8 @@
 // The bike tuning experiment: headless rides of the player's bike, built by
 // the race scene on the flat terrain over a ground plane or on a shipped
 // track's terrain, with fixed 0.01 s steps and keyboard controls, measuring
-// acceleration, top speed, braking, turning, a jump and a crash into a wall.
+// acceleration, top speed, braking, turning, full lock at part throttle,
+// the rider's lean, a jump and a crash into a wall.
 // Runs in an install folder (the current folder): the scene script, the
 // models and the tracks must be there.
 #pragma once
@@ -30,6 +31,14 @@ struct Keys {
     bool throttle = false;  // Up arrow: throttle, and the start request
     bool brake = false;     // Down arrow: brake and reverse
     int steer = 0;          // -1 left arrow, 1 right arrow
+    int pitch = 0;          // -1 W (lean back), 1 S (lean forward)
+    float stick = 0;        // the game controller's throttle stick, 0 .. 1 of full throttle
+};
+
+// The rider's spine (pelvis to shoulders) against the chassis, degrees:
+// `roll` to the right of travel, `pitch` forward.
+struct SPosture {
+    float roll = 0, pitch = 0;
 };
 
 // One rider on one bike of the race scene: alone on a ground plane, or on
@@ -65,6 +74,9 @@ public:
     float Upright() const;             // z of the chassis' up axis
     int State() const;                 // 1 waiting, 2 riding, 3 crashed
     float MotorAngle(int axis) const;  // the bike's angular motor: 0 pitch, 1 lean, 2 heading
+    SPosture Posture() const;          // the rider against the chassis
+    float Roll() const;                // the chassis' lean to the right of vertical, degrees
+    float Pitch() const;               // the chassis' nose below level, degrees
     bool WheelsOnGround() const;
     CZandrift& App() { return *m_pApp; }
     CBike& Bike() { return *m_pBike; }
@@ -89,6 +101,7 @@ private:
     math::Vec3 m_Forward{0, 1, 0};  // the start direction, horizontal
     math::Vec3 m_Right{1, 0, 0};
     int m_nSteps = 0;
+    float m_fStick = 0;
     std::FILE* m_pTrace = nullptr;
     const char* m_szName = "";
 };
@@ -105,6 +118,25 @@ struct STurn {
 // Off the end of a ramp: the speed at its foot, seconds in the air, metres
 // flown beyond the ramp and the highest rise of the chassis; landed when
 // riding and upright two seconds after touching down.
+// Full lock to the right from a steady speed with the throttle stick held
+// part way, for ten seconds: whether the bike stays up, the speed it
+// settles at and its turn rate then (degrees per second).
+struct SLockTurn {
+    float from = -1, stick = -1, speed = -1, rate = -1;
+    bool held = false;
+};
+
+// The rider's lean at a steady speed, degrees from the posture riding
+// straight: against the chassis (`Posture`), and the chassis' own roll and
+// pitch (`Roll`, `Pitch`).
+struct SLean {
+    float speed = -1;
+    SPosture turn;       // full lock right
+    float turnRoll = 0;  // the chassis' roll then
+    SPosture back, forward;
+    float backPitch = 0, forwardPitch = 0;  // the chassis' pitch with W and with S
+};
+
 struct SJump {
     float speed = -1, air = -1, length = -1, height = -1;
     bool landed = false;
@@ -117,12 +149,15 @@ struct Figures {
     float start = -1;           // time until riding after the throttle goes on
     float to50 = -1;            // 0 to 50 km/h
     float at4 = -1, at10 = -1;  // speed after 4 and after 10 s of throttle
+    float at20 = -1, top = -1;  // after 20 s, and after 30 s: the top speed
     bool accelerationUpright = false;
     float brakeFrom = -1;  // speed when braking began
     float brakeDistance = -1, brakeTime = -1;
     bool brakeUpright = false;
-    STurn slowTurn, fastTurn;  // at 30 and at 60 km/h
-    SJump smallJump, bigJump;  // 1 m ramp over 5 m at 50 km/h, 2 m over 6 m at 70 km/h
+    STurn slowTurn, fastTurn;      // at 30 and at 60 km/h
+    SLockTurn halfLock, fullLock;  // half throttle from 40 km/h, full throttle from the start
+    SLean lean;                    // at 30 km/h
+    SJump smallJump, bigJump;      // 1 m ramp over 5 m at 50 km/h, 2 m over 6 m at 70 km/h
     float crashSpeed = -1;
     bool crashed = false;       // crashed within two seconds of meeting the wall
     bool crashSettled = false;  // the bike at rest four seconds later, still crashed
