@@ -2,29 +2,30 @@
 // player bike ridden headless on a shipped track with the arrow keys, one
 // byte per fixed step, as the game's key recording writes it.
 //
-//     bike_lap output.keys [track [trace file]]
+//     bike_lap [--dir folder] output.keys [track [trace file]]
 //
 // The track defaults to tracks/long.tra; the lap's figures are printed.
-// Runs in the staged install folder; the output and trace files are named
-// from where the program was started.
+// Runs in the install folder (--dir, else the current folder); the output
+// and trace files are named from where the program was started.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
+#include "bench/installfolder.h"
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
 
 int main(int argc, char** argv) {
+    const std::filesystem::path start = std::filesystem::current_path();
+    if (!bench::EnterInstallFolder(argc, argv, "bike_lap")) return 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bike_lap output.keys [track [trace file]]\n");
+        std::fprintf(stderr, "usage: bike_lap [--dir folder] output.keys [track [trace file]]\n");
         return 2;
     }
-    const std::filesystem::path start = std::filesystem::current_path();
     const std::string output = (start / argv[1]).string();
     const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
-    if (!biketune::EnterFolder(ZD_STAGE_DIR)) return 1;
     const platform::FilePtr trace = argc > 3 ? platform::OpenFile((start / argv[3]).string(), "w") : nullptr;
     platform::MakeDirectories("LapTimes");
     // The recording is written beside the scene (its path must be short)

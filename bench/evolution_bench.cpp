@@ -1,17 +1,20 @@
 // The evolution benchmark: do the computer riders learn? From random weights
-// (the track's population file is deleted first) the ten evolving riders of
-// scripts/airace.lua race headless in fast motion, with a fixed frame time of
-// 0.01 s, for the given simulated time. The laps they finish are gathered into
-// blocks of simulated time; per block it prints the field's mean lap time and
-// the number of laps, then the first and last figures and their ratio.
+// the ten evolving riders of scripts/airace.lua race headless in fast motion,
+// with a fixed frame time of 0.01 s, for the given simulated time. The laps
+// they finish are gathered into blocks of simulated time; per block it prints
+// the field's mean lap time and the number of laps, then the first and last
+// figures and their ratio.
 //
-//     evolution_bench [--params file] [simulated minutes [track]]
+//     evolution_bench [--dir folder] [--params file] [simulated minutes [track]]
 //                                      (default 120 minutes on tracks/long.tra)
 //
-// It runs in a scratch copy of the staged install folder, so the shipped
-// population and statistics files are not touched; the copy is removed at the
-// end. With --params the given script replaces ai/Evolution.lua in the copy,
-// so several parameter settings can be tried side by side.
+// It runs in a scratch copy of the install folder (--dir, else the current
+// folder), so its population and statistics files are not touched; the copy
+// is removed at the end. Every population the plug-in could load for the
+// track is removed from the copy first, the fallback AI file too: otherwise
+// the riders would start from a trained population. With --params the given
+// script replaces ai/Evolution.lua in the copy, so several parameter settings
+// can be tried side by side.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,10 +27,9 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "bench/installfolder.h"
 #include "bench/lapblocks.h"
 #include "tools/aidata/airun.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -82,12 +84,21 @@ bool ParseArguments(int argc, char** argv, SArguments& args) {
     return true;
 }
 
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "evolution_bench: %s\n", message.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::filesystem::path folder;
+    std::string error;
+    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) return Fail(error);
     SArguments args;
     if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr, "usage: evolution_bench [--params file] [simulated minutes [track]]\n");
+        std::fprintf(stderr,
+                     "usage: evolution_bench [--dir folder] [--params file] [simulated minutes [track]]\n");
         return 2;
     }
     const int minutes = args.m_nMinutes;
@@ -96,27 +107,21 @@ int main(int argc, char** argv) {
     const int blockCount = (minutes + blockMinutes - 1) / blockMinutes;
 
     airun::CScratchInstall scratch;
-    std::string error;
-    if (!scratch.Create(ZD_STAGE_DIR, "evolution_bench", &error)) {
-        std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
-        return 1;
-    }
-    if (!args.m_szParams.empty() && !scratch.ReplaceFile(args.m_szParams, "ai/Evolution.lua", &error)) {
-        std::fprintf(stderr, "evolution_bench: %s\n", error.c_str());
-        return 1;
-    }
-    // Random weights: the plug-in makes a new population when the track has none.
-    const fs::path population = "ai/Evolution_" + airun::TrackShortName(track) + ".nn";
-    std::error_code ec;
-    fs::remove(population, ec);
+    if (!scratch.Create(folder, "evolution_bench", &error)) return Fail(error);
+    if (!args.m_szParams.empty() && !scratch.ReplaceFile(args.m_szParams, "ai/Evolution.lua", &error))
+        return Fail(error);
+    // Random weights: the plug-in makes a new population when it finds none to load.
+    std::vector<std::string> removed;
+    if (!airun::RemoveLoadablePopulations(track, &removed, &error)) return Fail(error);
 
     airun::CAIRace race;
-    if (!race.Start(track, true, &error)) {
-        std::fprintf(stderr, "evolution_bench: the race does not start: %s\n", error.c_str());
-        return 1;
-    }
+    if (!race.Start(track, true, &error)) return Fail("the race does not start: " + error);
     std::printf("%d evolving riders on %s from random weights, %d simulated minutes in fast motion\n",
                 airun::kRiders, track.c_str(), minutes);
+    std::printf("Install folder: %s (copied; populations removed from the copy:", folder.c_str());
+    for (const std::string& name : removed)
+        std::printf(" %s", name.c_str());
+    std::printf("%s)\n", removed.empty() ? " none" : "");
     if (!args.m_szParams.empty()) std::printf("Parameter script: %s\n", args.m_szParams.c_str());
     std::printf("Field's mean lap time per block of %d simulated minutes:\n", blockMinutes);
 

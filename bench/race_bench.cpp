@@ -7,9 +7,9 @@
 //   (c) frames per second of the race drawn headless at 1024 x 768 with the
 //       projected shadows on.
 //
-//     race_bench [rounds [frames]]   (default 10 rounds of 100 steps each, 300 frames)
+//     race_bench [--dir folder] [rounds [frames]]   (default 10 rounds of 100 steps each, 300 frames)
 //
-// Runs in the staged install folder. Times are the thread's processor time
+// Runs in the install folder (--dir, else the current folder). Times are the thread's processor time
 // (steps) and wall time (frames: the rasteriser runs on threads of its own).
 #include <time.h>
 #include <lua.hpp>
@@ -26,6 +26,7 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/shadow.h"
+#include "bench/installfolder.h"
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -194,14 +195,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!bench::EnterInstallFolder(argc, argv, "race_bench")) return 1;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
-    std::error_code cd;
-    std::filesystem::current_path(ZD_STAGE_DIR, cd);
-    if (cd) {
-        std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, cd.message().c_str());
-        return 1;
-    }
     CRaceBench bench;
     std::string error;
     if (!bench.Start(&error)) {

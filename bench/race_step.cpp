@@ -3,10 +3,11 @@
 // is the physics world's step, every bike's update with its AI decision and
 // the waypoint tests; nothing is drawn.
 //
-//     race_step [simulated seconds [track]]   (default 60 s on tracks/long.tra)
+//     race_step [--dir folder] [simulated seconds [track]]
+//                                          (default 60 s on tracks/long.tra)
 //
-// Runs in a scratch copy of the staged install folder with the shipped
-// populations (the plug-in's own files of the run are thrown away). Times are
+// Runs in a scratch copy of the install folder (--dir, else the current
+// folder) with its populations (the plug-in's own files of the run are thrown away). Times are
 // the thread's processor time; the riders first ride a few seconds so that
 // every one of them has started.
 #include <time.h>
@@ -14,10 +15,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+#include "bench/installfolder.h"
 #include "tools/aidata/airun.h"
 
 namespace {
@@ -41,12 +44,17 @@ int Riding(const CZandrift& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::filesystem::path folder;
+    std::string error;
+    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
+        std::fprintf(stderr, "race_step: %s\n", error.c_str());
+        return 1;
+    }
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 60.0;
     const std::string track = airun::TrackPath(argc > 2 ? argv[2] : "long");
     airun::CScratchInstall scratch;
     airun::CAIRace race;
-    std::string error;
-    if (!scratch.Create(ZD_STAGE_DIR, "race_step", &error) || !race.Start(track, false, &error)) {
+    if (!scratch.Create(folder, "race_step", &error) || !race.Start(track, false, &error)) {
         std::fprintf(stderr, "race_step: %s\n", error.c_str());
         return 1;
     }

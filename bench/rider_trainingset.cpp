@@ -3,11 +3,11 @@
 // step's state and controls appended to the training set as the game's
 // training-set recording writes them.
 //
-//     rider_trainingset output.sav [track [laps]]
+//     rider_trainingset [--dir folder] output.sav [track [laps]]
 //
 // The track defaults to tracks/long.tra and the laps to 1; each lap's
-// figures are printed. Runs in the staged install folder; the output is
-// named from where the program was started.
+// figures are printed. Runs in the install folder (--dir, else the current
+// folder); the output is named from where the program was started.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,20 +15,21 @@
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
+#include "bench/installfolder.h"
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
 
 int main(int argc, char** argv) {
+    const std::filesystem::path start = std::filesystem::current_path();
+    if (!bench::EnterInstallFolder(argc, argv, "rider_trainingset")) return 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: rider_trainingset output.sav [track [laps]]\n");
+        std::fprintf(stderr, "usage: rider_trainingset [--dir folder] output.sav [track [laps]]\n");
         return 2;
     }
-    const std::filesystem::path start = std::filesystem::current_path();
     const std::string output = (start / argv[1]).string();
     const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
     const int laps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
-    if (!biketune::EnterFolder(ZD_STAGE_DIR)) return 1;
     platform::MakeDirectories("LapTimes");
     platform::MakeDirectories("TrainingSet");
     // Recorded beside the scene, then copied to the output.

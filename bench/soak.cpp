@@ -12,9 +12,11 @@
 // It prints a line per track turn and the figures, and exits with 1 when a
 // check fails.
 //
-//     soak [simulated minutes [minutes per track]]   (default 60 and 5)
+//     soak [--dir folder] [simulated minutes [minutes per track]]
+//                                                  (default 60 and 5)
 //
-// It runs in a scratch copy of the staged install folder; the copy is removed
+// It runs in a scratch copy of the install folder (--dir, else the current
+// folder); the copy is removed
 // after a clean run and kept (its name printed) after a failed one.
 #include <unistd.h>
 #include <lua.hpp>
@@ -33,6 +35,7 @@
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
 #include "bench/headlessrace.h"
+#include "bench/installfolder.h"
 #include "bench/lapblocks.h"
 #include "bench/soakchecks.h"
 #include "platform/core/messages.h"
@@ -298,14 +301,19 @@ void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    fs::path folder;
+    std::string error;
+    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
+        std::fprintf(stderr, "soak: %s\n", error.c_str());
+        return 1;
+    }
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const int turnMinutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     // The rasteriser's threads: the soak keeps to three cores in all.
     ::setenv("LP_NUM_THREADS", "2", 0);
 
     airun::CScratchInstall scratch;
-    std::string error;
-    if (!scratch.Create(ZD_STAGE_DIR, "soak", &error)) {
+    if (!scratch.Create(folder, "soak", &error)) {
         std::fprintf(stderr, "soak: %s\n", error.c_str());
         return 1;
     }
@@ -314,7 +322,7 @@ int main(int argc, char** argv) {
     fs::remove(kFieldStatistics, ec);
     const std::vector<std::string> tracks = ShippedTracks();
     if (tracks.empty()) {
-        std::fprintf(stderr, "soak: no tracks in %s/tracks\n", ZD_STAGE_DIR);
+        std::fprintf(stderr, "soak: no tracks in %s/tracks\n", folder.c_str());
         return 1;
     }
 

@@ -1,13 +1,13 @@
 // Loading and tracing the shipped tracks. For every track file of the
-// staged install folder: the mean time of a load without graphics through
+// install folder (--dir, else the current folder): the mean time of a load without graphics through
 // the track's loader (file, trace, centring, resampling, waypoints,
 // identifiers), the mean time of the trace alone (the walk through the gates
 // that yields the raw waypoints) and of the trace with the resampling of its
 // waypoints, and the number of waypoints of the route.
 //
-//     track_bench [runs]      (default 200 of each per track, after one warm-up)
+//     track_bench [--dir folder] [runs]      (default 200 of each per track, after one warm-up)
 //
-// Runs in the staged install folder on a track standing alone, as tools and
+// Runs in the install folder on a track standing alone, as tools and
 // the predictor training load one; a load without graphics writes nothing.
 #include <ode/ode.h>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Zandrift/track/dirtbike.h"
+#include "bench/installfolder.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -46,16 +47,11 @@ void Trace(CDirtBike& track) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!bench::EnterInstallFolder(argc, argv, "track_bench")) return 1;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    std::error_code error;
-    std::filesystem::current_path(ZD_STAGE_DIR, error);
-    if (error) {
-        std::fprintf(stderr, "No staged install folder %s: %s\n", ZD_STAGE_DIR, error.message().c_str());
-        return 1;
-    }
     const std::vector<std::string> files = platform::ListDirectory("tracks/*.tra");
     if (files.empty()) {
-        std::fprintf(stderr, "No tracks in %s/tracks\n", ZD_STAGE_DIR);
+        std::fprintf(stderr, "track_bench: no tracks in %s/tracks\n", platform::CurrentFolder().c_str());
         return 1;
     }
     dInitODE2(0);

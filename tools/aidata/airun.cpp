@@ -4,11 +4,16 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 
+#include "Evolution/Evolution.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "platform/core/paths.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/vector.h"
 
@@ -60,6 +65,28 @@ std::string TrackShortName(const std::string& trackPath) {
     return fs::path(trackPath).stem().string();
 }
 
+std::string TrackPopulationFile(const std::string& trackPath) {
+    return PerTrackFileName(kAIFile, TrackShortName(trackPath));
+}
+
+bool RemoveLoadablePopulations(const std::string& trackPath, std::vector<std::string>* removed,
+                               std::string* error) {
+    const std::string names[] = {TrackPopulationFile(trackPath), kAIFile};
+    for (const std::string& name : names) {
+        // The path helper prefers the exact spelling, then any other: remove
+        // until it finds none.
+        while (platform::FileExists(name)) {
+            const std::string path = platform::ResolvePath(name);
+            if (std::remove(path.c_str()) != 0) {
+                *error = "cannot remove " + path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (removed) removed->push_back(path);
+        }
+    }
+    return true;
+}
+
 // ---- The race ------------------------------------------------------------------------------
 
 CAIRace::CAIRace() = default;
@@ -79,7 +106,8 @@ bool CAIRace::Start(const std::string& track, bool fastMotion, std::string* erro
     app.GetInput().Create(input::Keyboard::Source::Manual);
     app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
     const std::string globals = std::string("g_bFastMotion=") + (fastMotion ? "1" : "0") +
-                                " g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]]";
+                                " g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]] g_pszAIFile=[[" +
+                                kAIFile + "]]";
     app.InitApp("scripts/airace.lua", globals.c_str());
     app.OnCreateDevice(m_pDevice.get());
     app.OnResetDevice();

@@ -22,6 +22,9 @@ namespace airun {
 
 inline constexpr int kRiders = 10;
 inline constexpr float kStepTime = 0.01f;
+// The AI file the race gives its riders; the evolving plug-in keeps each
+// track's population beside it.
+inline constexpr const char* kAIFile = "ai/Evolution.nn";
 
 // A copy of an install folder, made the current folder while it exists; the
 // copy is removed (unless kept) and the previous current folder restored at
@@ -55,6 +58,20 @@ private:
 std::string TrackPath(const std::string& argument);
 // The track's short name: "tracks/long.tra" gives "long".
 std::string TrackShortName(const std::string& trackPath);
+
+// The file the evolving plug-in keeps the track's population in, beside the
+// race's AI file: "tracks/long.tra" gives "ai/Evolution_long.nn".
+std::string TrackPopulationFile(const std::string& trackPath);
+
+// Removes from the current folder every file the evolving plug-in could load
+// a population from when the race's riders ride `trackPath`: the track's own
+// population and the AI file itself, which the plug-in falls back to, in
+// every spelling its file access would find them by (names match
+// case-insensitively). The riders then start from random weights. The
+// removed paths are added to `removed` (may be null); false (with the reason)
+// when one cannot be removed.
+bool RemoveLoadablePopulations(const std::string& trackPath, std::vector<std::string>* removed,
+                               std::string* error);
 
 // The race scene of the current folder (an install folder) on one track,
 // without a window. The script's own end of the race is switched off: the

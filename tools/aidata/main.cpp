@@ -1,5 +1,6 @@
-// The AI data tool, run on the staged install folder (each run in a scratch
-// copy of it, so the staged files are not touched):
+// The AI data tool, run on an install folder (each run in a scratch copy of
+// it, so its files are not touched): the folder named with --dir <folder>,
+// else the current folder.
 //
 //   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]]
 //       ten evolving riders race TRACK from random weights (or from the
@@ -8,13 +9,13 @@
 //       population at every evaluation period's end, and the last one saved
 //       is written to FILE.
 //   aidata predictor SECONDS FOLDER
-//       ten computer riders race long.tra with the staged populations while
+//       ten computer riders race long.tra with the install folder's populations while
 //       four of them record their state records; the game then trains its
 //       motion predictor from that training set, and the predictor's files
 //       (predictor.nn, predictor.bin) are written into FOLDER.
 //   aidata accept [--laps N] [SECONDS [TRACK...]]
 //       the acceptance run: on each track (default every shipped one) ten
-//       riders with the staged populations race SECONDS of simulated time
+//       riders with the install folder's populations race SECONDS of simulated time
 //       (default 600); one line per track with the laps per rider, the best
 //       and mean lap, crashes, respawns and the longest time a rider stayed
 //       stuck. Exit status 1 when a goal fails: on long.tra every rider
@@ -34,6 +35,7 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "bench/installfolder.h"
 #include "platform/core/paths.h"
 #include "tools/aidata/airun.h"
 
@@ -43,6 +45,8 @@ constexpr double kHalfStep = 0.005;
 constexpr int kRecordedRiders = 4;
 constexpr double kMaxStuckSeconds = 10.0;
 const char* const kShippedTracks[] = {"long", "short", "jumps", "fast", "hills", "mixed"};
+// The install folder every run copies (set in main).
+std::filesystem::path g_Install;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "aidata: %s\n", message.c_str());
@@ -71,16 +75,17 @@ int Train(int argc, char** argv) {
     const double wallLimit = argc > 5 ? std::atof(argv[5]) : 0;
     const std::string from = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
     const std::string shortName = airun::TrackShortName(track);
-    const std::string population = "ai/Evolution_" + shortName + ".nn";
+    const std::string population = airun::TrackPopulationFile(track);
     std::string bytes;
     if (!from.empty() && !platform::ReadFileBytes(from, bytes)) return Fail("cannot read " + from);
     airun::CScratchInstall scratch;
     std::string error;
-    if (!scratch.Create(ZD_STAGE_DIR, "aidata-train-" + shortName, &error)) return Fail(error);
+    if (!scratch.Create(g_Install, "aidata-train-" + shortName, &error)) return Fail(error);
     // No population but the one to start from (none: random weights), and
     // statistics of this run only.
-    for (const std::string& name : platform::ListDirectory("ai/Evolution*"))
-        if (name.ends_with(".nn") || name.ends_with(".txt")) std::remove(("ai/" + name).c_str());
+    if (!airun::RemoveLoadablePopulations(track, nullptr, &error)) return Fail(error);
+    for (const std::string& name : platform::ListDirectory("ai/Evolution*.txt"))
+        std::remove(platform::ResolvePath("ai/" + name).c_str());
     if (!from.empty() && !platform::WriteFileAtomic(population, bytes))
         return Fail("cannot write " + population);
 
@@ -175,7 +180,7 @@ int Predictor(int argc, char** argv) {
     const std::string folder = std::filesystem::absolute(argv[3]).string();
     airun::CScratchInstall scratch;
     std::string error;
-    if (!scratch.Create(ZD_STAGE_DIR, "aidata-predictor", &error)) return Fail(error);
+    if (!scratch.Create(g_Install, "aidata-predictor", &error)) return Fail(error);
     std::printf("recording %d riders on long.tra for %.0f simulated seconds\n", kRecordedRiders, seconds);
     std::fflush(stdout);
     if (!RecordTrainingSet(seconds, &error) || !JoinRecordings(&error)) return Fail(error);
@@ -232,7 +237,7 @@ bool AcceptTrack(const std::string& track, double seconds, int laps) {
     airun::CScratchInstall scratch;
     std::string error;
     airun::CAIRace race;
-    if (!scratch.Create(ZD_STAGE_DIR, "aidata-accept-" + airun::TrackShortName(track), &error) ||
+    if (!scratch.Create(g_Install, "aidata-accept-" + airun::TrackShortName(track), &error) ||
         !race.Start(track, false, &error)) {
         std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
         return false;
@@ -265,7 +270,7 @@ int Accept(int argc, char** argv) {
     if (tracks.empty())
         for (const char* name : kShippedTracks)
             tracks.push_back(airun::TrackPath(name));
-    std::printf("%d computer riders per track, %.0f simulated seconds, the staged populations\n",
+    std::printf("%d computer riders per track, %.0f simulated seconds, the install folder's populations\n",
                 airun::kRiders, seconds);
     std::printf("track    laps per rider     best lap  mean lap  crashes  respawns  longest stuck\n");
     std::printf("          min   mean  max\n");
@@ -293,13 +298,13 @@ int Accept(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string error;
+    if (!bench::TakeInstallFolder(argc, argv, g_Install, &error)) return Fail(error);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "train") return Train(argc, argv);
     if (command == "predictor") return Predictor(argc, argv);
     if (command == "accept") return Accept(argc, argv);
     return Fail(
-        "usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata predictor SECONDS FOLDER | "
-        "aidata "
-        "accept "
-        "[--laps N] [SECONDS [TRACK...]]");
+        "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata [--dir FOLDER] "
+        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [SECONDS [TRACK...]]");
 }

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Regenerates every shipped AI file under data/ai from the staged install
-# folder (build/stage by default):
+# folder (STAGE_DIR, $BUILD_DIR/stage by default):
 #   1. populations: for each shipped track, ten evolving riders race it
 #      headless from random weights (`aidata train`, scripts/airace.lua) in
 #      rounds of TRAIN_SECONDS of simulated time or TRAIN_WALL_SECONDS of real
@@ -16,7 +16,8 @@
 #
 #   tools/aidata/make_ai_data.sh [populations|predictor|all]
 #
-# Environment: BUILD_DIR (build), TRAIN_SECONDS (simulated seconds per track),
+# Environment: BUILD_DIR (build), STAGE_DIR (the install folder the runs
+# copy, $BUILD_DIR/stage), TRAIN_SECONDS (simulated seconds per track),
 # TRAIN_WALL_SECONDS (bound on each round's real time, 0 for none),
 # TRAIN_ROUNDS ("track=rounds" words: long.tra, where each rider must finish
 # three laps, trains two rounds), PREDICTOR_SECONDS (simulated seconds
@@ -28,6 +29,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 AIDATA="$BUILD_DIR/tools/aidata/aidata"
+STAGE_DIR=${STAGE_DIR:-$BUILD_DIR/stage}
 TRAIN_SECONDS=${TRAIN_SECONDS:-36000}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-1000}
 TRAIN_ROUNDS=${TRAIN_ROUNDS:-"long=2"}
@@ -70,7 +72,7 @@ train_track() {
 	local round from=""
 	for ((round = 1; round <= rounds; ++round)); do
 		echo "training $track, round $round of $rounds: $TRAIN_SECONDS simulated seconds, at most ${TRAIN_WALL_SECONDS} s of real time"
-		ALSOFT_DRIVERS=null "$AIDATA" train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" $from \
+		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" $from \
 			>>"$log" 2>&1 || {
 			echo "training $track failed:" >&2
 			tail -5 "$log" >&2
@@ -88,7 +90,7 @@ train_track() {
 
 populations() {
 	export -f rounds_of train_track install_result
-	export AIDATA BUILD_DIR TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
+	export AIDATA BUILD_DIR STAGE_DIR TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
 	printf '%s\n' $TRACKS | xargs -P "$AI_DATA_JOBS" -I{} bash -c 'train_track "$@"' _ {}
 }
 
@@ -98,7 +100,7 @@ predictor() {
 	cmake --build "$BUILD_DIR" --target stage_data >/dev/null
 	local result="$BUILD_DIR/aidata/predictor"
 	mkdir -p "$result"
-	ALSOFT_DRIVERS=null "$AIDATA" predictor "$PREDICTOR_SECONDS" "$result"
+	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" predictor "$PREDICTOR_SECONDS" "$result"
 	install_result "$result/predictor.nn" predictor/predictor.nn
 	install_result "$result/predictor.bin" predictor/predictor.bin
 }

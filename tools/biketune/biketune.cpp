@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <numbers>
 
@@ -491,14 +490,6 @@ void Print(const Figures& f, std::FILE* out) {
             ramp, jump.speed, jump.air, jump.length, jump.height, yes(jump.landed));
     std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
                  yes(f.crashed), yes(f.crashSettled));
-}
-
-bool EnterFolder(const char* folder) {
-    std::error_code error;
-    std::filesystem::current_path(folder, error);
-    if (!error) return true;
-    std::fprintf(stderr, "No staged install folder %s: %s\n", folder, error.message().c_str());
-    return false;
 }
 
 }  // namespace biketune

@@ -169,8 +169,4 @@ Figures Measure(const std::string& commandLine = "", std::FILE* trace = nullptr,
                 const std::string& track = "");
 void Print(const Figures& figures, std::FILE* out);
 
-// Makes the folder the current folder (the experiment's programs run in
-// the staged install folder); false, with a message, when it cannot.
-bool EnterFolder(const char* folder);
-
 }  // namespace biketune
