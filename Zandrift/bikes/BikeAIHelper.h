@@ -119,12 +119,15 @@ public:
     // `horizon` samples of the same run gets the later position, carried into
     // its forward transform, as target. A run ends at a track header and at a
     // respawn (a move faster than 4 x P5 per second from the previous
-    // sample). Each section's track is loaded for its terrain heights.
+    // sample). Each section's track is loaded as a race loads it, graphics
+    // included, with a "Warning" box for each of its identifiers that
+    // differs from the recorded one.
     SPredictorRows BuildPredictorRows(const std::vector<STrainingSetSection>& sections, int horizon);
     // Reads the training set and queues a progress job that trains the
-    // predictor with that many iterations and then saves it. False (with one
-    // log line) when the set is missing, damaged or too short. The scene's
-    // track is loaded again afterwards.
+    // predictor with that many iterations and then saves it. The number of
+    // respawns taken out of the runs is shown in a "Warning" box. False (with
+    // one log line) when the set is missing, damaged or too short. The
+    // scene's track is loaded again afterwards.
     bool GeneratePredictorBrainFromTrainingSet(const std::string& trainingSet, int iterations,
                                                float learningRate, int horizon);
     // True while a training job is queued.
@@ -135,6 +138,10 @@ public:
 
 private:
     void LoadPredictor();
+    // Loads a training-set section's track and warns of every identifier
+    // that differs from the one recorded with the samples (they were then
+    // recorded on another version of the track).
+    void LoadSectionTrack(const STrainingSetSection& section);
     void LoadPlugins();
     // Binds and checks one library; the record when the plug-in is accepted.
     std::optional<SBikeAIDll> LoadPlugin(const std::string& fileName,
