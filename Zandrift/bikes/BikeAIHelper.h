@@ -48,8 +48,16 @@ struct SBikeAIDll {
     aiplugin::NewFitness m_NewFitness = nullptr;
 };
 
-// The n-th (from 1) AI file "ai/*.nn" of version 3, in search order, as
-// "ai/<name>"; the first one when n is beyond the count; empty for none.
+// 1 when the file starts with a 32-byte AI name followed by the 32-bit AI
+// version 3; the name goes into `name` when given.
+int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
+// The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>":
+// the one spelling the menus list, the settings save and the menus find
+// again, whatever the case of the name on disk (it opens through the path
+// helper's case-insensitive match).
+std::vector<std::string> ListValidAIFiles();
+// The n-th (from 1) of those files; the first one when n is beyond the
+// count or below 1; empty for none.
 std::string FindAIFile(int n);
 
 class CBikeAIHelper {
