@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Neural/AIFileHeader.h"
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
@@ -228,15 +229,27 @@ int CBikeAIHelper::LoadTrack(const std::string& trackFile, int loadGraphics) {
     return track.Serialize(trackFile, 0, loadGraphics);
 }
 
-std::string FindAIFile(int n) {
-    std::vector<std::string> valid;
-    for (const std::string& name : platform::ListDirectory("ai/*.nn")) {
-        const platform::FilePtr file = platform::OpenFile("ai/" + name, "rb");
-        SAIFileHeader header{};
-        if (file && std::fread(&header, sizeof header, 1, file.get()) == 1 &&
-            header.m_nAIVersion == kAIFileVersion)
-            valid.push_back("ai/" + name);
+int IsValidNNFile(std::string_view fileName, std::string* name) {
+    std::string bytes;
+    if (!platform::ReadFileBytes(fileName, bytes, kAIFileHeaderSize)) return 0;
+    neural::ByteReader in(bytes);
+    SAIFileHeader header{};
+    if (!ReadAIFileHeader(in, header)) return 0;
+    if (name) *name = std::string(AIFileHeaderName(header));
+    return header.m_nAIVersion == kAIFileVersion ? 1 : 0;
+}
+
+std::vector<std::string> ListValidAIFiles() {
+    std::vector<std::string> files;
+    for (const std::string& entry : platform::ListDirectory("ai/*.nn")) {
+        const std::string path = "ai/" + LowerCase(entry);
+        if (IsValidNNFile(path)) files.push_back(path);
     }
+    return files;
+}
+
+std::string FindAIFile(int n) {
+    const std::vector<std::string> valid = ListValidAIFiles();
     if (valid.empty()) return {};
     return n >= 1 && n <= static_cast<int>(valid.size()) ? valid[static_cast<std::size_t>(n - 1)]
                                                          : valid.front();

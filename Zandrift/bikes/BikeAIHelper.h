@@ -48,8 +48,16 @@ struct SBikeAIDll {
     aiplugin::NewFitness m_NewFitness = nullptr;
 };
 
-// The n-th (from 1) AI file "ai/*.nn" of version 3, in search order, as
-// "ai/<name>"; the first one when n is beyond the count; empty for none.
+// 1 when the file starts with a 32-byte AI name followed by the 32-bit AI
+// version 3; the name goes into `name` when given.
+int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
+// The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>":
+// the one spelling the menus list, the settings save and the menus find
+// again, whatever the case of the name on disk (it opens through the path
+// helper's case-insensitive match).
+std::vector<std::string> ListValidAIFiles();
+// The n-th (from 1) of those files; the first one when n is beyond the
+// count or below 1; empty for none.
 std::string FindAIFile(int n);
 
 class CBikeAIHelper {
@@ -119,12 +127,15 @@ public:
     // `horizon` samples of the same run gets the later position, carried into
     // its forward transform, as target. A run ends at a track header and at a
     // respawn (a move faster than 4 x P5 per second from the previous
-    // sample). Each section's track is loaded for its terrain heights.
+    // sample). Each section's track is loaded as a race loads it, graphics
+    // included, with a "Warning" box for each of its identifiers that
+    // differs from the recorded one.
     SPredictorRows BuildPredictorRows(const std::vector<STrainingSetSection>& sections, int horizon);
     // Reads the training set and queues a progress job that trains the
-    // predictor with that many iterations and then saves it. False (with one
-    // log line) when the set is missing, damaged or too short. The scene's
-    // track is loaded again afterwards.
+    // predictor with that many iterations and then saves it. The number of
+    // respawns taken out of the runs is shown in a "Warning" box. False (with
+    // one log line) when the set is missing, damaged or too short. The
+    // scene's track is loaded again afterwards.
     bool GeneratePredictorBrainFromTrainingSet(const std::string& trainingSet, int iterations,
                                                float learningRate, int horizon);
     // True while a training job is queued.
@@ -135,6 +146,10 @@ public:
 
 private:
     void LoadPredictor();
+    // Loads a training-set section's track and warns of every identifier
+    // that differs from the one recorded with the samples (they were then
+    // recorded on another version of the track).
+    void LoadSectionTrack(const STrainingSetSection& section);
     void LoadPlugins();
     // Binds and checks one library; the record when the plug-in is accepted.
     std::optional<SBikeAIDll> LoadPlugin(const std::string& fileName,

@@ -202,8 +202,15 @@ void CBike::SetIndexAndName(int number, const std::string& name) {
         name.size() > kMaxName ? platform::TrimPartialUtf8(name.data(), kMaxName) : name.size();
     m_szName = name.substr(0, kept);
     if (!m_pApp) return;
-    m_pApp->m_Dialog.AddStatic(kNameControlBase + number, m_szName);
-    m_pApp->m_Dialog.SetVisible(kNameControlBase + number, false);
+    // Naming the bike again (a computer bike does at each new AI file)
+    // renames its label; a second label of the same number would never show.
+    const int id = kNameControlBase + number;
+    CMenuDialog& dialog = m_pApp->m_Dialog;
+    if (framework::Static* label = dialog.GetStatic(id))
+        label->SetText(m_szName);
+    else
+        dialog.AddStatic(id, m_szName);
+    dialog.SetVisible(id, false);
 }
 
 void CBike::CreateRiderJoints() {

@@ -2,12 +2,14 @@
 // once, then a progress job runs the training iterations a few at a time
 // between frames and saves the network and its output ranges at the end.
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/BikeAIHelper.h"
+#include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 #include "platform/math/matrix.h"
@@ -28,7 +30,32 @@ math::Matrix ForwardOf(const SBikeState& state) {
     return forward;
 }
 
+// A formatted box captioned "Warning": the training goes on after it.
+__attribute__((format(printf, 1, 2))) void ShowWarning(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    platform::ShowMessage("Warning", text);
+}
+
 }  // namespace
+
+void CBikeAIHelper::LoadSectionTrack(const STrainingSetSection& section) {
+    // Loaded as a race loads it, gates, scenery and textures included: the
+    // scene shows the track whose samples are being read. A track that does
+    // not load has been reported by the loader, and the track still in the
+    // scene has nothing to compare with.
+    if (!LoadTrack(section.m_TrackName, 1)) return;
+    const std::array<std::int32_t, kNumUniqueIDs>& trackIDs = m_pApp->m_DirtBike.m_UniqueIDs;
+    for (std::size_t i = 0; i < trackIDs.size(); ++i) {
+        const std::int32_t fileID = section.m_UniqueIDs[i];
+        if (fileID == trackIDs[i]) continue;
+        ShowWarning("GeneratePredictorBrainFromTrainingSet, unique ID's %d do not match (%x %x).\n",
+                    static_cast<int>(i), static_cast<unsigned>(fileID), static_cast<unsigned>(trackIDs[i]));
+    }
+}
 
 CBikeAIHelper::SPredictorRows CBikeAIHelper::BuildPredictorRows(
     const std::vector<STrainingSetSection>& sections, int horizon) {
@@ -38,7 +65,7 @@ CBikeAIHelper::SPredictorRows CBikeAIHelper::BuildPredictorRows(
     const float jumpLimit = 4 * speed;
     std::vector<float> inputs;
     for (const STrainingSetSection& section : sections) {
-        if (m_pApp) LoadTrack(section.m_TrackName, 0);
+        if (m_pApp) LoadSectionTrack(section);
         const std::vector<SBikeState>& samples = section.m_Samples;
         std::size_t runStart = 0;
         for (std::size_t i = 0; i <= samples.size(); ++i) {
@@ -83,6 +110,7 @@ bool CBikeAIHelper::GeneratePredictorBrainFromTrainingSet(const std::string& tra
     SPredictorRows examples = BuildPredictorRows(sections, horizon);
     if (m_pApp) LoadTrack("", 1);  // back to the race's track, which the sections replaced
     DebugTrace("Removed %d crashes.\n", examples.crashes);
+    ShowWarning("GeneratePredictorBrainFromTrainingSet, Removed %d crashes.\n", examples.crashes);
     if (examples.rows.empty() || iterations <= 0) {
         DebugTrace("No motion predictor training: %s holds no run longer than %d samples.\n",
                    trainingSet.c_str(), horizon);

@@ -216,27 +216,6 @@ void FillAIFiles(framework::ComboBox* box) {
 
 }  // namespace
 
-// ---- AI files --------------------------------------------------------------------------------
-
-int IsValidNNFile(std::string_view fileName, std::string* name) {
-    std::string header;
-    if (!platform::ReadFileBytes(fileName, header, 36) || header.size() < 36) return 0;
-    if (name) *name = std::string(header.data(), strnlen(header.data(), 32));
-    std::int32_t version = 0;
-    for (int i = 3; i >= 0; --i)
-        version = (version << 8) | static_cast<unsigned char>(header[32 + i]);
-    return version == 3 ? 1 : 0;
-}
-
-std::vector<std::string> ListValidAIFiles() {
-    std::vector<std::string> files;
-    for (const std::string& entry : platform::ListDirectory("ai\\*.nn")) {
-        const std::string path = "ai/" + Lower(entry);
-        if (IsValidNNFile(path)) files.push_back(path);
-    }
-    return files;
-}
-
 std::string FileNameOf(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -411,7 +390,7 @@ void CZandrift::BuildDetailsPage() {
             if (LuaGetGlobalTableInt(m_pLua, &index, "g_nAIMenuIndex", row + 1))
                 ai->SetSelectedByIndex(index - 1);
             else if (LuaGetGlobalTableString(m_pLua, text, sizeof(text), "g_nAIMenuIndex", row + 1))
-                ai->SetSelectedByText(FileNameOf(text));
+                ai->SetSelectedByText(Lower(FileNameOf(text)));  // the items are lower-cased
             OnMenuEvent(0, ai->GetID(), ai);
         }
         const struct {

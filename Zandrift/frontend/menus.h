@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Zandrift/bikes/BikeAIHelper.h"  // FindAIFile
+#include "Zandrift/bikes/BikeAIHelper.h"  // the AI-file helpers
 
 enum EMenuKind {
     kMenuBike = 3,
@@ -36,11 +36,6 @@ inline constexpr int kMenuMaxBikes = 20;
 // The details-page rows whose choices are written back to the scripts.
 inline constexpr int kMenuEventRows = 10;
 
-// 1 when the file starts with a 32-byte AI name followed by the 32-bit AI
-// version 3; the name goes into `name` when given.
-int IsValidNNFile(std::string_view fileName, std::string* name = nullptr);
-// The valid AI files of "ai/*.nn" in search order, as "ai/<lower-case name>".
-std::vector<std::string> ListValidAIFiles();
 // The top-left corner of the track preview (w x h pixels) in a window of
 // width x height: centred, its bottom at 0.9 of the height; pixel centres.
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h);

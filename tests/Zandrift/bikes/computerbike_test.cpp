@@ -155,6 +155,24 @@ TEST_F(ComputerBikeTest, AnAIFileGoesToThePluginNamedInItsHeader) {
     EXPECT_EQ(bike->CanBeOptimised(), 0);
 }
 
+// Each new AI file renames the bike's label: one label, showing the file
+// the bike now rides with.
+TEST_F(ComputerBikeTest, ANewAIFileRenamesTheNameLabelWithoutAddingControls) {
+    InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
+    Race(1, "30, 0, 10, 0, 1000, 0", "ai/first.nn");
+    CComputerBike* bike = Computer(0);
+    const int label = CBike::kNameControlBase + bike->GetNumber();
+    EXPECT_EQ(app.m_Dialog.GetText(label), "first");
+    const int controls = app.m_Dialog.GetControlCount();
+    for (const char* file : {"ai/second.nn", "ai/third.nn"}) {
+        bike->CreateAIFromFile(file, 1);
+        EXPECT_EQ(app.m_Dialog.GetControlCount(), controls) << file;
+    }
+    EXPECT_EQ(bike->GetName(), "third");
+    EXPECT_EQ(app.m_Dialog.GetText(label), "third");
+    EXPECT_FALSE(app.m_Dialog.IsVisible(label));  // shown only when the frame places it
+}
+
 TEST_F(ComputerBikeTest, AnUnknownPluginNameIsReportedInsteadOfEndingTheProgram) {
     InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
     Race(1, "30, 0, 10, 0, 1000, 0", "ai/x.nn");

@@ -1,6 +1,8 @@
 // The motion predictor: its training examples, its training job and files,
 // and a game without one.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,6 +112,92 @@ TEST_F(PredictorTest, ATrainingSetWithoutUsableRunsTrainsNothing) {
         EXPECT_FALSE(Host().HasPredictor());
         EXPECT_FALSE(Host().IsTrainingPredictor());
     }
+}
+
+// A training set recorded on a small oval track: the header's track is
+// loaded as a race shows it, and what the file says about the track and its
+// respawns is told in "Warning" boxes.
+class PredictorTrackTest : public PredictorTest {
+protected:
+    void SetUp() override {
+        PredictorTest::SetUp();
+        WriteFile("models/gates/gatelarge.x", R"(xof 0303txt 0032
+Frame Gate { Mesh { 8;
+  -1200;-50;0;, 1200;-50;0;, 1200;50;0;, -1200;50;0;,
+  -1200;-50;300;, 1200;-50;300;, 1200;50;300;, -1200;50;300;;
+  2; 3;0,2,1;, 3;4,5,6;; } }
+)");
+        WriteFile("tracks/oval.tra",
+                  "1,5000,0,2400,0\n0,1500,180,2400,0\n1,5000,0,2400,0\n0,1500,180,2400,0\n");
+        std::string effect;
+        ASSERT_TRUE(
+            platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/skinning/SkinnedMesh.fx", effect));
+        WriteFile("skinning/SkinnedMesh.fx", effect);  // meshes are drawn with it
+        StartCounting();
+        // The oval's own identifiers, as a recording on it writes them.
+        Lua("zd.TerrainCreateDB('tracks/oval.tra')");
+        ASSERT_EQ(app.m_DirtBike.GetNumGateObjects(), 1);
+        std::copy(app.m_DirtBike.m_UniqueIDs.begin(), app.m_DirtBike.m_UniqueIDs.end(), ovalIDs.begin());
+        ASSERT_NE(ovalIDs[4], 0);
+        boxes.Clear();
+    }
+
+    // A header of the oval with the given identifiers and a ride of
+    // `segments` (a respawn between two segments).
+    static std::string Recording(const TrackIDs& ids, const std::vector<int>& segments) {
+        std::string set = MakeTrainingSetHeader("tracks/oval.tra", ids);
+        for (const SBikeState& s : Section(segments).m_Samples)
+            set += MakeTrainingSample(s);
+        return set;
+    }
+
+    // The "Warning" boxes shown (the fixture's track lacks its sky and
+    // textures, which other boxes tell).
+    std::vector<std::string> Warnings() const {
+        std::vector<std::string> texts;
+        for (const platform::MessageRequest& box : boxes.Messages())
+            if (box.caption == "Warning") texts.push_back(box.text);
+        return texts;
+    }
+
+    TrackIDs ovalIDs{};
+};
+
+TEST_F(PredictorTrackTest, TheHeadersTrackIsLoadedWithItsGatesAsARaceShowsIt) {
+    Lua("zd.TerrainCreateFlat()");  // another track in the scene
+    ASSERT_EQ(app.m_DirtBike.GetNumGateObjects(), 0);
+    Host().Create(&app);
+    STrainingSetSection section = Section({200});
+    section.m_TrackName = "tracks/oval.tra";
+    section.m_UniqueIDs = ovalIDs;
+    EXPECT_EQ(Host().BuildPredictorRows({section}, 150).rows.size(), 50u);
+    EXPECT_EQ(app.m_DirtBike.m_TrackFileName, "tracks/oval.tra");
+    EXPECT_EQ(app.m_DirtBike.GetNumGateObjects(), 1);  // its gate stands: loaded with graphics
+    EXPECT_TRUE(Warnings().empty()) << Warnings()[0];  // identifiers that match
+}
+
+TEST_F(PredictorTrackTest, DifferingIdentifiersAndRemovedCrashesAreWarnedOf) {
+    TrackIDs changed = ovalIDs;
+    changed[2] = 0x1234abcd;
+    changed[9] = -1;
+    // A recording of another version of the oval with one respawn, then one
+    // of the oval as it is with two.
+    WriteFile(CBikeAIHelper::kPredictorTrainingSet,
+              Recording(changed, {200, 200}) + Recording(ovalIDs, {200, 200, 200}));
+    Host().Create(&app);
+    EXPECT_TRUE(Host().IsTrainingPredictor());  // the warnings do not stop the training
+
+    auto idBox = [&](int i) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "GeneratePredictorBrainFromTrainingSet, unique ID's %d do not match (%x %x).\n", i,
+                      static_cast<unsigned>(changed[static_cast<std::size_t>(i)]),
+                      static_cast<unsigned>(ovalIDs[static_cast<std::size_t>(i)]));
+        return std::string(text);
+    };
+    const std::vector<std::string> expected = {idBox(2), idBox(9),
+                                               "GeneratePredictorBrainFromTrainingSet, Removed 3 crashes.\n"};
+    EXPECT_EQ(Warnings(), expected);
 }
 
 TEST_F(PredictorTest, ATrainingJobSavesThePredictorThatTheNextCreationLoads) {

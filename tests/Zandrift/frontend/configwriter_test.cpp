@@ -4,7 +4,9 @@
 #include <string>
 
 #include "Zandrift/frontend/configwriter.h"
+#include "Zandrift/frontend/menus.h"
 #include "menufixture.h"
+#include "platform/framework/dialoglist.h"
 #include "platform/input/messages.h"
 
 namespace {
@@ -75,6 +77,35 @@ TEST_F(ConfigTest, WrittenSettingsReloadEqual) {
         const std::string index = "[" + std::to_string(i) + "]";
         EXPECT_EQ(config("g_nBikeMenuIndex" + index), std::to_string(i % 5 + 1));
         EXPECT_EQ(config("g_nBikerMenuIndex" + index), std::to_string(5 - i % 5));
+    }
+}
+
+// An AI file chosen for a rider on the details page is chosen there again
+// after the settings are saved and run at the next start, whatever the case
+// of the file's name.
+TEST_F(ConfigTest, TheDetailsPagesAIChoiceSurvivesARestart) {
+    WriteAIFile("ai/Alpha.nn", "a", 3);
+    WriteAIFile("ai/BRAVO.nn", "b", 3);
+    WriteAIFile("ai/charlie.nn", "c", 3);
+    Lua("g_nNumBikes = 2; g_bPlayer = 1");
+    const struct {
+        int item;  // in search order
+        const char* saved;
+    } cases[] = {{0, "ai/alpha.nn"}, {1, "ai/bravo.nn"}, {2, "ai/charlie.nn"}};
+    for (const auto& c : cases) {
+        app.CreateMenus(kMenuDetails);
+        framework::ComboBox* ai = app.m_Dialog.GetComboBox(kMenuDetailsAI + 1);
+        ASSERT_NE(ai, nullptr);
+        ai->SetSelectedByIndex(c.item);
+        app.OnMenuEvent(0, ai->GetID(), ai);  // the rider's choice
+        app.WriteConfig();
+        EXPECT_EQ(LoadedConfig()("g_nAIMenuIndex[2]"), c.saved);
+
+        Lua("g_nAIMenuIndex = nil; dofile('scripts/config.lua'); InitApp()");  // the next start
+        app.CreateMenus(kMenuDetails);
+        ai = app.m_Dialog.GetComboBox(kMenuDetailsAI + 1);
+        EXPECT_EQ(ai->GetSelectedIndex(), c.item) << c.saved;
+        EXPECT_EQ(Number("g_nAIMenuIndex[2]"), c.item + 1) << c.saved;
     }
 }
 

@@ -243,6 +243,33 @@ TEST_F(MenuTest, DetailsRowsPresetTheirChoices) {
     EXPECT_NE(app.m_Dialog.GetControl(30), nullptr);
 }
 
+// The page lists AI files by their lower-cased names; a saved choice names
+// its file in whatever case it was written (older settings kept the case of
+// the name on disk) and still finds it.
+TEST_F(MenuTest, ASavedAIFileIsPreselectedWhateverTheCaseOfItsName) {
+    WriteAIFile("ai/Alpha.nn", "a", 3);
+    WriteAIFile("ai/BRAVO.nn", "b", 3);
+    WriteAIFile("ai/charlie.nn", "c", 3);
+    const struct {
+        const char* saved;
+        int position;
+    } cases[] = {
+        {"ai/Alpha.nn", 1},   {"ai/alpha.nn", 1},   {"AI/ALPHA.NN", 1},   {"ai/BRAVO.nn", 2},
+        {"ai/Bravo.nn", 2},   {"ai/charlie.nn", 3}, {"ai/CHARLIE.NN", 3}, {"ai\\Charlie.nn", 3},
+        {"ai/missing.nn", 1},  // a file no longer there: the first one
+    };
+    for (const auto& c : cases) {
+        Lua(std::string("g_nNumBikes = 1; g_bPlayer = 0; g_nAIMenuIndex = {[[") + c.saved + "]]}");
+        app.CreateMenus(kMenuDetails);
+        const framework::ComboBox* ai = app.m_Dialog.GetComboBox(kMenuDetailsAI);
+        ASSERT_EQ(ai->GetNumItems(), 3);
+        EXPECT_EQ(ai->GetSelectedData(), c.position) << c.saved;
+        EXPECT_EQ(Number("g_nAIMenuIndex[1]"), c.position) << c.saved;
+    }
+    EXPECT_EQ(app.m_Dialog.GetComboBox(kMenuDetailsAI)->GetItem(1)->text, "bravo.nn");
+    EXPECT_EQ(FindAIFile(2), "ai/bravo.nn");  // the spelling the settings save
+}
+
 // Rebuilding the bike page gives back the camera globals it was built from.
 TEST_F(MenuTest, RebuildingTheBikePageKeepsTheCamera) {
     for (int value = -100; value <= 100; ++value) {
