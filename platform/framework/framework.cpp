@@ -23,6 +23,23 @@ void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void AddList(std::string& text, const char* heading, const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += heading;
+    for (const std::string& word : words)
+        text += "\n" + word;
+}
+
+// One box for every option that is ignored.
+void ReportCommandLine(const Options& options) {
+    std::string text;
+    AddList(text,
+            "These command-line options have a missing or bad value and are ignored:", options.problems);
+    AddList(text, "These command-line options are unknown and are ignored:", options.unknown);
+    if (!text.empty()) platform::ShowMessage("Command line", text);
+}
+
 bool IsKeyMessage(std::uint32_t message) {
     return message == input::wm::kKeyDown || message == input::wm::kKeyUp ||
            message == input::wm::kSysKeyDown || message == input::wm::kSysKeyUp;
@@ -78,12 +95,7 @@ gfx::Result Framework::Init(const Options& options, bool handleDefaultHotKeys) {
     if (m_headless && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) m_sdlSystems = SDL_INIT_EVENTS;
     if (m_headless || options.noErrorMessageBoxes) platform::SetMessageMode(platform::MessageMode::Headless);
     m_timer.SetConstantFrameTime(options.constantFrameTime.value_or(0));
-    if (!options.problems.empty()) {
-        std::string text = "These command-line options have a missing or bad value and are ignored:";
-        for (const std::string& problem : options.problems)
-            text += "\n" + problem;
-        platform::ShowMessage("Command line", text);
-    }
+    ReportCommandLine(options);
     return gfx::kOk;
 }
 

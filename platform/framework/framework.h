@@ -101,7 +101,8 @@ public:
     // Takes the command-line options: headless (also chosen when no display
     // is present), constant frame time, quit after a number of frames, window
     // size and position, windowed/full screen; "noerrormsgboxes" and headless
-    // runs make message boxes print instead of block. Bad options are reported
+    // runs make message boxes print instead of block. Options with bad values
+    // and the unknown options the caller put in Options::unknown are reported
     // in one message box. handleDefaultHotKeys: Alt+Enter toggles full screen.
     gfx::Result Init(const Options& options = {}, bool handleDefaultHotKeys = true);
     void SetDefaultHotKeys(bool enabled) { m_defaultHotKeys = enabled; }

@@ -296,14 +296,24 @@ TEST(FrameworkLoopTest, DeviceSettingsFollowCommandLineAndHooks) {
     EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
-TEST(FrameworkLoopTest, BadOptionsAreReportedAndBoxesGoHeadless) {
+// Every option ignored is reported in one box: values that are missing, not
+// numbers or out of range, then the options the program found unknown.
+TEST(FrameworkLoopTest, BadOptionsAreReportedInOneBoxAndBoxesGoHeadless) {
     platform::MessageRecorder boxes;
-    Recorder r("-headless -width:wide -quitafterframe:1");
+    Options options = ParseOptions("-headless -width:wide -height:0 -quitafterframe:1");
+    options.unknown = {"-bogus", "/x"};
+    Framework fw;
+    fw.Init(options);
     ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_NE(boxes.Messages()[0].text.find("-width:wide"), std::string::npos);
+    EXPECT_EQ(boxes.Messages()[0].caption, "Command line");
+    EXPECT_EQ(
+        boxes.Messages()[0].text,
+        "These command-line options have a missing or bad value and are ignored:\n-width:wide\n-height:0"
+        "\n\nThese command-line options are unknown and are ignored:\n-bogus\n/x");
     EXPECT_TRUE(platform::MessagesAreHeadless());
-    EXPECT_EQ(r.Run(), 0);
-    EXPECT_EQ(r.steps.front(), "created 1024x768");
+    EXPECT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
+    EXPECT_EQ(fw.GetDeviceSettings().width, 1024);
+    EXPECT_EQ(fw.GetDeviceSettings().height, 768);
 }
 
 // SDL events reach the message callback as window messages, keys also the
