@@ -32,14 +32,6 @@ bool ApplyHeadlessDefaults(framework::Options& options) {
     return true;
 }
 
-void ReportUnknownOptions(const std::vector<std::string>& unknown) {
-    if (unknown.empty()) return;
-    std::string text = "These command-line options are unknown and are ignored:";
-    for (const std::string& word : unknown)
-        text += "\n" + word;
-    platform::ShowMessage("Command line", text);
-}
-
 // The screensaver's mode and parent window from the switch; in a
 // screensaver mode its settings are read from the settings file.
 void ChooseMode(const SScreenSaverSwitch& saver) {
@@ -120,11 +112,11 @@ int main(int argc, char** argv) {
         CloseLogFile();
         return dialogExit;
     }
-    std::vector<std::string> unknown;
     SAppStart start;
     start.mode = g_ScreenSaver.m_nMode;
     start.race = RaceOf(g_ScreenSaver);
-    start.commandLine = RemoveUnknownOptions(saver.rest, &unknown);
+    // The framework reports these with the options whose values it refused.
+    start.commandLine = RemoveUnknownOptions(saver.rest, &options.unknown);
     const bool headless = ApplyHeadlessDefaults(options);
 
     framework::Framework framework;
@@ -137,7 +129,6 @@ int main(int argc, char** argv) {
     framework.SetCursorSettings(true, true);
     // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
     framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
-    ReportUnknownOptions(unknown);
     if (gfx::Failed(CreateGameWindow(framework)) && g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview) {
         // The preview's parent window does not exist (the box said why).
         g_Zandrift.SetFramework(nullptr);

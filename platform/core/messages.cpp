@@ -1,12 +1,22 @@
 #include "platform/core/messages.h"
 
 #include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/core/stopsignals.h"
 
 namespace platform {
 namespace {
@@ -15,6 +25,8 @@ MessageSink* g_sink = nullptr;
 MessageMode g_mode = MessageMode::Auto;
 
 constexpr const char* kBoxesVariable = "ZANDRIFT_MESSAGE_BOXES";
+// How often a box on screen looks for a stop signal.
+constexpr int kStopPollMilliseconds = 20;
 
 bool DisplayPresent() {
     const char* x11 = std::getenv("DISPLAY");
@@ -52,28 +64,69 @@ int ShowHeadless(const MessageRequest& request) {
     return request.defaultResult;
 }
 
-int ShowWindowed(const MessageRequest& request) {
-    const bool yesNo = request.buttons == MessageButtons::YesNo;
+SDL_MessageBoxData BoxData(const MessageRequest& request, SDL_MessageBoxButtonData (&buttons)[2]) {
     const Uint32 enterDefault = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     const Uint32 escapeDefault = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    SDL_MessageBoxButtonData buttons[2];
     int count = 0;
-    if (yesNo) {
+    if (request.buttons == MessageButtons::YesNo) {
         buttons[count++] = {request.defaultResult == kIdYes ? enterDefault : 0u, kIdYes, "Yes"};
         buttons[count++] = {request.defaultResult == kIdNo ? enterDefault | escapeDefault : escapeDefault,
                             kIdNo, "No"};
     } else {
         buttons[count++] = {enterDefault | escapeDefault, kIdOk, "OK"};
     }
-    const SDL_MessageBoxData data = {SDL_MESSAGEBOX_INFORMATION,
-                                     nullptr,
-                                     request.caption.c_str(),
-                                     request.text.c_str(),
-                                     count,
-                                     buttons,
-                                     nullptr};
-    int chosen = 0;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0 || chosen < 0) return ShowHeadless(request);
+    return {SDL_MESSAGEBOX_INFORMATION,
+            nullptr,
+            request.caption.c_str(),
+            request.text.c_str(),
+            count,
+            buttons,
+            nullptr};
+}
+
+// SDL shows the box from a child process (on X11 a copy of this one, on
+// Wayland zenity) and waits for it; ending that child makes the box fail.
+void EndBoxProcesses(pid_t thread) {
+    std::string children;
+    if (!ReadFileBytes("/proc/self/task/" + std::to_string(thread) + "/children", children)) return;
+    std::istringstream list(children);
+    pid_t child = 0;
+    while (list >> child)
+        kill(child, SIGKILL);
+}
+
+// The box runs on a thread of its own while this one watches for a stop
+// signal (this copy's handlers catch it meanwhile and hand it on afterwards).
+// A stop ends the box's process, which makes it answer like a headless box.
+// Returns the button chosen; a negative number when the box failed.
+int RunBox(const MessageRequest& request) {
+    std::atomic<pid_t> thread{0};
+    std::atomic<bool> done{false};
+    int chosen = -1;
+    const StopSignalScope stopSignals(StopSignalScope::PassOn::ToPrevious);
+    std::thread box;
+    try {
+        box = std::thread([&] {
+            thread = static_cast<pid_t>(syscall(SYS_gettid));
+            SDL_MessageBoxButtonData buttons[2];
+            const SDL_MessageBoxData data = BoxData(request, buttons);
+            if (SDL_ShowMessageBox(&data, &chosen) != 0) chosen = -1;
+            done = true;
+        });
+    } catch (const std::system_error&) {
+        return -1;  // no thread to be had: the headless report instead
+    }
+    while (!done) {
+        if (StopRequested() && thread != 0) EndBoxProcesses(thread);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMilliseconds));
+    }
+    box.join();
+    return chosen;
+}
+
+int ShowWindowed(const MessageRequest& request) {
+    const int chosen = RunBox(request);
+    if (chosen < 0) return ShowHeadless(request);
     WriteLog("[" + request.caption + "] " + request.text + "\n");
     return chosen;
 }
@@ -83,7 +136,8 @@ int ShowWindowed(const MessageRequest& request) {
 int ShowMessage(std::string_view caption, std::string_view text, MessageButtons buttons, int defaultResult) {
     const MessageRequest request{std::string(caption), std::string(text), buttons, defaultResult};
     if (g_sink) return g_sink->Show(request);
-    if (MessagesAreHeadless()) return ShowHeadless(request);
+    // A program on its way out after a stop signal waits for nobody.
+    if (MessagesAreHeadless() || StopRequested()) return ShowHeadless(request);
     return ShowWindowed(request);
 }
 

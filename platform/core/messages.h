@@ -3,8 +3,13 @@
 // game's "noerrormsgboxes"/"headless" options) it writes the caption and text
 // to standard error and to the log (platform/core/log.h) and answers with the
 // default button.
-// Tests install a recorder and assert caption and text. No box ever blocks
-// an unattended run.
+// A stop signal (SIGINT, SIGTERM; platform/core/stopsignals.h) closes a box on
+// screen with its default answer and the headless report, and after one no
+// box waits for a click any more; the signal still reaches the program's own
+// handlers, so it then ends as on a close request.
+// Tests install a recorder and assert caption and text; every test program,
+// and every program a test starts, reports boxes headless. No box ever
+// blocks an unattended run.
 #pragma once
 
 #include <string>

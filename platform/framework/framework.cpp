@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/messages.h"
+#include "platform/core/stopsignals.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/input/keycodes.h"
 
@@ -21,6 +22,23 @@ constexpr int kInactiveSleepMs = 20;  // the window does not have the focus
 
 void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void AddList(std::string& text, const char* heading, const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    if (!text.empty()) text += "\n\n";
+    text += heading;
+    for (const std::string& word : words)
+        text += "\n" + word;
+}
+
+// One box for every option that is ignored.
+void ReportCommandLine(const Options& options) {
+    std::string text;
+    AddList(text,
+            "These command-line options have a missing or bad value and are ignored:", options.problems);
+    AddList(text, "These command-line options are unknown and are ignored:", options.unknown);
+    if (!text.empty()) platform::ShowMessage("Command line", text);
 }
 
 bool IsKeyMessage(std::uint32_t message) {
@@ -65,6 +83,7 @@ gfx::Result Framework::Init(const Options& options, bool handleDefaultHotKeys) {
     m_initialised = true;
     m_options = options;
     m_defaultHotKeys = handleDefaultHotKeys;
+    CatchStopSignals();
     m_headless = options.headless || !DisplayMayBePresent();
     if (!m_headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
@@ -73,18 +92,20 @@ gfx::Result Framework::Init(const Options& options, bool handleDefaultHotKeys) {
             m_headless = true;
         }
     }
-    // Headless runs still take SDL's events: pushed ones, and the quit event
-    // SIGINT and SIGTERM raise.
+    // Headless runs still take SDL's pushed events.
     if (m_headless && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) m_sdlSystems = SDL_INIT_EVENTS;
     if (m_headless || options.noErrorMessageBoxes) platform::SetMessageMode(platform::MessageMode::Headless);
     m_timer.SetConstantFrameTime(options.constantFrameTime.value_or(0));
-    if (!options.problems.empty()) {
-        std::string text = "These command-line options have a missing or bad value and are ignored:";
-        for (const std::string& problem : options.problems)
-            text += "\n" + problem;
-        platform::ShowMessage("Command line", text);
-    }
+    ReportCommandLine(options);
     return gfx::kOk;
+}
+
+// Stop signals become a close request from here on; SDL keeps its own
+// handlers out, so a signal during a message box is not lost to SDL's queue.
+void Framework::CatchStopSignals() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    m_stopSignals = std::make_unique<platform::StopSignalScope>();
+    m_stopCount = platform::StopSignalCount();
 }
 
 gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
@@ -207,6 +228,7 @@ int Framework::MainLoop() {
     m_fpsFrames = 0;
     while (!m_quit) {
         PumpMessages();
+        HandleStopSignal();
         FollowParentWindow();
         if (m_quit) break;
         RunFrame();
@@ -240,6 +262,15 @@ void Framework::PumpMessages() {
         for (const input::WindowMessage& message : TranslateWindowEvent(event, windowId))
             Dispatch(message);
     }
+}
+
+// A stop signal closes like the window's close button, and ends the loop
+// even when the game keeps that close message.
+void Framework::HandleStopSignal() {
+    if (m_quit || platform::StopSignalCount() == m_stopCount) return;
+    m_stopCount = platform::StopSignalCount();
+    Dispatch({wm::kClose, 0, 0});
+    Shutdown(0);
 }
 
 void Framework::FollowParentWindow() {

@@ -20,9 +20,14 @@
 // and is waiting to be retried) no frame runs and the loop sleeps 100 ms;
 // while the window is inactive each frame first sleeps 20 ms.
 //
+// From Init on, SIGINT and SIGTERM arrive as a close message (before the next
+// frame, or before the first one when they come during start-up) and end
+// the loop with exit code 0 even when the message callback keeps that
+// message; a message box on screen meanwhile closes with its default answer.
+//
 // Headless (the "headless" option, or no display): no window; the device
 // renders offscreen at the size asked for. SDL events can still be pushed and
-// reach the message callback; SIGINT and SIGTERM arrive as a close message.
+// reach the message callback.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,10 @@
 #include "platform/input/messages.h"
 
 union SDL_Event;
+
+namespace platform {
+class StopSignalScope;
+}
 
 namespace framework {
 
@@ -101,7 +110,8 @@ public:
     // Takes the command-line options: headless (also chosen when no display
     // is present), constant frame time, quit after a number of frames, window
     // size and position, windowed/full screen; "noerrormsgboxes" and headless
-    // runs make message boxes print instead of block. Bad options are reported
+    // runs make message boxes print instead of block. Options with bad values
+    // and the unknown options the caller put in Options::unknown are reported
     // in one message box. handleDefaultHotKeys: Alt+Enter toggles full screen.
     gfx::Result Init(const Options& options = {}, bool handleDefaultHotKeys = true);
     void SetDefaultHotKeys(bool enabled) { m_defaultHotKeys = enabled; }
@@ -193,7 +203,9 @@ private:
     std::unique_ptr<gfx::Device> MakeDevice(const DeviceSettings& settings, std::string* error);
     bool CallCreatedAndReset();
 
+    void CatchStopSignals();
     void PumpMessages();
+    void HandleStopSignal();
     // A window inside another program's: follows its size, ends with it.
     void FollowParentWindow();
     void Dispatch(const input::WindowMessage& message);
@@ -237,6 +249,9 @@ private:
     bool m_created = false;  // device created ran and device destroyed has not
     bool m_reset = false;    // device reset ran and device lost has not
     bool m_lost = false;     // a reset failed: retried before each frame
+
+    std::unique_ptr<platform::StopSignalScope> m_stopSignals;
+    int m_stopCount = 0;  // the stop signals already turned into a close
 
     std::deque<input::WindowMessage> m_posted;
     bool m_inMainLoop = false;

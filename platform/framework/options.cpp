@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/core/text.h"
 
@@ -51,6 +52,7 @@ struct OptionSpec {
     bool Options::*flag = nullptr;
     std::optional<int> Options::*intValue = nullptr;
     std::optional<float> Options::*floatValue = nullptr;
+    int minimum = std::numeric_limits<int>::min();  // smaller whole numbers are out of range
 };
 
 const OptionSpec kOptions[] = {
@@ -58,12 +60,12 @@ const OptionSpec kOptions[] = {
     {"fullscreen", Kind::Flag, &Options::fullscreen},
     {"headless", Kind::Flag, &Options::headless},
     {"noerrormsgboxes", Kind::Flag, &Options::noErrorMessageBoxes},
-    {"width", Kind::Int, nullptr, &Options::width},
-    {"height", Kind::Int, nullptr, &Options::height},
+    {"width", Kind::Int, nullptr, &Options::width, nullptr, 1},
+    {"height", Kind::Int, nullptr, &Options::height, nullptr, 1},
     {"startx", Kind::Int, nullptr, &Options::startX},
     {"starty", Kind::Int, nullptr, &Options::startY},
-    {"quitafterframe", Kind::Int, nullptr, &Options::quitAfterFrame},
-    {"adapter", Kind::Int, nullptr, &Options::adapter},
+    {"quitafterframe", Kind::Int, nullptr, &Options::quitAfterFrame, nullptr, 0},
+    {"adapter", Kind::Int, nullptr, &Options::adapter, nullptr, 0},
     {"constantframetime", Kind::Float, nullptr, nullptr, &Options::constantFrameTime},
     {"forcehal", Kind::Ignored},
     {"forceref", Kind::Ignored},
@@ -97,7 +99,7 @@ bool ApplyOption(std::string_view word, Options& options) {
             return true;
         case Kind::Int: {
             int number = 0;
-            if (!ParseNumber(value, number)) {
+            if (!ParseNumber(value, number) || number < spec->minimum) {
                 options.problems.push_back(std::string(word));
                 return true;
             }

@@ -4,6 +4,9 @@
 //   -constantframetime:0.01 -quitafterframe:500 -noerrormsgboxes -headless
 //   -adapter:N and -forcehal/-forceref/-forcepurehwvp/-forcehwvp/-forceswvp
 //   (accepted and ignored: there is one OpenGL device)
+// A value that is missing, not a number or out of range (a width or height
+// below 1, a negative frame count or adapter, a frame time that is not
+// positive) makes the option a problem: it is reported and ignored.
 // Everything else (the game's key=value pairs, screensaver switches) is left
 // in the remaining text, in order, for the game to read.
 #pragma once
@@ -29,7 +32,10 @@ struct Options {
     std::optional<int> adapter;
 
     std::string remaining;              // the command line without the framework's options
-    std::vector<std::string> problems;  // options with missing or bad values
+    std::vector<std::string> problems;  // options with missing, malformed or out-of-range values
+    // Options the program found unknown in the remaining text; reported
+    // together with the problems.
+    std::vector<std::string> unknown;
 };
 
 // Splits a command line (one string, as the program receives it joined).

@@ -1,8 +1,13 @@
 // The test programs' main: every test runs in a fresh folder of its own
 // below the program's working folder, so tests that write files with the
 // same names never meet, also when CTest runs them in parallel.
+// Whatever machine they run on, the tests see no display of its own (a test
+// that needs one starts a private X server and names it) and report every
+// message box headless, as does every program they start (it inherits the
+// environment): no box can wait for a click, on a desktop or in CI.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -33,9 +38,16 @@ private:
     std::filesystem::path m_home;
 };
 
+void LeaveTheMachinesDisplay() {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("ZANDRIFT_MESSAGE_BOXES", "0", 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    LeaveTheMachinesDisplay();
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
         testing::UnitTest::GetInstance()->listeners().Append(new FolderPerTest);

@@ -136,8 +136,15 @@ TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
     const Case cases[] = {
         // A command line that is not valid Lua: both of its runs are reported.
         {{"g_x="}, 0, {"[LUA_ERRSYNTAX]", "scene: InitApp 1", "[LUA_ERRSYNTAX]"}, true},
-        // An unknown option is reported and kept out of the Lua text.
-        {{"-bogus", "g_sTag=1"}, 0, {"unknown", "-bogus", "scene: tag 1"}, true},
+        // An out-of-range value and an unknown option are reported in one
+        // box and kept out of the Lua text.
+        {{"-width:-5", "-bogus", "g_sTag=1"},
+         0,
+         {"[Command line] These command-line options have a missing or bad value and are "
+          "ignored:\n-width:-5\n\n"
+          "These command-line options are unknown and are ignored:\n-bogus\n",
+          "scene: tag 1"},
+         true},
         // The screensaver's run races its own scene, not the start script
         // (which this install folder lacks).
         {{"/s"},

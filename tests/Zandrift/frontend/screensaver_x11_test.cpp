@@ -63,20 +63,17 @@ public:
         }
         fs::create_directories("config/zandrift");
     }
-    ~CProgram() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
+    ~CProgram() { End(); }
 
     void WriteSettings(const std::string& text) { std::ofstream("config/zandrift/settings.ini") << text; }
     std::string Settings() const { return ReadText("config/zandrift/settings.ini"); }
     std::string Log() const { return ReadText("install/zandrift.log"); }
     std::string Output() const { return ReadText("output.txt"); }
 
-    // Starts the program on the display (none: "") with the arguments.
+    // Starts the program on the display (none: "") with the arguments; one
+    // started before and still running is ended first.
     void Start(const std::string& display, const std::vector<std::string>& arguments) {
+        End();
         std::map<std::string, std::string> environment = {
             {"ZANDRIFT_DIR", fs::absolute("install").string()},
             {"XDG_CONFIG_HOME", fs::absolute("config").string()},
@@ -113,6 +110,13 @@ public:
     }
 
 private:
+    void End() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
     pid_t m_pid = 0;
 };
 

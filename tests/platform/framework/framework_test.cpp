@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/messages.h"
+#include "platform/core/stopsignals.h"
 #include "platform/gfx/recording.h"
 #include "platform/input/keycodes.h"
 #include "tests/support/offscreen_video.h"
@@ -296,14 +297,24 @@ TEST(FrameworkLoopTest, DeviceSettingsFollowCommandLineAndHooks) {
     EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
-TEST(FrameworkLoopTest, BadOptionsAreReportedAndBoxesGoHeadless) {
+// Every option ignored is reported in one box: values that are missing, not
+// numbers or out of range, then the options the program found unknown.
+TEST(FrameworkLoopTest, BadOptionsAreReportedInOneBoxAndBoxesGoHeadless) {
     platform::MessageRecorder boxes;
-    Recorder r("-headless -width:wide -quitafterframe:1");
+    Options options = ParseOptions("-headless -width:wide -height:0 -quitafterframe:1");
+    options.unknown = {"-bogus", "/x"};
+    Framework fw;
+    fw.Init(options);
     ASSERT_EQ(boxes.Messages().size(), 1u);
-    EXPECT_NE(boxes.Messages()[0].text.find("-width:wide"), std::string::npos);
+    EXPECT_EQ(boxes.Messages()[0].caption, "Command line");
+    EXPECT_EQ(
+        boxes.Messages()[0].text,
+        "These command-line options have a missing or bad value and are ignored:\n-width:wide\n-height:0"
+        "\n\nThese command-line options are unknown and are ignored:\n-bogus\n/x");
     EXPECT_TRUE(platform::MessagesAreHeadless());
-    EXPECT_EQ(r.Run(), 0);
-    EXPECT_EQ(r.steps.front(), "created 1024x768");
+    EXPECT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
+    EXPECT_EQ(fw.GetDeviceSettings().width, 1024);
+    EXPECT_EQ(fw.GetDeviceSettings().height, 768);
 }
 
 // SDL events reach the message callback as window messages, keys also the
@@ -342,17 +353,40 @@ TEST(FrameworkMessageTest, PushedSdlEventsArriveAsWindowMessages) {
     EXPECT_EQ(r.steps.back(), "destroyed");
 }
 
-// A headless run stopped from outside (Ctrl+C, a screensaver daemon) ends
-// through the close message, so device lost and destroyed still run.
-TEST(FrameworkMessageTest, TerminationSignalEndsTheLoopCleanly) {
-    Recorder r(std::string(kHeadless) + " -quitafterframe:10");
-    r.onMove = [&](int frame) {
-        if (frame == 1) std::raise(SIGTERM);
+// A run stopped from outside (Ctrl+C, a screensaver daemon, a service
+// manager) ends through the close message, so device lost and destroyed
+// still run: from inside a frame, from start-up before the first frame, and
+// when the game keeps the close message from the framework.
+TEST(FrameworkMessageTest, StopSignalsEndTheLoopCleanly) {
+    struct Case {
+        const char* name;
+        int signal;
+        int frame;  // the frame that raises it; 0: before the loop
+        bool keepClose;
+        long long frames;
     };
-    EXPECT_EQ(r.Run(), 0);
-    EXPECT_EQ(r.fw.GetFrameCount(), 1);
-    EXPECT_EQ(r.MessageNumbers(), (std::vector<std::uint32_t>{wm::kClose}));
-    EXPECT_EQ(r.steps.back(), "destroyed");
+    const Case cases[] = {
+        {"SIGTERM in a frame", SIGTERM, 1, false, 1},
+        {"SIGINT in a frame", SIGINT, 2, false, 2},
+        {"SIGTERM during start-up", SIGTERM, 0, false, 0},
+        {"close kept by the game", SIGTERM, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Recorder r(std::string(kHeadless) + " -quitafterframe:10");
+            r.onMove = [&](int frame) {
+                if (frame == c.frame) std::raise(c.signal);
+            };
+            if (c.keepClose) r.onMessage = [](const WindowMessage&, bool* noFurther) { *noFurther = true; };
+            if (c.frame == 0) std::raise(c.signal);
+            EXPECT_EQ(r.Run(), 0);
+            EXPECT_EQ(r.fw.GetFrameCount(), c.frames);
+            EXPECT_EQ(r.MessageNumbers(), (std::vector<std::uint32_t>{wm::kClose}));
+            EXPECT_EQ(r.steps.back(), "destroyed");
+        }
+        platform::ClearStopRequest();
+    }
 }
 
 TEST(FrameworkMessageTest, NoFurtherProcessingKeepsTheFrameworkOut) {

@@ -24,6 +24,8 @@ TEST(Options, FrameworkOptionsAreTakenAndTheRestKeptInOrder) {
     EXPECT_TRUE(options.problems.empty());
 }
 
+// Missing, malformed and out-of-range values are problems; 0 frames (no
+// limit) and a window left of the screen's edge are not.
 TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
     struct Case {
         const char* line;
@@ -36,6 +38,12 @@ TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
         {"-width:800x", "-width:800x", ""},
         {"-constantframetime:-1", "-constantframetime:-1", ""},
         {"-constantframetime:0", "-constantframetime:0", ""},
+        {"-width:-5", "-width:-5", ""},
+        {"-height:0", "-height:0", ""},
+        {"-quitafterframe:-1", "-quitafterframe:-1", ""},
+        {"-adapter:-2", "-adapter:-2", ""},
+        {"-quitafterframe:0", nullptr, ""},
+        {"-startx:-200", nullptr, ""},
         {"/s", nullptr, "/s"},
         {"/p 1234", nullptr, "/p 1234"},
         {"-bogus:1 x=1", nullptr, "-bogus:1 x=1"},
@@ -46,6 +54,10 @@ TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
         if (c.problem) {
             ASSERT_EQ(options.problems.size(), 1u) << c.line;
             EXPECT_EQ(options.problems[0], c.problem);
+            // A refused value is not taken.
+            EXPECT_FALSE(options.width || options.height || options.quitAfterFrame || options.adapter ||
+                         options.constantFrameTime)
+                << c.line;
         } else {
             EXPECT_TRUE(options.problems.empty()) << c.line;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -344,5 +345,32 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
     ClickControl(page, kBack);
     ExpectCleanExit();
 }
+
+// A stop signal while a message box waits for a click (here the command
+// line's, on a server that can draw it): the box closes with its default
+// answer, which the game reports on its output, no box window stays behind,
+// and the game ends as on a close request.
+class StopSignalXvfbTest : public FrontEndXvfbTest, public testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalXvfbTest, ABoxOnScreenClosesAndTheGameEndsCleanly) {
+    m_game = std::make_unique<GameRun>(m_server->Display(), std::vector<std::string>{"-width:-5"},
+                                       std::map<std::string, std::string>{{"ZANDRIFT_MESSAGE_BOXES", "1"}});
+    ASSERT_TRUE(m_driver->WaitForWindow("Command line", kStartSeconds)) << Diagnostics();
+    m_game->Signal(GetParam());
+    const std::optional<int> code = m_game->WaitForExit(kStartSeconds);
+    ASSERT_TRUE(code.has_value()) << "the game did not end\n" << Diagnostics();
+    EXPECT_EQ(*code, 0) << Diagnostics();
+    EXPECT_NE(m_game->Output().find("[Command line] These command-line options have a missing or bad value "
+                                    "and are ignored:\n-width:-5"),
+              std::string::npos)
+        << Diagnostics();
+    EXPECT_NE(m_game->Log().find("Exit code 0x0."), std::string::npos) << Diagnostics();
+    EXPECT_FALSE(m_driver->WaitForWindow("Command line", 1)) << "the box stayed on the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalXvfbTest, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
 
 }  // namespace

@@ -80,7 +80,8 @@ void Pause() {
 
 }  // namespace
 
-GameRun::GameRun(const std::string& displayName, const std::vector<std::string>& arguments) {
+GameRun::GameRun(const std::string& displayName, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& variables) {
     const fs::path install = fs::absolute("install");
     MakeInstallFolder(install);
     SSpawnOptions options;
@@ -88,6 +89,8 @@ GameRun::GameRun(const std::string& displayName, const std::vector<std::string>&
                          {"ZANDRIFT_DIR", install.string()},
                          {"ZANDRIFT_LIST_CONTROLS", "1"},
                          {"SDL_VIDEODRIVER", "x11"}};
+    for (const auto& [name, value] : variables)
+        options.variables[name] = value;
     AddNoLeakCheck(options.variables);
     options.removed = {"WAYLAND_DISPLAY"};
     options.outputFile = "game.out";
@@ -107,6 +110,10 @@ void GameRun::Stop() {
     kill(m_pid, SIGKILL);
     int status = 0;
     waitpid(m_pid, &status, 0);
+}
+
+void GameRun::Signal(int signal) {
+    if (IsRunning()) kill(m_pid, signal);
 }
 
 bool GameRun::IsRunning() {

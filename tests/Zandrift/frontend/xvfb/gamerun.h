@@ -36,8 +36,10 @@ public:
 
     // Makes the install folder "install" in the current folder (the staged
     // data, the scripts copied so the settings file the game writes stays
-    // here) and starts the game there with `arguments`.
-    GameRun(const std::string& displayName, const std::vector<std::string>& arguments = {});
+    // here) and starts the game there with `arguments`, and `variables` on
+    // top of its usual environment.
+    GameRun(const std::string& displayName, const std::vector<std::string>& arguments = {},
+            const std::map<std::string, std::string>& variables = {});
     ~GameRun();  // Stop()
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
@@ -46,6 +48,8 @@ public:
     // Closes a game still running (SIGTERM arrives as a close message; a
     // game that does not end is killed): later waits return at once.
     void Stop();
+    // Sends the signal to a game still running.
+    void Signal(int signal);
     // The next layout of page `kind` (any page: kAnyPage) printed after the ones read so far
     // (other pages' layouts are passed over), laid out for width x height
     // when those are given. Nullopt when none comes within `seconds` or the

@@ -29,11 +29,14 @@ Display* AsDisplay(void* display) {
     return static_cast<Display*>(display);
 }
 
+// The window's name as its WM_NAME holds it, in whatever encoding the
+// program chose (SDL's message boxes use UTF-8, which XFetchName does not
+// return): the titles looked for here are ASCII, the same bytes in each.
 bool HasTitle(Display* display, ::Window window, std::string_view title) {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name) return false;
-    const bool same = title == name;
-    XFree(name);
+    XTextProperty name{};
+    if (!XGetWMName(display, window, &name) || !name.value) return false;
+    const bool same = title == std::string_view(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
     return same;
 }
 
@@ -80,6 +83,7 @@ void Driver::Sync() const {
 bool Driver::WaitForWindow(std::string_view title, double seconds) {
     Display* display = AsDisplay(m_display);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    m_window = 0;  // a window found before may be gone
     while (std::chrono::steady_clock::now() < deadline) {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
