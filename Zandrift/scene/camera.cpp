@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Neural/diagnostics.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "platform/framework/sound.h"
@@ -208,6 +209,13 @@ void CCamera::SetPhysicObjectAndJoints(CPhysicObject* object, dJointID linearMot
         object->EnableRender(0);
     }
     SetTransform(m_Matrix);
+}
+
+void CCamera::ForgetObject(const CPhysicObject* object) {
+    if (!object || object != m_pCameraObject) return;
+    m_Matrix = GetTransform();
+    m_pCameraObject = nullptr;
+    DebugTrace("The camera's physic object is deleted; the camera goes on without a body.\n");
 }
 
 void CCamera::SetTransform(const math::Matrix& matrix) {
