@@ -393,8 +393,9 @@ void CCamera::UpdateFollow() {
     }
     if (const std::optional<math::Vec3> way = Direction(t - c)) position -= *way * (f[7] * spread + f[8]);
 
+    // Kept above a terrain; a track without one has no ground to keep above.
     CDirtBike& track = m_pApp->m_DirtBike;
-    if (track.IsCreated())
+    if (track.HasTerrain())
         position.z = std::max(position.z, track.GetHeight(m_Matrix[3][0], m_Matrix[3][1]) + m_fManual[3]);
 
     const math::Vec3 eye = c * (1 - f[10]) + position * f[10];
