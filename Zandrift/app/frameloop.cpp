@@ -151,7 +151,9 @@ int CZandrift::FrameMove(float elapsed) {
     } else {
         m_fAccumulator += m_bSlowMotion ? dt / 10.0 : static_cast<double>(dt);
     }
-    while (m_fAccumulator >= kStepTime - kStepTolerance)
+    // A step that asks to quit is the frame's last (fast motion would
+    // otherwise run its remaining steps past the end).
+    while (!m_bQuit && m_fAccumulator >= kStepTime - kStepTolerance)
         Step(1);
 
     m_WayPoints.UpdateArrow();

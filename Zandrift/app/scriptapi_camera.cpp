@@ -65,13 +65,14 @@ int CameraSetMode(lua_State* L) {
     return NoResult(L);
 }
 
-// Eye x, y, z, target x, y, z. An eye below the ground is raised onto it.
+// Eye x, y, z, target x, y, z. An eye below the terrain is raised onto it;
+// without a terrain the eye stays where it is given.
 int CameraSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 6);
     math::Vec3 eye{ArgFloat(L, 1), ArgFloat(L, 2), ArgFloat(L, 3)};
     const math::Vec3 at{ArgFloat(L, 4), ArgFloat(L, 5), ArgFloat(L, 6)};
     CDirtBike& track = app->m_DirtBike;
-    if (track.IsCreated()) eye.z = std::max(eye.z, track.GetHeight(eye.x, eye.y));
+    if (track.HasTerrain()) eye.z = std::max(eye.z, track.GetHeight(eye.x, eye.y));
     app->m_Camera.LookFrom(eye, at);
     return NoResult(L);
 }

@@ -21,14 +21,14 @@ using odeext::JointKind;
 namespace {
 
 // Binds a new object to the frame (the frame holds one object: one it held
-// before is deleted) and lists it; its table index.
+// before is deleted, and the camera or a bike that held it lets go of it)
+// and lists it; its table index.
 int AttachNewObject(CZandrift* app, CMesh* mesh, SMeshFrame* frame, int shapeType, std::uint32_t flags) {
     auto* object = new CPhysicObject;
     object->Init(app, mesh, frame, shapeType, flags);
     if (frame) {
         if (CPhysicObject* old = frame->physicObject) {
             DebugTrace("Frame %s already had a physic object; it is replaced.\n", frame->name.c_str());
-            old->m_pFrame = nullptr;
             app->DeletePhysicObject(old);
         }
         frame->physicObject = object;

@@ -517,24 +517,35 @@ int CZandrift::AddMesh(CMesh* mesh) {
 
 void CZandrift::DeleteMesh(CMesh* mesh) {
     if (!mesh) return;
-    mesh->InvalidateDeviceObjects();
-    delete mesh;
     // The mesh's physic objects go with it: left behind they would stay in
     // the physics space as invisible colliders.
     for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
         CPhysicObject* object = m_pPhysicObject[i];
-        if (!object || object->m_pMesh != mesh) continue;
-        m_pPhysicObject[i] = nullptr;
-        delete object;
+        if (object && object->m_pMesh == mesh) DeletePhysicObject(object);
     }
-    // The arrow is moved every frame: a deleted one is no arrow any more.
-    if (m_WayPoints.m_pArrowMesh == mesh) m_WayPoints.m_pArrowMesh = nullptr;
+    ReleaseMeshHolders(*mesh);
+    mesh->InvalidateDeviceObjects();
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {
         if (m_pMesh[i] != mesh) continue;
         m_pMesh[i] = nullptr;
         break;
     }
+    delete mesh;
     UpdateRenderLists();
+}
+
+void CZandrift::ReleaseMeshHolders(const CMesh& mesh) {
+    for (int i = 0; i < m_pBike.GetSize(); ++i)
+        if (m_pBike[i]) m_pBike[i]->ForgetMesh(&mesh);
+    // The arrow is moved every frame: a deleted one is no arrow any more.
+    if (m_WayPoints.m_pArrowMesh == &mesh) m_WayPoints.m_pArrowMesh = nullptr;
+    for (const std::unique_ptr<SPhysicFrame>& frame : mesh.frames) {
+        m_ObstacleList.RemoveOwner(frame.get());
+        // A mesh riding one of the frames (a rider on its bike) stays where it is.
+        for (int i = 0; i < m_pMesh.GetSize(); ++i)
+            if (m_pMesh[i] && m_pMesh[i]->m_pAttachment == &frame->combined)
+                m_pMesh[i]->m_pAttachment = nullptr;
+    }
 }
 
 int CZandrift::AddPhysicObject(CPhysicObject* object) {
@@ -547,6 +558,13 @@ int CZandrift::AddPhysicObject(CPhysicObject* object) {
 }
 
 void CZandrift::DeletePhysicObject(CPhysicObject* object) {
+    if (!object) return;
+    // Whatever holds the object lets go of it first.
+    if (object->m_pFrame && object->m_pFrame->physicObject == object)
+        object->m_pFrame->physicObject = nullptr;
+    m_Camera.ForgetObject(object);
+    for (int i = 0; i < m_pBike.GetSize(); ++i)
+        if (m_pBike[i]) m_pBike[i]->ForgetObject(object);
     for (int i = 0; i < m_pPhysicObject.GetSize(); ++i) {
         if (m_pPhysicObject[i] != object) continue;
         m_pPhysicObject[i] = nullptr;

@@ -184,8 +184,13 @@ public:
     // no such mesh or the load fails.
     int CloneMesh(const CMesh* mesh);
     int AddMesh(CMesh* mesh);
+    // Deletes the mesh with its physic objects; whatever held them (the
+    // camera, bikes, the arrow, obstacles, a mesh riding one of its frames)
+    // lets go first.
     void DeleteMesh(CMesh* mesh);
     int AddPhysicObject(CPhysicObject* object);
+    // Deletes the object after its frame, the camera and the bikes let go
+    // of it.
     void DeletePhysicObject(CPhysicObject* object) override;
     // The frame objects of every mesh, then the body and geom of every
     // listed object not created yet.
@@ -504,6 +509,8 @@ public:
 private:
     // What DestroyScene releases, done whether or not the scene was initialised.
     void ReleaseScene(int closeLua);
+    // Everything that names the mesh or its frames lets go of them.
+    void ReleaseMeshHolders(const CMesh& mesh);
     void BuildTrackPage();
     void SelectTrackPreset();
     void BuildDetailsPage();

@@ -2,6 +2,7 @@
 // state changes, respawn, checkpoints, obstacles and texts.
 #include "Zandrift/bikes/bike.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -318,6 +319,39 @@ const char* CBike::MissingPart() const {
     if (!m_pRiderMesh || !m_pRiderFrame) return "rider mesh";
     if (m_nAngularMotor < 0 || m_nWheelLock < 0) return "rider joints";
     return nullptr;
+}
+
+namespace {
+
+// Removes the object from a list that ends at its first null entry.
+template <std::size_t N>
+void RemoveFromList(std::array<CPhysicObject*, N>& list, const CPhysicObject* object) {
+    const auto end = std::remove(list.begin(), list.end(), object);
+    std::fill(end, list.end(), nullptr);
+}
+
+}  // namespace
+
+void CBike::ForgetObject(const CPhysicObject* object) {
+    if (!object) return;
+    for (CPhysicObject** held : {&m_pBikeObject, &m_pHeadObject, &m_pRiderObject})
+        if (*held == object) *held = nullptr;
+    for (CPhysicObject*& target : m_pCameraTarget)
+        if (target == object) target = nullptr;
+    RemoveFromList(m_pContactNoControl, object);
+    RemoveFromList(m_pControlNoCollision, object);
+}
+
+void CBike::ForgetMesh(const CMesh* mesh) {
+    if (!mesh) return;
+    if (m_pBikeMesh == mesh) {
+        m_pBikeMesh = nullptr;
+        m_pBikeFrame = nullptr;
+    }
+    if (m_pRiderMesh == mesh) {
+        m_pRiderMesh = nullptr;
+        m_pRiderFrame = nullptr;
+    }
 }
 
 // ---- State record and angles ------------------------------------------------------------

@@ -171,6 +171,11 @@ public:
     // The first part a step needs that the script has not given; null when
     // the bike is complete.
     const char* MissingPart() const;
+    // The object or mesh is about to be deleted: the bike lets go of it
+    // (an object leaves its lists, which close up behind it). A bike that
+    // loses a part it needs is no longer updated (see MissingPart).
+    void ForgetObject(const CPhysicObject* object);
+    void ForgetMesh(const CMesh* mesh);
 
 private:
     int RingIndex() const;

@@ -62,6 +62,12 @@ void CObstacleList::Add(const math::Vec3& position, float speed, float radius, c
     (speed > kSlowSpeed ? m_Fast : m_Slow).push_back({position, radius, owner});
 }
 
+void CObstacleList::RemoveOwner(const void* owner) {
+    if (!owner) return;
+    for (std::vector<SObstacle>* list : {&m_First, &m_Slow, &m_Fast})
+        std::erase_if(*list, [owner](const SObstacle& o) { return o.m_pOwner == owner; });
+}
+
 std::vector<SObstacleHit> CObstacleList::QueryNear(const math::Vec3& point) const {
     return Near(m_Slow, point);
 }

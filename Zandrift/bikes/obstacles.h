@@ -44,6 +44,9 @@ public:
     void AddToFirst(const math::Vec3& position, float radius, const void* owner);
     // The speed only chooses the list.
     void Add(const math::Vec3& position, float speed, float radius, const void* owner);
+    // Drops every obstacle of the owner (one that is going away) from all
+    // lists; a null owner drops nothing.
+    void RemoveOwner(const void* owner);
 
     // Every slow obstacle (fixed ones and slow bikes), nearest to the point
     // first.

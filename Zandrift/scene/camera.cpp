@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Neural/diagnostics.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "platform/framework/sound.h"
@@ -210,6 +211,13 @@ void CCamera::SetPhysicObjectAndJoints(CPhysicObject* object, dJointID linearMot
     SetTransform(m_Matrix);
 }
 
+void CCamera::ForgetObject(const CPhysicObject* object) {
+    if (!object || object != m_pCameraObject) return;
+    m_Matrix = GetTransform();
+    m_pCameraObject = nullptr;
+    DebugTrace("The camera's physic object is deleted; the camera goes on without a body.\n");
+}
+
 void CCamera::SetTransform(const math::Matrix& matrix) {
     m_Matrix = matrix;
     if (!m_pCameraObject) return;
@@ -385,8 +393,9 @@ void CCamera::UpdateFollow() {
     }
     if (const std::optional<math::Vec3> way = Direction(t - c)) position -= *way * (f[7] * spread + f[8]);
 
+    // Kept above a terrain; a track without one has no ground to keep above.
     CDirtBike& track = m_pApp->m_DirtBike;
-    if (track.IsCreated())
+    if (track.HasTerrain())
         position.z = std::max(position.z, track.GetHeight(m_Matrix[3][0], m_Matrix[3][1]) + m_fManual[3]);
 
     const math::Vec3 eye = c * (1 - f[10]) + position * f[10];

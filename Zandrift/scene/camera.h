@@ -74,6 +74,10 @@ public:
     // Ties the camera to a body and its two motors and moves the body to
     // the camera.
     void SetPhysicObjectAndJoints(CPhysicObject* object, dJointID linearMotor, dJointID angularMotor);
+    // The object is about to be deleted: a camera riding it lets go, keeps
+    // the view the body gave it and goes on without a body (its modes then
+    // place the view directly).
+    void ForgetObject(const CPhysicObject* object);
     // The camera transform; the body, when there is one, jumps there
     // without a velocity.
     void SetTransform(const math::Matrix& matrix);

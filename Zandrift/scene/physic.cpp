@@ -208,7 +208,10 @@ int CPhysic::AddObject(CPhysicObject* object) {
 
 void CPhysic::RemoveObject(CPhysicObject* object) {
     for (int i = 0; i < m_Objects.GetSize(); ++i) {
-        if (m_Objects[i] == object) m_Objects[i] = nullptr;
+        CPhysicObject*& slot = m_Objects[i];
+        if (slot == object) slot = nullptr;
+        // A partner of the last step must not outlive the object.
+        if (slot && slot->m_pContactPartner == object) slot->m_pContactPartner = nullptr;
     }
 }
 

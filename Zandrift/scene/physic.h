@@ -86,6 +86,7 @@ public:
 
     // Lists an object in the first free slot; returns that slot's index.
     int AddObject(CPhysicObject* object);
+    // Unlists the object; no listed object keeps it as its contact partner.
     void RemoveObject(CPhysicObject* object);
     int GetObjectCount() const { return m_Objects.GetSize(); }
     CPhysicObject* GetObject(int index) const { return m_Objects[index]; }

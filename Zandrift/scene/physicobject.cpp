@@ -595,6 +595,9 @@ void CPhysicObject::Destroy() {
     m_bCreated = 0;
     ReleaseGeom();
     m_pRenderMesh.reset();
+    // The body stays in the world (joints may still name it) until the world
+    // goes, but nothing may find this object through it any more.
+    if (m_Body && dBodyGetData(m_Body) == this) dBodySetData(m_Body, nullptr);
     if (CPhysic* world = World()) world->RemoveObject(this);
 }
 

@@ -176,6 +176,35 @@ TEST_F(AppTest, ExitClosesTheWindowAndAFullScreenStartTogglesOnce) {
     EXPECT_EQ(Count("UpdateScene"), 2);
 }
 
+// The step whose script calls Exit is the last: neither the frame's other
+// fast-motion steps nor those of a long frame run after it, and the next
+// frame closes the window.
+TEST_F(AppTest, ExitStopsTheFramesStepsAtOnce) {
+    StartCounting(
+        "function UpdateScene(dt) n.UpdateScene = n.UpdateScene + 1 "
+        "if n.UpdateScene == 3 then zd.Exit() end end\n");
+    const struct {
+        const char* name;
+        int fast;
+        float frame;
+    } cases[] = {{"fast motion of 50 steps", 1, 0.01f}, {"a long frame of 20 steps", 0, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lua("n.UpdateScene = 0 g_vTime = 0");
+        app.m_bQuit = 0;
+        app.m_fAccumulator = 0;
+        app.m_bFastMotion = c.fast;
+        app.m_nFastMotionSteps = 49;
+        const int closes = app.GetFramework().m_nCloseRequests;
+        EXPECT_EQ(app.FrameMove(c.frame), 0);
+        EXPECT_EQ(Count("UpdateScene"), 3);
+        EXPECT_NEAR(Global("g_vTime"), 0.03, 1e-9);
+        EXPECT_EQ(app.FrameMove(c.frame), gfx::kFail);
+        EXPECT_EQ(Count("UpdateScene"), 3);
+        EXPECT_EQ(app.GetFramework().m_nCloseRequests, closes + 1);
+    }
+}
+
 // ---- Progress jobs ------------------------------------------------------------------------------
 
 struct JobLog {

@@ -142,12 +142,21 @@ TEST_F(CameraTest, CameraSetTransformLooksFromTheEyeRaisedOntoTheGround) {
     ExpectNear(Row(Camera().m_Matrix, 2), {0, -1, 0}, 1e-5, "looks along +y");
     ExpectNear(Row(Camera().m_Matrix, 1), {0, 0, 1}, 1e-5, "upright");
 
-    Lua("zd.DirtBikeCreate(1)");
-    const float ground = app.m_DirtBike.GetHeight(100, -1000);
-    Lua("zd.CameraSetTransform(100, -1000, -300, 100, 0, -300)");
-    EXPECT_FLOAT_EQ(Camera().m_Matrix[3][2], ground);
-    Lua("zd.CameraSetTransform(100, -1000, 400, 100, 0, -300)");
-    EXPECT_FLOAT_EQ(Camera().m_Matrix[3][2], 400);  // above the ground it stays
+    // Only a terrain raises the eye: a track without one has no ground.
+    const struct {
+        const char* track;
+        bool raised;
+    } cases[] = {{"zd.DirtBikeCreate(1)", false}, {"zd.TerrainCreateFlat()", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track);
+        Lua(c.track);
+        const float ground = app.m_DirtBike.GetHeight(100, -1000);
+        const std::string below = std::to_string(ground - 300);
+        Lua("zd.CameraSetTransform(100, -1000, " + below + ", 100, 0, -300)");
+        EXPECT_NEAR(Camera().m_Matrix[3][2], c.raised ? ground : ground - 300, 1e-3);
+        Lua("zd.CameraSetTransform(100, -1000, " + std::to_string(ground + 400) + ", 100, 0, -300)");
+        EXPECT_NEAR(Camera().m_Matrix[3][2], ground + 400, 1e-3);  // above the ground it stays
+    }
 
     // Straight above the target there is no look-at: the camera holds.
     const math::Matrix before = Camera().m_Matrix;
@@ -351,12 +360,19 @@ TEST_F(FollowTest, ATargetInViewIsLookedPastWithASideSwingAHiddenOneNot) {
     EXPECT_NEAR(Camera().m_Matrix[3][2], 0, 1e-2);
 }
 
-TEST_F(FollowTest, TheBodyFollowsAMovingTargetAndStaysAboveTheGroundClearance) {
-    Lua("zd.DirtBikeCreate(1)");
+// The target rides 100 above the ground. Over a terrain the body is held up
+// at the clearance M4 (150); a track without a terrain has no ground to keep
+// it above, so it rides level with the target.
+class FollowGroundTest : public FollowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FollowGroundTest, TheBodyFollowsAMovingTargetAndStaysAboveTheGroundClearance) {
+    const bool terrain = GetParam();
+    Lua(terrain ? "zd.TerrainCreateFlat()" : "zd.DirtBikeCreate(1)");
+    ASSERT_EQ(app.m_DirtBike.HasTerrain(), terrain);
     const float ground = app.m_DirtBike.GetHeight(0, 0);
     for (CPhysicObject* object : bike.m_pCameraTarget)
-        object->SetTransform(math::MatrixTranslation(Row(object->m_World, 3) + math::Vec3{0, 0, ground}), 1,
-                             1, 1, 1);
+        object->SetTransform(
+            math::MatrixTranslation(Row(object->m_World, 3) + math::Vec3{0, 0, ground + 100}), 1, 1, 1, 1);
     MakeCameraBody({0, 0, 300});
     Camera().SetTransform(math::MatrixTranslation(0, 700, 300));
     Lua("zd.CameraSetManualParameters(1, 1, 1, 150, 0.1, 0, 0.1, 0)");
@@ -376,14 +392,24 @@ TEST_F(FollowTest, TheBodyFollowsAMovingTargetAndStaysAboveTheGroundClearance) {
     const math::Vec3 camera = Row(body->m_World, 3);
     EXPECT_NEAR(camera.x, 0, 5);
     EXPECT_NEAR(camera.y, target.y - 300, 30);  // F1 behind, a little late
-    EXPECT_NEAR(camera.z, ground + 150, 10);    // held up at the clearance
-    EXPECT_GT(LookDirection().y, 0.8f);         // looking ahead and down at the target
-    EXPECT_LT(LookDirection().z, 0);
+    if (terrain) {
+        EXPECT_NEAR(camera.z, ground + 150, 10);  // held up at the clearance
+        EXPECT_GT(LookDirection().y, 0.8f);       // looking ahead and down at the target
+        EXPECT_LT(LookDirection().z, 0);
+    } else {
+        EXPECT_NEAR(camera.z, target.z, 10);
+        EXPECT_GT(LookDirection().y, 0.99f);  // looking straight ahead
+    }
     // The body moves with the target's velocity.
     float velocity[3];
     body->GetVelocity(velocity, 5);
     EXPECT_NEAR(velocity[1], 500, 25);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ground, FollowGroundTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FlatTerrain" : "TrackWithoutTerrain");
+                         });
 
 TEST_F(FollowTest, TowerAndLookAheadModesLookAtTheTarget) {
     // The tower looks from where it stands at the middle of the two objects.

@@ -86,6 +86,19 @@ TEST_F(MergeTest, TwoBoxesBecomeOneBodyAtTheirCentreOfMass) {
     ExpectMatrixNear(b_->GetMatrix(), worldB, 1e-3f);
 }
 
+// The shared body names its first object; it names none once that object
+// is destroyed, and another merged object's end changes nothing.
+TEST_F(MergeTest, TheSharedBodyNamesItsOwnerOnlyWhileTheOwnerLives) {
+    MakePair();
+    ASSERT_TRUE(Merge({a_, b_}));
+    const dBodyID shared = a_->m_Body;
+    b_->Destroy();
+    EXPECT_EQ(dBodyGetData(shared), a_);
+    EXPECT_EQ(a_->m_Body, shared);
+    a_->Destroy();
+    EXPECT_EQ(dBodyGetData(shared), nullptr);
+}
+
 TEST_F(MergeTest, MergedBodyFallsAndLandsAsOne) {
     MakePair();
     Ground();

@@ -287,6 +287,26 @@ TEST_F(WorldTest, ObjectTableReusesFreedSlotsAndJointGroupsAreGuarded) {
     physic_.EmptyJointGroup(8);  // nothing happens
 }
 
+// A destroyed object's body stays in the world with the joints that name
+// it, but neither the body nor a contact partner of the last step leads
+// back to the freed object.
+TEST_F(WorldTest, ADestroyedObjectCannotBeReachedThroughItsBodyOrItsContactPartner) {
+    CPhysicObject* a = Box({0, 0, 0});
+    CPhysicObject* b = Box({0, 0, 15});  // overlapping a
+    Steps(2);
+    ASSERT_EQ(a->m_pContactPartner, b);
+    dJointID ball = dJointCreateBall(physic_.GetWorld(), nullptr);
+    dJointAttach(ball, a->m_Body, b->m_Body);
+    ASSERT_EQ(dBodyGetData(b->m_Body), b);
+    const dBodyID body = b->m_Body;
+    b->Destroy();
+    EXPECT_EQ(a->m_pContactPartner, nullptr);
+    EXPECT_EQ(dBodyGetData(body), nullptr);
+    EXPECT_EQ(dJointGetBody(ball, 1), body);
+    Steps(10);
+    EXPECT_TRUE(std::isfinite(BodyPosition(a).z));
+}
+
 TEST_F(WorldTest, DestroyingTheWorldFirstLeavesObjectsSafeAndTheNextSceneWorks) {
     CPhysicObject* box = Box({0, 0, 0});
     physic_.Destroy();
