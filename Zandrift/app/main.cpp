@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     // The framework reports these with the options whose values it refused.
     start.commandLine = RemoveUnknownOptions(saver.rest, &options.unknown);
     const bool headless = ApplyHeadlessDefaults(options);
+    // The scenes learn that there is no window to go back to menus in.
+    if (headless) start.commandLine.insert(0, "g_bHeadless=1 ");
 
     framework::Framework framework;
     const CScreenSaverConnection connection(framework);
@@ -138,13 +140,14 @@ int main(int argc, char** argv) {
 
     AppInit(g_Zandrift, start);
     const int exitCode = RunGame(framework);
+    const bool failed = exitCode != 0 || g_Zandrift.m_nExitStatus != 0;
     DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
-    std::printf("zandrift: %s; log in %s/zandrift.log\n", exitCode == 0 ? "done" : "failed",
+    std::printf("zandrift: %s; log in %s/zandrift.log\n", failed ? "failed" : "done",
                 platform::CurrentFolder().c_str());
     std::fputs(raceSummary.c_str(), stdout);
 
     AppShutdown(g_Zandrift);
     g_Zandrift.SetFramework(nullptr);
     // A failure code of the framework must not wrap to 0 in the 8-bit exit status.
-    return exitCode == 0 ? 0 : 1;
+    return failed ? 1 : 0;
 }

@@ -78,8 +78,12 @@ int WrappedChannel(float value) {
 
 // ---- Program control and logging ---------------------------------------------------------
 
+// [status]: ends the program after this frame; a status other than 0 (a
+// scene that cannot run) makes the program's exit status 1.
 int Exit(lua_State* L) {
-    CheckArgs(L, 0)->m_bQuit = 1;
+    CZandrift* app = CheckArgs(L, 0, 1);
+    app->m_bQuit = 1;
+    if (lua_gettop(L) >= 1 && ArgInt(L, 1) != 0) app->m_nExitStatus = 1;
     return NoResult(L);
 }
 

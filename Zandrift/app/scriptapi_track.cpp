@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <optional>
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/scriptapi.h"
@@ -31,11 +32,16 @@ int DirtBikeEnableClose(lua_State* L) {
     return NoResult(L);
 }
 
+// Answers 1 when the track loaded. The file is read and checked before the
+// track is created anew: a missing or refused file is reported and leaves
+// the track that was loaded before as it was, and answers 0, so that the
+// scene does not race on nothing.
 int TerrainCreateDB(lua_State* L) {
     CZandrift* app = CheckArgs(L, 1);
     const char* fileName = luaL_checkstring(L, 1);
-    CreateTrack(app, CDirtBike::kKindGates).Serialize(fileName, 0, 1);
-    return NoResult(L);
+    const std::optional<SCheckedTrackFile> file = CDirtBike::CheckTrackFile(fileName);
+    if (!file) return PushNumber(L, 0);
+    return PushNumber(L, CreateTrack(app, CDirtBike::kKindGates).LoadCheckedFile(*file, 1));
 }
 
 int TerrainCreateFlat(lua_State* L) {

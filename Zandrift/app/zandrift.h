@@ -428,6 +428,8 @@ public:
     int m_nFullScreen = 0;
     int m_nPaddle = 0;
     int m_bQuit = 0;
+    // 1 once a script ended the program as failed (zd.Exit with a status).
+    int m_nExitStatus = 0;
     int m_nTrackRenderMode = 0;
     void SetTrackRenderMode(int mode) { m_nTrackRenderMode = ((mode % 3) + 3) % 3; }
     int GetTrackRenderMode() const { return m_nTrackRenderMode; }

@@ -228,6 +228,7 @@ void CDirtBike::Create(CZandrift* app, int trackKind) {
     m_TrackFileName.clear();
     m_ShortName.clear();
     m_SideFilePath.clear();
+    m_SideFileKey = {};
     m_LastLoadedName.clear();
     m_pSkyMesh = nullptr;
     Reset();

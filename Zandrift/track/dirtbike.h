@@ -18,11 +18,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Zandrift/scene/physicobject.h"
 #include "Zandrift/track/terrainpair.h"
+#include "Zandrift/track/trackfile.h"
 #include "Zandrift/track/trackid.h"
 #include "Zandrift/track/waypoint.h"
 #include "platform/gfx/device.h"
@@ -97,6 +99,17 @@ static_assert(sizeof(STrackVertex) == 28);
 struct SSceneGroup {
     CMesh* m_pMesh = nullptr;
     std::vector<math::Matrix> m_Matrices;
+};
+
+// A track file read whole and checked, before any track is touched: what a
+// load applies to a track.
+struct SCheckedTrackFile {
+    std::string name;
+    bool binary = false;
+    // The binary file's record; of a text track only the gates.
+    trackfile::TrackFileRecord record;
+    // The key the track's side file must carry.
+    trackfile::SideFileKey sideKey;
 };
 
 // Number of samples of a gate height profile.
@@ -283,8 +296,15 @@ public:
     gfx::Result SaveTextureImage(const std::string& fileName, gfx::Texture* texture);
 
     // ---- Track files -------------------------------------------------------------------
-    // Loads (save 0) or writes (save non-zero) the binary track file.
+    // Loads (save 0) or writes (save non-zero) the binary track file. A
+    // load is CheckTrackFile, then LoadCheckedFile when the file passed.
     int Serialize(const std::string& fileName, int save, int loadGraphics);
+    // Reads a track file (binary or text form) and checks all of it without
+    // touching any track; a missing or refused file is reported (box and
+    // log) and answers nullopt.
+    static std::optional<SCheckedTrackFile> CheckTrackFile(const std::string& fileName);
+    // Resets the track, applies the checked file and builds; answers 1.
+    int LoadCheckedFile(const SCheckedTrackFile& file, int loadGraphics);
     // Appends the terrain names to the track file bytes (when given) and the
     // side-file body to `sideFile`; the caller writes them atomically.
     void WriteTerrainData(std::string* trackFile, std::string& sideFile);
@@ -396,6 +416,8 @@ public:
     std::string m_ShortName;
     std::string m_SideFilePath;
     std::string m_LastLoadedName;
+    // The key of the track file the side file is written for.
+    trackfile::SideFileKey m_SideFileKey;
 
     // Resource names.
     std::string m_SkyMeshName;

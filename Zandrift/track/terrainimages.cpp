@@ -15,6 +15,7 @@
 #include "Zandrift/track/dirtbike.h"
 #include "Zandrift/track/heightcode.h"
 #include "Zandrift/track/trackcolor.h"
+#include "Zandrift/track/trackfile.h"
 #include "platform/gfx/color.h"
 #include "platform/gfx/resample.h"
 #include "platform/gfx/softtarget.h"
@@ -36,19 +37,6 @@ constexpr int kTrackVertexColorOffset = 24;
 float GreyOf(std::uint32_t argb) {
     const int sum = gfx::RedOf(argb) + gfx::GreenOf(argb) + gfx::BlueOf(argb);
     return static_cast<float>(sum) / 255.0f / 3.0f;
-}
-
-// Edge of the square image the ribbon is drawn into: 0.85 N, N or 1.7 N by
-// the image size mode; any other mode draws at N.
-int ImageEdge(int imageSizeMode, int gridSize) {
-    switch (imageSizeMode) {
-        case 0:
-            return std::max(1, static_cast<int>(static_cast<float>(gridSize) * 0.85f));
-        case 2:
-            return static_cast<int>(static_cast<float>(gridSize) * 1.7f);
-        default:
-            return gridSize;
-    }
 }
 
 template <class Fn>
@@ -89,7 +77,7 @@ gfx::Image ReadSlot(gfx::Device* device, const gfx::TexturePtr& texture, int gri
 void CDirtBike::RenderTerrainImage(gfx::TexturePtr* slot, gfx::Image* pixels, int draw) {
     const float s = m_fTerrainSide;
     const int n = m_nGridSize;
-    const int edge = ImageEdge(m_nImageSizeMode, n);
+    const int edge = trackfile::TerrainImageEdge(m_nImageSizeMode, n);
     gfx::Image target(edge, edge);
     gfx::SoftTarget soft(target);
 

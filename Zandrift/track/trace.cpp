@@ -15,6 +15,7 @@
 #include "Zandrift/track/dirtbike.h"
 #include "Zandrift/track/heightcode.h"
 #include "Zandrift/track/trackcolor.h"
+#include "Zandrift/track/trackfile.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/color.h"
 #include "platform/gfx/texturefile.h"
@@ -34,12 +35,6 @@ constexpr int kSectionTriangles = 6;
 // terrain mode 2.
 constexpr float kColorImageMargin = 300;
 constexpr float kTerrainModeTwoShoulder = 300;
-// Arc length per turn step along the centre line.
-constexpr float kTurnStepLength = 200;
-// pi as the trace has always used it.
-constexpr float kTracePi = 3.1415927f;
-// More turn steps than this are not a course (and would overflow an int).
-constexpr float kMaxTurnSteps = 1 << 20;
 // Border the course keeps to the terrain's edge when the square is enlarged.
 constexpr float kEnlargeBorder = 300;
 // Spacing of resampled waypoints.
@@ -249,10 +244,8 @@ void CDirtBike::AddGateSegment(SGate& gate) {
     SGate* const flushGate = selected || m_nBuildMode == 4 ? &gate : nullptr;
 
     if (gate.m_nProfileKind == SGate::kTurn) {
-        const float total = -(static_cast<float>(gate.m_nHeight) * kTracePi) / 180.0f;
-        const float radius = static_cast<float>(gate.m_nLength) + m_fCurrentWidth / 2;
-        const float steps = std::trunc(radius * std::fabs(total) / kTurnStepLength) + 1;
-        const int n = std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0f, kMaxTurnSteps)) : 1;
+        const float total = trackfile::TurnRadians(gate.m_nHeight);
+        const int n = trackfile::TurnSteps(gate.m_nHeight, gate.m_nLength, m_fCurrentWidth);
         const float nf = static_cast<float>(n);
         const float angle = total / nf;
         const float widthStep = (static_cast<float>(gate.m_nWidth) - m_fCurrentWidth) / nf;

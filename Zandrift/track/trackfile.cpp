@@ -8,21 +8,28 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "Zandrift/track/trackid.h"
 #include "platform/core/text.h"
 
 namespace trackfile {
 namespace {
 
 constexpr std::string_view kMagic("tra\0", 4);
+// Starts the key of the track file at the end of a side file.
+constexpr std::string_view kSideKeyMagic("zdk1", 4);
 constexpr std::size_t kMatrixBytes = 16 * 4;
 
-// Thrown inside the readers; caught where the file name is known.
+// Thrown inside the readers; caught where the file name is known. A file
+// whose bytes are sound but whose course is out of bounds is not a valid
+// track; any other refusal is damage.
 struct Refusal {
     std::string reason;
+    bool invalidCourse = false;
 };
 
 std::string DamagedMessage(std::string_view name, std::string_view reason) {
@@ -127,6 +134,9 @@ public:
     static void Require(const std::string& problem) {
         if (!problem.empty()) throw Refusal{problem};
     }
+    static void RequireValidCourse(const std::string& problem) {
+        if (!problem.empty()) throw Refusal{problem, true};
+    }
 
 private:
     std::string_view m_Bytes;
@@ -218,7 +228,7 @@ GateRecord ReadGate(Reader& reader, int version, std::size_t index) {
         gate.kind = 20;
         gate.height /= 2;
     }
-    Reader::Require(CheckGate(gate, index));
+    Reader::RequireValidCourse(CheckGate(gate, index));
     return gate;
 }
 
@@ -395,7 +405,130 @@ std::string CheckGate(const GateRecord& gate, std::size_t index) {
     }
     if (gate.width <= 0)
         return "the width " + std::to_string(gate.width) + " of " + which + " is not positive";
+    const bool turn = gate.kind == kMinProfileKind;
+    const std::int32_t heightLimit = turn ? kMaxTurnDegrees : kMaxGateExtent;
+    const struct {
+        const char* what;
+        std::int32_t value, low, high;
+    } fields[] = {
+        {"width", gate.width, 1, kMaxGateExtent},
+        {"length", gate.length, -kMaxGateExtent, kMaxGateExtent},
+        {turn ? "turn in degrees" : "height", gate.height, -heightLimit, heightLimit},
+        {"rise", gate.rise, -kMaxGateExtent, kMaxGateExtent},
+        {"shoulder", gate.shoulder, -kMaxGateExtent, kMaxGateExtent},
+    };
+    for (const auto& field : fields) {
+        if (field.value >= field.low && field.value <= field.high) continue;
+        return "the " + std::string(field.what) + " " + std::to_string(field.value) + " of " + which +
+               " is outside " + std::to_string(field.low) + ".." + std::to_string(field.high);
+    }
     return {};
+}
+
+float TurnRadians(std::int32_t degrees) {
+    // pi as the trace has always used it.
+    constexpr float kTracePi = 3.1415927f;
+    return -(static_cast<float>(degrees) * kTracePi) / 180.0f;
+}
+
+int TurnSteps(std::int32_t degrees, std::int32_t length, float width) {
+    constexpr float kStepLength = 200;
+    // More steps than this are not a course (and would overflow an int).
+    constexpr float kMostSteps = 1 << 20;
+    const float radius = static_cast<float>(length) + width / 2;
+    const float steps = std::trunc(radius * std::fabs(TurnRadians(degrees)) / kStepLength) + 1;
+    return std::isfinite(steps) ? static_cast<int>(std::clamp(steps, 1.0f, kMostSteps)) : 1;
+}
+
+int TerrainImageEdge(int imageSizeMode, int gridSize) {
+    switch (imageSizeMode) {
+        case 0:
+            return std::max(1, static_cast<int>(static_cast<float>(gridSize) * 0.85f));
+        case 2:
+            return static_cast<int>(static_cast<float>(gridSize) * 1.7f);
+        default:
+            return gridSize;
+    }
+}
+
+namespace {
+
+// The work of gate i of a course: its trace steps, and the area its ribbon
+// covers in world units (an upper bound).
+CourseWork GateWork(const std::vector<GateRecord>& gates, std::size_t i) {
+    // Every cross-section reaches at most this far beyond the road and its
+    // shoulder: the colour image widens the road by 300 on each side, and
+    // terrain mode 2 gives every shoulder at least 300.
+    constexpr double kSectionMargin = 600;
+    constexpr std::int64_t kProfileSteps = 27;
+    // The trace enters a gate at the width and shoulder the gate before left
+    // it and changes them steadily to the gate's own.
+    const GateRecord& gate = gates[i];
+    const GateRecord& before = gates[i == 0 ? 0 : i - 1];
+    const double width = std::max(gate.width, before.width);
+    const double shoulder = std::max(std::abs(gate.shoulder), std::abs(before.shoulder));
+    const double band = width + 2 * (shoulder + kSectionMargin);
+    if (gate.kind != kMinProfileKind) return {kProfileSteps, band * std::abs(gate.length)};
+    // A turn sweeps the band about a pivot at the inner radius plus half the
+    // road: the band times the arc of its middle, plus the fan of its outer
+    // half (which also bounds a band reaching past the pivot).
+    const double narrow = std::min(gate.width, before.width);
+    const double radius = std::max(std::abs(gate.length + narrow / 2), std::abs(gate.length + width / 2));
+    const double angle = std::abs(static_cast<double>(TurnRadians(gate.height)));
+    return {TurnSteps(gate.height, gate.length, static_cast<float>(before.width)),
+            band * (radius + band / 2) * angle};
+}
+
+// The area of one image pixel in world units.
+double PixelArea(const CourseTerrain& terrain) {
+    const double edge = TerrainImageEdge(terrain.imageSizeMode, terrain.gridSize);
+    const double pixel = static_cast<double>(terrain.terrainSide) / edge;
+    return pixel * pixel;
+}
+
+}  // namespace
+
+CourseWork EstimateCourseWork(const std::vector<GateRecord>& gates, const CourseTerrain& terrain) {
+    CourseWork total;
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        const CourseWork gate = GateWork(gates, i);
+        total.steps += gate.steps;
+        total.pixels += gate.pixels;
+    }
+    total.pixels /= PixelArea(terrain);
+    return total;
+}
+
+double RibbonPixelBudget(const CourseTerrain& terrain) {
+    const double edge = TerrainImageEdge(terrain.imageSizeMode, terrain.gridSize);
+    return std::max(kMaxRibbonCover * edge * edge, kMinRibbonPixels);
+}
+
+std::string CheckCourse(const std::vector<GateRecord>& gates, const CourseTerrain& terrain) {
+    const double pixelArea = PixelArea(terrain);
+    const double budget = RibbonPixelBudget(terrain);
+    CourseWork total;
+    for (std::size_t i = 0; i < gates.size(); ++i) {
+        const CourseWork gate = GateWork(gates, i);
+        total.steps += gate.steps;
+        total.pixels += gate.pixels / pixelArea;
+        const std::string which = "gate " + std::to_string(i + 1);
+        if (total.steps > kMaxCourseSteps) {
+            return "the course takes more than " + std::to_string(kMaxCourseSteps) + " steps to trace by " +
+                   which;
+        }
+        // Not "greater than": a side so small that a pixel's area is 0 gives
+        // no number at all.
+        if (!(total.pixels <= budget)) {
+            return "the road up to " + which + " covers more than " +
+                   std::to_string(static_cast<std::int64_t>(budget)) + " pixels of the terrain image";
+        }
+    }
+    return {};
+}
+
+std::string InvalidTrackMessage(std::string_view name, std::string_view reason) {
+    return "File " + std::string(name) + " is not a valid track: " + std::string(reason) + ".\n";
 }
 
 std::optional<std::string> ReadString(std::string_view bytes, std::size_t& used, std::string* reason) {
@@ -463,9 +596,15 @@ TrackFileResult ReadTrackFile(std::string_view bytes, std::string_view name) {
             return result;
         }
         ReadBody(reader, result.record);
+        const TrackFileRecord& record = result.record;
+        if (record.kind == 1) {
+            Reader::RequireValidCourse(
+                CheckCourse(record.gates, {record.gridSize, record.terrainSide, record.imageSizeMode}));
+        }
     } catch (const Refusal& refusal) {
         result.record = TrackFileRecord{};
-        result.error = DamagedMessage(name, refusal.reason);
+        result.error = refusal.invalidCourse ? InvalidTrackMessage(name, refusal.reason)
+                                             : DamagedMessage(name, refusal.reason);
         return result;
     }
     result.status = ReadStatus::Ok;
@@ -485,13 +624,23 @@ bool WriteTrackFile(const TrackFileRecord& record, std::string_view name, std::s
     return true;
 }
 
-std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, std::string_view name,
-                                        std::string* error) {
+SideFileKey SideFileKeyOf(std::string_view trackFileBytes) {
+    return {static_cast<std::uint32_t>(trackFileBytes.size()),
+            ComputeCRC32(trackFileBytes.data(), trackFileBytes.size())};
+}
+
+std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, const SideFileKey& key,
+                                        std::string_view name, std::string* error) {
     try {
         Reader::Require(CheckGridSize(gridSize));
         Reader reader(bytes);
         TerrainData data = ReadTerrainBody(reader, gridSize);
+        if (reader.Left() == 0) throw Refusal{"it does not name the track it was made for"};
+        if (reader.Take(kSideKeyMagic.size(), "track key") != kSideKeyMagic)
+            throw Refusal{"it holds more than its terrain data"};
+        const SideFileKey stored{reader.UInt32("track key"), reader.UInt32("track key")};
         if (reader.Left() != 0) throw Refusal{"it holds more than its terrain data"};
+        if (stored != key) throw Refusal{"it was made for another track"};
         return data;
     } catch (const Refusal& refusal) {
         if (error) *error = DamagedMessage(name, refusal.reason);
@@ -499,11 +648,14 @@ std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, st
     }
 }
 
-bool WriteSideFile(const TerrainData& data, int gridSize, std::string_view name, std::string& bytes,
-                   std::string* error) {
+bool WriteSideFile(const TerrainData& data, int gridSize, const SideFileKey& key, std::string_view name,
+                   std::string& bytes, std::string* error) {
     Writer writer;
     WriteTerrainBody(writer, data);
-    if (!ReadSideFile(writer.Result(), gridSize, name, error)) return false;
+    writer.Bytes(kSideKeyMagic);
+    writer.UInt32(key.trackLength);
+    writer.UInt32(key.trackChecksum);
+    if (!ReadSideFile(writer.Result(), gridSize, key, name, error)) return false;
     bytes = std::move(writer.Result());
     return true;
 }

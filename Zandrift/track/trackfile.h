@@ -45,6 +45,28 @@ inline constexpr int kMaxStringLength = 259;
 inline constexpr int kMinProfileKind = -1;
 inline constexpr int kMaxProfileKind = 29;
 
+// What one gate may hold. The default terrain square is 51200 units on a
+// side: a single gate longer, wider, higher or with wider shoulders than
+// the whole square is not part of a course (and its ribbon would cover the
+// terrain images many times over at every step). A turn gate turns at most
+// four full turns; more only lays the road over itself again.
+inline constexpr std::int32_t kMaxGateExtent = 51200;
+inline constexpr std::int32_t kMaxTurnDegrees = 4 * 360;
+
+// What a whole course may take to build. The trace walks a turn in steps of
+// 200 units of centre line and a profile gate in 27 steps; every step draws
+// six triangles into each of the nine smeared passes of the height image
+// (and of the colour image with graphics). The shipped courses take about a
+// thousand steps, and their road covers a third of the image (as estimated
+// by EstimateCourseWork) on any grid. A road that paints the whole image
+// over twice is no course, and drawing it would cost more than everything
+// else a build of that grid does; 2^15 steps are some 30 km of road. Small
+// images (grids of 16 to 128) may always take 2^16 pixels, which cost next
+// to nothing.
+inline constexpr std::int64_t kMaxCourseSteps = std::int64_t{1} << 15;
+inline constexpr double kMaxRibbonCover = 2;
+inline constexpr double kMinRibbonPixels = double{1 << 16};
+
 // A terrain cell as stored: float height, int16 shadow height, two bytes of
 // flags; kept as raw bytes here.
 inline constexpr int kCellBytes = 8;
@@ -166,12 +188,29 @@ TrackFileResult ReadTrackFile(std::string_view bytes, std::string_view name);
 bool WriteTrackFile(const TrackFileRecord& record, std::string_view name, std::string& bytes,
                     std::string* error = nullptr);
 
-// The side file of a track with grid size N: exactly three image blobs and
-// two grids of N x N cells.
-std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, std::string_view name,
-                                        std::string* error);
-bool WriteSideFile(const TerrainData& data, int gridSize, std::string_view name, std::string& bytes,
-                   std::string* error = nullptr);
+// What ties a side file to the track file it was made for: the length and
+// CRC-32 of the track file's bytes. A side file made for other bytes (of
+// another track, or of this track before it was changed) does not belong.
+struct SideFileKey {
+    std::uint32_t trackLength = 0;
+    std::uint32_t trackChecksum = 0;
+
+    bool operator==(const SideFileKey&) const = default;
+};
+SideFileKey SideFileKeyOf(std::string_view trackFileBytes);
+// The bytes the key takes at the end of a side file.
+inline constexpr std::size_t kSideFileKeyBytes = 12;
+
+// The side file of a track with grid size N: exactly three image blobs, two
+// grids of N x N cells and the key of the track file ("zdk1", then the
+// length and the checksum). A side file that ends after the cells (made
+// before side files carried a key) or whose key differs from `key` is
+// refused like a damaged one: it is a cache, and the track makes its
+// terrain data again.
+std::optional<TerrainData> ReadSideFile(std::string_view bytes, int gridSize, const SideFileKey& key,
+                                        std::string_view name, std::string* error);
+bool WriteSideFile(const TerrainData& data, int gridSize, const SideFileKey& key, std::string_view name,
+                   std::string& bytes, std::string* error = nullptr);
 
 // Single fields at the start of `bytes`, for code that reads a file field by
 // field. Each answers the value and sets `used` to the bytes it took, or
@@ -197,10 +236,11 @@ void WriteTerrainNames(const TrackFileRecord& record, std::string& out);
 // The text form. With the header (a first line starting with '*' and holding
 // at least five '*'), lines are "kind+1,length*10,height,width*10" with the
 // height * 10 unless the gate is a turn gate; without it,
-// "kind+1,length,height,width,ignored". The list ends at the end of the text,
-// at a line starting with '*' or at the first line that does not parse. A
-// text without gates, with a short header or with a gate out of bounds is
-// refused.
+// "kind+1,length,height,width,ignored"; blank lines are skipped. The list
+// ends at the end of the text or at a line starting with '*'. A text without
+// gates, with a short header, with a line that holds no gate (the message
+// gives its number, counted from 1), with a gate out of bounds or a course
+// beyond CheckCourse (on the text form's 512 grid of side 51200) is refused.
 struct TextTrackResult {
     bool ok = false;
     std::vector<GateRecord> gates;
@@ -216,5 +256,48 @@ std::string FormatTextTrack(const std::vector<GateRecord>& gates);
 // when the value is acceptable, else the reason (without the file name).
 std::string CheckGridSize(std::int64_t gridSize);
 std::string CheckGate(const GateRecord& gate, std::size_t index);
+
+// The terrain square and images a course is built into.
+struct CourseTerrain {
+    int gridSize = 512;
+    float terrainSide = 51200;
+    int imageSizeMode = 0;
+};
+
+// The work of building a course, from its gates alone: the steps of its
+// trace, and the pixels its ribbon covers in one pass over one terrain image
+// (an upper bound: pixels outside the image, and the closing segment back to
+// the start, which the image's edges clip to a few images' worth, are not
+// counted apart). The gates must have passed CheckGate.
+struct CourseWork {
+    std::int64_t steps = 0;
+    double pixels = 0;
+};
+CourseWork EstimateCourseWork(const std::vector<GateRecord>& gates, const CourseTerrain& terrain);
+// The pixels the ribbon may cover in one pass: kMaxRibbonCover images, and
+// at least kMinRibbonPixels.
+double RibbonPixelBudget(const CourseTerrain& terrain);
+
+// Checks the work of building a course as a whole before anything is
+// built: at most kMaxCourseSteps steps and RibbonPixelBudget pixels. The
+// reason names the gate where the course goes past a bound. The gates must
+// have passed CheckGate.
+std::string CheckCourse(const std::vector<GateRecord>& gates, const CourseTerrain& terrain);
+
+// "File <name> is not a valid track: <reason>.\n", the message of a course
+// that is refused.
+std::string InvalidTrackMessage(std::string_view name, std::string_view reason);
+
+// The turn of a turn gate of `degrees` (positive to the right) in radians
+// as the trace turns (negative to the right), and the number of steps the
+// trace takes for it when it enters the gate at road width `width`: one per
+// 200 units of centre line at the inner radius `length` plus half the
+// width, at least one.
+float TurnRadians(std::int32_t degrees);
+int TurnSteps(std::int32_t degrees, std::int32_t length, float width);
+
+// Edge of the square image a course's ribbon is drawn into: 0.85 N, N or
+// 1.7 N by the image size mode; any other mode draws at N.
+int TerrainImageEdge(int imageSizeMode, int gridSize);
 
 }  // namespace trackfile

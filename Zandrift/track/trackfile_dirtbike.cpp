@@ -1,9 +1,11 @@
 // The track's loading and saving on top of the plain track-file formats.
 //
-// A load reads and checks the whole file (and the side file) before it
-// touches the track: a missing, damaged or too old file leaves the track
-// that was loaded before exactly as it was and answers 0. Only a file that
-// passed is applied: the track is reset, filled from the record and built.
+// A load reads and checks the whole file before it touches the track: a
+// missing, damaged, too old or out-of-bounds file leaves the track that was
+// loaded before exactly as it was and answers 0. Only a file that passed is
+// applied: the track is reset, filled from the record and built. The side
+// file is a cache tied to the bytes of its track file: one that is missing,
+// damaged or made for other bytes is logged and made again by the build.
 // Saves write both files through a temporary file and a rename.
 #include <algorithm>
 #include <cstring>
@@ -211,20 +213,26 @@ int ApplyTerrain(CDirtBike& bike, const TrackFileRecord& record, const std::opti
     return 0;
 }
 
-// The side file of a track of version 18 on, when it exists and matches
-// the track file. A damaged or stale side file is only a cache: the build
-// makes the terrain data again and rewrites it.
-std::optional<TerrainData> ReadSide(const std::string& path, int gridSize) {
+// The side file's terrain data when it is sound and was made for the track
+// file with this key; otherwise the reason is logged and nullopt answered.
+std::optional<TerrainData> SideDataOf(std::string_view bytes, int gridSize, const trackfile::SideFileKey& key,
+                                      const std::string& path) {
+    std::string error;
+    std::optional<TerrainData> data = trackfile::ReadSideFile(bytes, gridSize, key, path, &error);
+    if (data) error = CheckImageBlobs(*data, path);
+    if (error.empty()) return data;
+    DebugTrace("%sIts terrain data is made again.\n", error.c_str());
+    return std::nullopt;
+}
+
+// The side file of a track of version 18 on, when it exists and belongs to
+// the track file. A damaged, stale or foreign side file is only a cache: the
+// build makes the terrain data again and rewrites it.
+std::optional<TerrainData> ReadSide(const std::string& path, int gridSize,
+                                    const trackfile::SideFileKey& key) {
     std::string bytes;
     if (path.empty() || !platform::ReadFileBytes(path, bytes)) return std::nullopt;
-    std::string error;
-    std::optional<TerrainData> data = trackfile::ReadSideFile(bytes, gridSize, path, &error);
-    if (data) error = CheckImageBlobs(*data, path);
-    if (!error.empty()) {
-        DebugTrace("%s", error.c_str());
-        return std::nullopt;
-    }
-    return data;
+    return SideDataOf(bytes, gridSize, key, path);
 }
 
 SGate GateFromRecord(const GateRecord& record) {
@@ -252,14 +260,15 @@ void SetGates(CDirtBike& bike, const std::vector<GateRecord>& gates) {
 }
 
 // What every load does once its file has passed: a reset track with the
-// file's name and the load-graphics flag.
-void BeginLoad(CDirtBike& bike, const std::string& name, int loadGraphics) {
+// file's name, the key its side file must carry and the load-graphics flag.
+void BeginLoad(CDirtBike& bike, const SCheckedTrackFile& file, int loadGraphics) {
     bike.Reset();
     bike.m_bLoadGraphics = loadGraphics;
-    if (loadGraphics) bike.m_LastLoadedName = name;
-    bike.m_TrackFileName = name;
-    bike.m_ShortName = ShortNameOf(name);
-    bike.m_SideFilePath = SidePathOf(name);
+    if (loadGraphics) bike.m_LastLoadedName = file.name;
+    bike.m_TrackFileName = file.name;
+    bike.m_ShortName = ShortNameOf(file.name);
+    bike.m_SideFilePath = SidePathOf(file.name);
+    bike.m_SideFileKey = file.sideKey;
 }
 
 void ApplyRecord(CDirtBike& bike, const TrackFileRecord& record, const std::optional<TerrainData>& side) {
@@ -281,34 +290,37 @@ void ApplyRecord(CDirtBike& bike, const TrackFileRecord& record, const std::opti
     if (record.startTransform) bike.m_StartTransform = *record.startTransform;
 }
 
-int LoadBinary(CDirtBike& bike, const std::string& name, const std::string& bytes, int loadGraphics) {
-    const trackfile::TrackFileResult result = trackfile::ReadTrackFile(bytes, name);
+// The record of a binary track file once it has passed every check; the
+// refusal is shown.
+std::optional<TrackFileRecord> CheckBinary(const std::string& name, std::string_view bytes) {
+    trackfile::TrackFileResult result = trackfile::ReadTrackFile(bytes, name);
     if (result.status == trackfile::ReadStatus::TooOld) {
         platform::ShowMessage("Error", kTooOld);
-        return 0;
+        return std::nullopt;
     }
     if (result.status != trackfile::ReadStatus::Ok) {
         ShowError(result.error);
-        return 0;
+        return std::nullopt;
     }
-    const TrackFileRecord& record = result.record;
-    if (record.inlineTerrain) {
-        const std::string problem = CheckImageBlobs(*record.inlineTerrain, name);
+    if (result.record.inlineTerrain) {
+        const std::string problem = CheckImageBlobs(*result.record.inlineTerrain, name);
         if (!problem.empty()) {
             ShowError(problem);
-            return 0;
+            return std::nullopt;
         }
     }
-    if (record.version <= trackfile::kWarnVersion) platform::ShowMessage("Warning", kTooOld);
+    if (result.record.version <= trackfile::kWarnVersion) platform::ShowMessage("Warning", kTooOld);
+    return std::move(result.record);
+}
 
-    BeginLoad(bike, name, loadGraphics);
+void ApplyBinary(CDirtBike& bike, const TrackFileRecord& record) {
     const std::optional<TerrainData> side =
-        record.inlineTerrain ? std::nullopt : ReadSide(bike.m_SideFilePath, record.gridSize);
+        record.inlineTerrain ? std::nullopt
+                             : ReadSide(bike.m_SideFilePath, record.gridSize, bike.m_SideFileKey);
     ApplyRecord(bike, record, side);
     bike.m_nShadowMode = 2;
     bike.Build();
     bike.CompareCheckHeights(record.checkHeights);
-    return 1;
 }
 
 // The gates of a text track with the text form's fixed settings, built.
@@ -382,6 +394,7 @@ int Save(CDirtBike& bike, const std::string& name) {
         ShowError(error);
         return 0;
     }
+    bike.m_SideFileKey = trackfile::SideFileKeyOf(trackBytes);
     // Without complete terrain data no side file is written: the next load
     // makes the terrain from the images and writes it then.
     std::string sideBytes;
@@ -395,17 +408,39 @@ int Save(CDirtBike& bike, const std::string& name) {
 int CDirtBike::Serialize(const std::string& fileName, int save, int loadGraphics) {
     DebugTrace("CDirtBike Serialize\n");
     if (save) return Save(*this, fileName);
-    const std::string name = loadGraphics && fileName.empty() ? m_LastLoadedName : fileName;
+    const std::optional<SCheckedTrackFile> file =
+        CheckTrackFile(loadGraphics && fileName.empty() ? m_LastLoadedName : fileName);
+    return file ? LoadCheckedFile(*file, loadGraphics) : 0;
+}
+
+std::optional<SCheckedTrackFile> CDirtBike::CheckTrackFile(const std::string& fileName) {
     std::string bytes;
-    if (!platform::ReadFileBytes(name, bytes)) {
-        ShowTrackFileNotFound(name, kSerializeLine);
-        return 0;
+    if (!platform::ReadFileBytes(fileName, bytes)) {
+        ShowTrackFileNotFound(fileName, kSerializeLine);
+        return std::nullopt;
     }
-    if (trackfile::IsBinaryTrackFile(bytes)) return LoadBinary(*this, name, bytes, loadGraphics);
-    const std::optional<std::vector<GateRecord>> gates = ParseText(name, bytes);
-    if (!gates) return 0;
-    BeginLoad(*this, name, loadGraphics);
-    ApplyText(*this, *gates);
+    SCheckedTrackFile file;
+    file.name = fileName;
+    file.sideKey = trackfile::SideFileKeyOf(bytes);
+    file.binary = trackfile::IsBinaryTrackFile(bytes);
+    if (file.binary) {
+        std::optional<TrackFileRecord> record = CheckBinary(fileName, bytes);
+        if (!record) return std::nullopt;
+        file.record = std::move(*record);
+        return file;
+    }
+    std::optional<std::vector<GateRecord>> gates = ParseText(fileName, bytes);
+    if (!gates) return std::nullopt;
+    file.record.gates = std::move(*gates);
+    return file;
+}
+
+int CDirtBike::LoadCheckedFile(const SCheckedTrackFile& file, int loadGraphics) {
+    BeginLoad(*this, file, loadGraphics);
+    if (file.binary)
+        ApplyBinary(*this, file.record);
+    else
+        ApplyText(*this, file.record.gates);
     return 1;
 }
 
@@ -446,10 +481,7 @@ int CDirtBike::ReadTerrainData(int version, std::FILE* trackFile, std::FILE* sid
     if (!record.inlineTerrain && sideFile) {
         side = ReadFromStream(sideFile, [&](std::string_view bytes, std::size_t& taken) {
             taken = bytes.size();
-            std::optional<TerrainData> data =
-                trackfile::ReadSideFile(bytes, m_nGridSize, m_SideFilePath, &error);
-            if (data && !CheckImageBlobs(*data, m_SideFilePath).empty()) data.reset();
-            return data;
+            return SideDataOf(bytes, m_nGridSize, m_SideFileKey, m_SideFilePath);
         });
     }
     m_bTerrainDataPresent = ApplyTerrain(*this, record, side);
@@ -466,7 +498,7 @@ void CDirtBike::WriteTerrainData(std::string* trackFile, std::string& sideFile) 
                            BlobFromTexture(*this, m_pGroundTexture), BytesFromCells(m_TrackCells),
                            BytesFromCells(m_PerimeterCells)};
     std::string error;
-    if (!trackfile::WriteSideFile(data, m_nGridSize, m_SideFilePath, sideFile, &error)) {
+    if (!trackfile::WriteSideFile(data, m_nGridSize, m_SideFileKey, m_SideFilePath, sideFile, &error)) {
         DebugTrace("No side file for %s: %s", m_TrackFileName.c_str(), error.c_str());
         sideFile.clear();
     }

@@ -70,8 +70,32 @@ GateRecord MakeGate(const std::array<std::int32_t, 4>& n, bool scaled) {
 
 TextTrackResult Refuse(std::string_view name, std::string_view reason) {
     TextTrackResult result;
-    result.error = "File " + std::string(name) + " is not a valid track: " + std::string(reason) + ".\n";
+    result.error = InvalidTrackMessage(name, reason);
     return result;
+}
+
+// The start of a line as the message quotes it: printable ASCII, other
+// bytes as '?', cut after a few dozen characters.
+std::string Quote(std::string_view line) {
+    constexpr std::size_t kShown = 40;
+    std::string text;
+    for (const char c : line.substr(0, kShown))
+        text.push_back(c >= ' ' && c <= '~' ? c : '?');
+    if (line.size() > kShown) text += "...";
+    return "\"" + text + "\"";
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The number of line breaks in `text`; CR LF counts as one.
+int CountLineBreaks(std::string_view text) {
+    int breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+    }
+    return breaks;
 }
 
 // Skips the header; nullopt when the first line starts a header that holds
@@ -101,15 +125,24 @@ TextTrackResult ParseTextTrack(std::string_view text, std::string_view name) {
         std::size_t end = pos;
         while (end < text.size() && !IsLineBreak(text[end]))
             ++end;
-        const auto numbers = ParseGateLine(text.substr(pos, end - pos));
-        if (!numbers) break;
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = NextLine(text, end);
+        if (IsBlank(line)) continue;
+        // A line that holds no gate would cut the course short: the whole
+        // file is refused rather than raced as a shorter course.
+        const auto numbers = ParseGateLine(line);
+        if (!numbers) {
+            const int number = CountLineBreaks(text.substr(0, end)) + 1;
+            return Refuse(name, "line " + std::to_string(number) + " " + Quote(line) + " is not a gate");
+        }
         const GateRecord gate = MakeGate(*numbers, header);
         const std::string problem = CheckGate(gate, result.gates.size());
         if (!problem.empty()) return Refuse(name, problem);
         result.gates.push_back(gate);
-        pos = NextLine(text, end);
     }
     if (result.gates.empty()) return Refuse(name, "it holds no gate");
+    const std::string problem = CheckCourse(result.gates, CourseTerrain{});
+    if (!problem.empty()) return Refuse(name, problem);
     result.ok = true;
     return result;
 }

@@ -70,9 +70,13 @@ end
 function InitApp()
 end
 
+-- True once the race is set up; false when its track cannot be loaded.
 function InitScene()
 	SetUpWorld()
-	CreateTrack()
+	if not CreateTrack() then
+		LeaveWithoutTrack()
+		return false
+	end
 
 	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
 	zd.BikeAIHelperCreate()
@@ -83,6 +87,7 @@ function InitScene()
 	-- The camera follows the first rider, or the player when there is one.
 	if g_bPlayer == 1 then CreatePlayer() end
 	CreateCamera()
+	return true
 end
 
 function UpdateScene(dt)

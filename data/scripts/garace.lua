@@ -73,7 +73,7 @@ end
 local RaceInitScene, RaceUpdateScene = InitScene, UpdateScene
 
 function InitScene()
-	RaceInitScene()
+	if not RaceInitScene() then return end
 	g_bGAStarted = 0
 	if FileExists(AI_FILE) then
 		StartGA()

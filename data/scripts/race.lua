@@ -19,7 +19,10 @@ end
 
 function InitScene()
 	SetUpWorld()
-	CreateTrack()
+	if not CreateTrack() then
+		LeaveWithoutTrack()
+		return
+	end
 
 	local bikeEntry = Bikes[g_nBike] or Bikes[1]
 	local riderEntry = Bikers[g_nBiker] or Bikers[1]

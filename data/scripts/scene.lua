@@ -3,14 +3,27 @@
 -- projection and the physics world's properties, and the camera that rides a
 -- ball of the physics world and follows the followed bike.
 
--- The track named by g_pszTrackFilename, or the flat terrain for "".
+-- The track named by g_pszTrackFilename, or the flat terrain for "". False
+-- when the track cannot be loaded (a box said why): there is nothing to
+-- race on then.
 function CreateTrack()
 	if g_pszTrackFilename == "" then
 		zd.TerrainCreateFlat()
-	else
-		zd.TerrainCreateDB(g_pszTrackFilename)
+	elseif zd.TerrainCreateDB(g_pszTrackFilename) ~= 1 then
+		return false
 	end
 	zd.MeshEnableRenderAsArrow(zd.MeshCreate("models/arrow/arrow.x"), 1)
+	return true
+end
+
+-- Leaves a race whose track cannot be loaded: with a window the menus come
+-- back; without one (g_bHeadless) the program ends as failed.
+function LeaveWithoutTrack()
+	if g_bHeadless == 1 then
+		zd.Exit(1)
+	else
+		zd.Recreate("scripts/zandrift.lua")
+	end
 end
 
 -- The light, the projection, and the physics world: gravity in cm/s^2,

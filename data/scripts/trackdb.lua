@@ -43,3 +43,8 @@ dofile("scripts/airace.lua")
 
 -- airace.lua races this many riders.
 NUM_COMPUTER_RIDERS = g_nNumBikes
+
+-- The screensaver has no menus to go back to: without a track it ends.
+function LeaveWithoutTrack()
+	zd.Exit(1)
+end

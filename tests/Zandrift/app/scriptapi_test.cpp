@@ -36,7 +36,7 @@ TEST_F(AppTest, ArgumentCountsAcrossTheFamilies) {
         {"zd.Srand()", 0},
         {"zd.Srand(5, 6)", 1},
         {"zd.MusicPlay(1, 2, 3)", 0},
-        {"zd.Exit(1)", 1},
+        {"zd.Exit(1, 2)", 1},
         {"zd.ForAllFiles('x*', print, 1, 2, 3)", 0},
         {"zd.BikeSetControlJoints(1, 2, 3)", 1},  // the count is right; bike 1 is not in the table
         {"zd.MeshForAllObjects(-1, print, 1, 2)", 0},

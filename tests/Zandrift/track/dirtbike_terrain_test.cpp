@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Neural/diagnostics.h"
 #include "Zandrift/track/terrain.h"
 #include "ode-ext/terrain.h"
 #include "trackfixture.h"
@@ -133,6 +134,50 @@ TEST_F(TrackTerrainTest, ABinaryTrackWithoutSideFileQueuesLightingThenTheSideFil
     EXPECT_TRUE(Bytes(Track().m_PerimeterCells) == perimeter);
     EXPECT_EQ(Track().m_TrackHeights, heights);
     ExpectGeomMatchesPair();
+}
+
+// Two shipped tracks have side files of the same size: the other track's,
+// or one made before side files named their track, is not used but made
+// again, and the remade one is used from then on.
+TEST_F(TrackTerrainTest, AnotherTracksSideFileOfTheRightSizeIsMadeAgain) {
+    CopyShipped("long");
+    CopyShipped("short");
+    Track().m_nShadowMode = 2;
+    ASSERT_EQ(Track().Serialize("tracks/short.tra", 0, 1), 1);
+    RunJobs();
+    std::string own;
+    ASSERT_TRUE(platform::ReadFileBytes("tracks/short.dat", own));
+    const std::string shortCells = Bytes(Track().m_TrackCells);
+    ASSERT_EQ(Track().Serialize("tracks/long.tra", 0, 1), 1);
+    RunJobs();
+    std::string longSide;
+    ASSERT_TRUE(platform::ReadFileBytes("tracks/long.dat", longSide));
+    ASSERT_EQ(longSide.size(), own.size());
+
+    const std::string withoutKey = own.substr(0, own.size() - trackfile::kSideFileKeyBytes);
+    OpenLogFile("side.log");
+    for (const std::string& stale : {longSide, withoutKey}) {
+        ASSERT_TRUE(platform::WriteFileAtomic("tracks/short.dat", stale));
+        ASSERT_EQ(Track().Serialize("tracks/short.tra", 0, 1), 1);
+        EXPECT_EQ(Track().m_bTerrainDataPresent, 0);
+        RunJobs();
+        std::string remade;
+        ASSERT_TRUE(platform::ReadFileBytes("tracks/short.dat", remade));
+        EXPECT_TRUE(remade == own);
+        ASSERT_EQ(Track().Serialize("tracks/short.tra", 0, 1), 1);
+        EXPECT_EQ(Track().m_bTerrainDataPresent, 1);
+        EXPECT_TRUE(Bytes(Track().m_TrackCells) == shortCells);
+    }
+    CloseLogFile();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFileBytes("side.log", log));
+    for (const char* reason :
+         {"it was made for another track", "it does not name the track it was made for"}) {
+        EXPECT_NE(log.find("File tracks/short.dat is damaged: " + std::string(reason) +
+                           ".\nIts terrain data is made again."),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(TrackTerrainTest, WithoutGraphicsTheTerrainIsBuiltButNoDeviceObjectOrJobIsMade) {

@@ -542,3 +542,74 @@ TEST(LoadLayerImages, StoresTheGreyOfEachTexelBottomRowFirstAndZeroWithoutAnImag
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels the flushed triangles cover seen from above, summed (overlaps
+// count each time, as the rasteriser draws them).
+double DrawnPixels(const std::vector<Flush>& flushes, double pixelArea) {
+    double area = 0;
+    for (const Flush& flush : flushes) {
+        for (std::size_t i = 0; i + 2 < flush.indices.size(); i += 3) {
+            const math::Vec3& a = flush.vertices[flush.indices[i]].m_Position;
+            const math::Vec3& b = flush.vertices[flush.indices[i + 1]].m_Position;
+            const math::Vec3& c = flush.vertices[flush.indices[i + 2]].m_Position;
+            const double cross = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                                 (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+            area += std::abs(cross) / 2;
+        }
+    }
+    return area / pixelArea;
+}
+
+// What the track files let through is bounded by the estimate the load
+// checks: the trace takes exactly the estimated steps, and its ribbon covers
+// no more pixels than estimated, in every image and terrain mode. So no
+// course that loads makes a build draw more than the bounds allow.
+TEST_F(TraceTest, TheEstimatedWorkOfACourseBoundsWhatTheTraceDraws) {
+    using trackfile::GateRecord;
+    struct Case {
+        const char* what;
+        std::vector<GateRecord> gates;
+    };
+    const Case cases[] = {
+        {"oval with shoulders",
+         {{0, 5000, 0, 2400, 0, 600},
+          {-1, 1500, 180, 2400, 0, 600},
+          {0, 5000, 0, 2400, 0, 600},
+          {-1, 1500, 180, 2400, 0, 600}}},
+        {"road reaching past the pivot", {{-1, 0, 270, 20000, 0, 3000}}},
+        {"turn about a pivot inside the road", {{-1, -3000, -90, 2400}}},
+        {"widening in a turn",
+         {{0, 1000, 0, 2400}, {-1, 2000, 120, 12000, 0, 1000}, {0, 3000, 0, 2400, 300, 0}}},
+        {"four full turns", {{-1, 800, 1440, 2400, 0, 600}}},
+        {"backwards, negative shoulder", {{0, -4000, 0, 3000, 0, -500}}},
+        {"profile with rise", {{7, 3000, 500, 2400, 100, 600}, {-1, 51200, 30, 51200}}},
+    };
+    const trackfile::CourseTerrain terrain;  // the text form's 512 grid of side 51200
+    const double edge = trackfile::TerrainImageEdge(terrain.imageSizeMode, terrain.gridSize);
+    const double pixelArea = std::pow(terrain.terrainSide / edge, 2);
+    for (const Case& c : cases) {
+        track.m_Gates.clear();
+        for (const GateRecord& g : c.gates)
+            AddGate(g.kind, g.length, g.height, g.width, g.rise, g.shoulder);
+        const trackfile::CourseWork estimate = trackfile::EstimateCourseWork(c.gates, terrain);
+        Trace(0);
+        // The waypoint trace holds the start twice and one point per step.
+        EXPECT_EQ(static_cast<std::int64_t>(WayPoints().size()) - 2, estimate.steps) << c.what;
+        for (const int terrainMode : {0, 2}) {
+            for (const int buildMode : {1, 3}) {
+                track.m_nTerrainMode = terrainMode;
+                flushes.clear();
+                Trace(buildMode);
+                const double drawn = DrawnPixels(flushes, pixelArea);
+                EXPECT_LE(drawn, estimate.pixels) << c.what << ", modes " << terrainMode << "/" << buildMode;
+                // Not a bound that lets anything through.
+                EXPECT_GE(5 * drawn, estimate.pixels)
+                    << c.what << ", modes " << terrainMode << "/" << buildMode;
+            }
+        }
+    }
+}
+
+}  // namespace

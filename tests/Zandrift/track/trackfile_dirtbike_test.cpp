@@ -183,10 +183,11 @@ TEST_F(TrackLoadTest, OlderVersionsWarnAndKeepTheDefaultsOfWhatTheyLack) {
 }
 
 TEST_F(TrackLoadTest, TheSideFileIsReadWhenItMatchesAndRemadeWhenNot) {
-    Write("tracks/s.tra", TrackBytes(RawTrack{}, 19));
+    const std::string track = TrackBytes(RawTrack{}, 19);
+    Write("tracks/s.tra", track);
     trackfile::TerrainData data{"", "", "", tracktest::Cells(16, 3), tracktest::Cells(16, 4)};
     std::string side;
-    ASSERT_TRUE(trackfile::WriteSideFile(data, 16, "s", side));
+    ASSERT_TRUE(trackfile::WriteSideFile(data, 16, trackfile::SideFileKeyOf(track), "s", side));
     Write("tracks/s.dat", side);
     ASSERT_EQ(bike.Serialize("tracks/s.tra", 0, 0), 1);
     EXPECT_EQ(bike.m_bTerrainDataPresent, 1);
@@ -195,10 +196,17 @@ TEST_F(TrackLoadTest, TheSideFileIsReadWhenItMatchesAndRemadeWhenNot) {
     bike.WriteTerrainData(nullptr, written);
     EXPECT_EQ(written, side);
 
-    // Short, or holding something that is not an image: a damaged cache that
-    // the build makes again.
+    // Short, holding something that is not an image, made for another track
+    // file of the same grid, or made before side files named their track: a
+    // damaged or foreign cache that the build makes again.
     const std::string notAnImage = std::string("\x04\0\0\0abcd", 8) + side.substr(4);
-    for (const std::string& damaged : {side.substr(0, side.size() - 8), notAnImage}) {
+    RawTrack otherTrack;
+    otherTrack.gates[0][1] += 100;
+    std::string foreign;
+    ASSERT_TRUE(trackfile::WriteSideFile(data, 16, trackfile::SideFileKeyOf(TrackBytes(otherTrack, 19)), "s",
+                                         foreign));
+    const std::string withoutKey = side.substr(0, side.size() - trackfile::kSideFileKeyBytes);
+    for (const std::string& damaged : {side.substr(0, side.size() - 8), notAnImage, foreign, withoutKey}) {
         Write("tracks/s.dat", damaged);
         ASSERT_EQ(bike.Serialize("tracks/s.tra", 0, 0), 1);
         EXPECT_EQ(bike.m_bTerrainDataPresent, 0);
@@ -237,6 +245,9 @@ TEST_F(TrackLoadTest, RefusedFilesLeaveTheLoadedTrackAsItWas) {
         {"foreign bytes", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"},
         {"empty", ""},
         {"text with a short header", "***\n1,5000,0,2400\n"},
+        {"turn of 2^29 degrees", damaged([](RawTrack& t) { t.gates[1][2] = 1 << 29; })},
+        {"road 100000 wide", damaged([](RawTrack& t) { t.gates[0][3] = 100000; })},
+        {"text with a line that holds no gate", "1,5000,0,2400,0\n1,12000,zz,22000\n"},
     };
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);

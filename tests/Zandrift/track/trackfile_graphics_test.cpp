@@ -111,9 +111,10 @@ TEST_F(TrackGraphicsTest, SideFileTexturesAreMadeAtTheGridSizeAndWrittenAsImages
     std::string bmp;
     ASSERT_TRUE(gfx::SaveImageToMemory(image, gfx::ImageFileType::Bmp, bmp));
     const trackfile::TerrainData data{bmp, bmp, "", tracktest::Cells(16, 0), tracktest::Cells(16, 0)};
+    const std::string trackBytes = tracktest::TrackBytes(Course(), 22);
     std::string side;
-    ASSERT_TRUE(trackfile::WriteSideFile(data, 16, "t", side));
-    WriteFile("tracks/t.tra", tracktest::TrackBytes(Course(), 22));
+    ASSERT_TRUE(trackfile::WriteSideFile(data, 16, trackfile::SideFileKeyOf(trackBytes), "t", side));
+    WriteFile("tracks/t.tra", trackBytes);
     WriteFile("tracks/t.dat", side);
 
     ASSERT_EQ(track.Serialize("tracks/t.tra", 0, 1), 1);
@@ -130,7 +131,8 @@ TEST_F(TrackGraphicsTest, SideFileTexturesAreMadeAtTheGridSizeAndWrittenAsImages
     std::string written;
     track.WriteTerrainData(nullptr, written);
     std::string error;
-    const std::optional<trackfile::TerrainData> back = trackfile::ReadSideFile(written, 16, "t", &error);
+    const std::optional<trackfile::TerrainData> back =
+        trackfile::ReadSideFile(written, 16, trackfile::SideFileKeyOf(trackBytes), "t", &error);
     ASSERT_TRUE(back) << error;
     gfx::ImageInfo info;
     ASSERT_TRUE(gfx::GetImageInfoFromMemory(back->colorImage, info));
@@ -162,11 +164,12 @@ namespace {
 // A binary track without its side file has the side file written after the
 // build; with it, or as a text track, nothing is queued.
 TEST_F(TrackGraphicsTest, OnlyABinaryTrackWithoutSideFileQueuesItsSideFile) {
-    WriteFile("tracks/b.tra", tracktest::TrackBytes(Course(), 19));
+    const std::string trackBytes = tracktest::TrackBytes(Course(), 19);
+    WriteFile("tracks/b.tra", trackBytes);
     WriteFile("tracks/text.tra", "1,5000,0,2400,0\n0,1500,180,2400,0\n1,5000,0,2400,0\n0,1500,180,2400,0\n");
     std::string side;
     ASSERT_TRUE(trackfile::WriteSideFile({"", "", "", tracktest::Cells(16, 0), tracktest::Cells(16, 0)}, 16,
-                                         "s", side));
+                                         trackfile::SideFileKeyOf(trackBytes), "s", side));
 
     g_ProgressBars.clear();
     ASSERT_EQ(track.Serialize("tracks/b.tra", 0, 1), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -116,9 +117,6 @@ TEST(TrackFileBinary, DamagedFilesAreRefusedWithAMessageNamingTheFile) {
         {"huge gate-mesh count", [](RawTrack& t) { t.gateMeshCount = 1 << 30; }, 22, "gate-mesh count"},
         {"huge group count", [](RawTrack& t) { t.groupCount = 1 << 28; }, 22, "scene-group count"},
         {"huge matrix count", [](RawTrack& t) { t.matrixCount = 1 << 24; }, 22, "scene matrix count"},
-        {"profile kind 30", [](RawTrack& t) { t.gates[1][0] = 30; }, 22, "profile kind 30 of gate 2"},
-        {"profile kind -2", [](RawTrack& t) { t.gates[2][0] = -2; }, 22, "profile kind -2 of gate 3"},
-        {"zero width", [](RawTrack& t) { t.gates[0][3] = 0; }, 22, "width 0 of gate 1"},
         {"grid not a power of two", [](RawTrack& t) { t.gridSize = 100; }, 22, "grid size 100"},
         {"grid too small", [](RawTrack& t) { t.gridSize = 8; }, 22, "grid size 8"},
         {"grid too large", [](RawTrack& t) { t.gridSize = 8192; }, 22, "grid size 8192"},
@@ -148,6 +146,74 @@ TEST(TrackFileBinary, DamagedFilesAreRefusedWithAMessageNamingTheFile) {
             << c.what << ": " << result.error;
         EXPECT_NE(result.error.find(c.message), std::string::npos) << c.what << ": " << result.error;
     }
+}
+
+// Sound bytes holding a course that is out of bounds, gate by gate or as a
+// whole (too long to trace, or a road that would paint the terrain images
+// over many times): not a valid track, named with the gate.
+TEST(TrackFileBinary, CoursesOutOfBoundsAreNotValidTracks) {
+    // The fixture's terrain: grid 16 of side 3200, images of 16 x 16 pixels
+    // of 200 x 200 units; the gates' ribbon covers some 2700 of them.
+    const auto many = [](RawTrack& t) { t.gates.assign(1300, {0, 100, 0, 2400, 0, 0}); };
+    const std::vector<DamageCase> cases = {
+        {"profile kind 30", [](RawTrack& t) { t.gates[1][0] = 30; }, 22,
+         "profile kind 30 of gate 2 is outside"},
+        {"profile kind -2", [](RawTrack& t) { t.gates[2][0] = -2; }, 22, "profile kind -2 of gate 3"},
+        {"zero width", [](RawTrack& t) { t.gates[0][3] = 0; }, 22, "width 0 of gate 1 is not positive"},
+        {"turn of 2^29 degrees", [](RawTrack& t) { t.gates[1][2] = 1 << 29; }, 22,
+         "turn in degrees 536870912 of gate 2 is outside -1440..1440"},
+        {"turn just past four turns left", [](RawTrack& t) { t.gates[1][2] = -1441; }, 22,
+         "turn in degrees -1441 of gate 2"},
+        {"road 100000 wide", [](RawTrack& t) { t.gates[0][3] = 100000; }, 22,
+         "width 100000 of gate 1 is outside 1..51200"},
+        {"shortest length", [](RawTrack& t) { t.gates[2][1] = INT32_MIN; }, 22,
+         "length -2147483648 of gate 3 is outside -51200..51200"},
+        {"profile height", [](RawTrack& t) { t.gates[0][2] = 51201; }, 22, "height 51201 of gate 1"},
+        {"rise", [](RawTrack& t) { t.gates[2][4] = -60000; }, 22, "rise -60000 of gate 3"},
+        {"shoulder", [](RawTrack& t) { t.gates[2][5] = INT32_MAX; }, 22, "shoulder 2147483647 of gate 3"},
+        {"old version, turn", [](RawTrack& t) { t.gates[1][2] = 7200; }, 12,
+         "turn in degrees 7200 of gate 2"},
+        {"too many steps to trace", many, 22, "more than 32768 steps to trace by gate 1214"},
+        {"road wider than the terrain", [](RawTrack& t) { t.gates[0] = {0, 51200, 0, 51200, 0, 0}; }, 22,
+         "the road up to gate 1 covers more than 65536 pixels"},
+        {"terrain side of a denormal", [](RawTrack& t) { t.side = 1e-40f; }, 22,
+         "the road up to gate 1 covers more than"},
+    };
+    for (const DamageCase& c : cases) {
+        RawTrack raw;
+        c.damage(raw);
+        const TrackFileResult result = ReadTrackFile(TrackBytes(raw, c.version), kName);
+        EXPECT_EQ(result.status, ReadStatus::Refused) << c.what;
+        EXPECT_EQ(result.error.rfind("File tracks/bad.tra is not a valid track: ", 0), 0u)
+            << c.what << ": " << result.error;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << c.what << ": " << result.error;
+    }
+}
+
+TEST(TrackFileGates, EveryFieldIsAcceptedUpToItsBoundAndRefusedOnePast) {
+    struct Case {
+        const char* what;
+        GateRecord atBound, pastBound;
+    };
+    const Case cases[] = {
+        {"turn right", {-1, 0, 1440, 2400}, {-1, 0, 1441, 2400}},
+        {"turn left", {-1, 0, -1440, 2400}, {-1, 0, -1441, 2400}},
+        {"profile height", {5, 0, -51200, 2400}, {5, 0, -51201, 2400}},
+        {"length", {0, 51200, 0, 2400}, {0, 51201, 0, 2400}},
+        {"backwards", {0, -51200, 0, 2400}, {0, -51201, 0, 2400}},
+        {"width", {0, 0, 0, 51200}, {0, 0, 0, 51201}},
+        {"narrowest", {0, 0, 0, 1}, {0, 0, 0, 0}},
+        {"rise", {0, 0, 0, 2400, 51200}, {0, 0, 0, 2400, 51201}},
+        {"shoulder", {0, 0, 0, 2400, 0, -51200}, {0, 0, 0, 2400, 0, -51201}},
+        {"kind", {29, 0, 0, 2400}, {30, 0, 0, 2400}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckGate(c.atBound, 0), "") << c.what;
+        EXPECT_NE(CheckGate(c.pastBound, 0), "") << c.what;
+    }
+    // A turn's height is an angle; the same number is a fine profile height.
+    EXPECT_EQ(CheckGate({0, 0, 5000, 2400}, 0), "");
+    EXPECT_NE(CheckGate({-1, 0, 5000, 2400}, 0), "");
 }
 
 TEST(TrackFileBinary, ForeignBytesAreNotATrackFile) {
@@ -182,13 +248,15 @@ TerrainData SampleTerrain(int gridSize) {
     return {"detail-image", "", "ground", tracktest::Cells(gridSize, 0), tracktest::Cells(gridSize, 1000)};
 }
 
+const SideFileKey kKey = SideFileKeyOf("the bytes of a track file");
+
 TEST(TrackSideFile, WrittenThenReadBackEqual) {
     const TerrainData data = SampleTerrain(32);
     std::string bytes;
-    ASSERT_TRUE(WriteSideFile(data, 32, "tracks/a.dat", bytes));
-    EXPECT_EQ(bytes.size(), 3 * 4 + 12 + 6 + 2 * 32 * 32 * 8u);
+    ASSERT_TRUE(WriteSideFile(data, 32, kKey, "tracks/a.dat", bytes));
+    EXPECT_EQ(bytes.size(), 3 * 4 + 12 + 6 + 2 * 32 * 32 * 8u + kSideFileKeyBytes);
     std::string error;
-    const std::optional<TerrainData> back = ReadSideFile(bytes, 32, "tracks/a.dat", &error);
+    const std::optional<TerrainData> back = ReadSideFile(bytes, 32, kKey, "tracks/a.dat", &error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->detailImage, "detail-image");
     EXPECT_EQ(back->colorImage, "");
@@ -199,30 +267,52 @@ TEST(TrackSideFile, WrittenThenReadBackEqual) {
 
 TEST(TrackSideFile, WrongSizesAndBadCellsAreRefused) {
     std::string bytes;
-    ASSERT_TRUE(WriteSideFile(SampleTerrain(16), 16, "tracks/a.dat", bytes));
+    ASSERT_TRUE(WriteSideFile(SampleTerrain(16), 16, kKey, "tracks/a.dat", bytes));
     TerrainData nan = SampleTerrain(16);
     const float bad = std::numeric_limits<float>::infinity();
     std::memcpy(nan.perimeterCells.data() + 8, &bad, 4);
     std::string nanBytes = bytes;
-    nanBytes.replace(nanBytes.size() - nan.perimeterCells.size(), nan.perimeterCells.size(),
-                     nan.perimeterCells);
+    nanBytes.replace(nanBytes.size() - kSideFileKeyBytes - nan.perimeterCells.size(),
+                     nan.perimeterCells.size(), nan.perimeterCells);
+    const std::string body = bytes.substr(0, bytes.size() - kSideFileKeyBytes);
+    std::string otherMagic = bytes;
+    otherMagic[body.size()] = 'Z';
 
-    const std::vector<std::tuple<const char*, std::string, int>> cases = {
-        {"short", bytes.substr(0, bytes.size() - 1), 16},
-        {"long", bytes + "x", 16},
-        {"grid of another size", bytes, 32},
-        {"grid size not a power of two", bytes, 24},
-        {"infinite cell height", nanBytes, 16},
-        {"empty", "", 16},
+    const std::vector<std::tuple<const char*, std::string, int, const char*>> cases = {
+        {"short", bytes.substr(0, bytes.size() - 1), 16, "ends inside the track key"},
+        {"long", bytes + "x", 16, "holds more than its terrain data"},
+        {"grid of another size", bytes, 32, "ends inside"},
+        {"grid size not a power of two", bytes, 24, "grid size 24"},
+        {"infinite cell height", nanBytes, 16, "cell height of the perimeter cell grid"},
+        {"empty", "", 16, "ends inside"},
+        {"made before side files named their track", body, 16, "does not name the track"},
+        {"something else after the cells", otherMagic, 16, "holds more than its terrain data"},
     };
-    for (const auto& [what, input, gridSize] : cases) {
+    for (const auto& [what, input, gridSize, message] : cases) {
         std::string error;
-        EXPECT_FALSE(ReadSideFile(input, gridSize, "tracks/a.dat", &error)) << what;
+        EXPECT_FALSE(ReadSideFile(input, gridSize, kKey, "tracks/a.dat", &error)) << what;
         EXPECT_EQ(error.rfind("File tracks/a.dat is damaged: ", 0), 0u) << what << ": " << error;
+        EXPECT_NE(error.find(message), std::string::npos) << what << ": " << error;
     }
     std::string untouched = "x";
-    EXPECT_FALSE(WriteSideFile(SampleTerrain(16), 32, "tracks/a.dat", untouched));
+    EXPECT_FALSE(WriteSideFile(SampleTerrain(16), 32, kKey, "tracks/a.dat", untouched));
     EXPECT_EQ(untouched, "x");
+}
+
+TEST(TrackSideFile, BelongsOnlyToTheTrackFileBytesItWasMadeFor) {
+    // Same length, one byte apart: another track of the same size.
+    const std::string track = TrackBytes(RawTrack{}, 22);
+    std::string other = track;
+    other[other.size() - 1] ^= 1;
+    ASSERT_EQ(SideFileKeyOf(track).trackLength, SideFileKeyOf(other).trackLength);
+    ASSERT_NE(SideFileKeyOf(track), SideFileKeyOf(other));
+
+    std::string bytes;
+    ASSERT_TRUE(WriteSideFile(SampleTerrain(16), 16, SideFileKeyOf(track), "tracks/a.dat", bytes));
+    EXPECT_TRUE(ReadSideFile(bytes, 16, SideFileKeyOf(track), "tracks/a.dat", nullptr));
+    std::string error;
+    EXPECT_FALSE(ReadSideFile(bytes, 16, SideFileKeyOf(other), "tracks/a.dat", &error));
+    EXPECT_EQ(error, "File tracks/a.dat is damaged: it was made for another track.\n");
 }
 
 }  // namespace
@@ -260,8 +350,10 @@ TEST(TrackFileFields, TerrainSectionOfEitherLayoutReportsTheBytesItTook) {
     EXPECT_EQ(record.colorTextureName, "c.png");
     EXPECT_EQ(record.perimeterHeightImageName, "p.png");
 
+    // Inline terrain data is a side file's body, without its key.
     std::string inlineBytes;
-    WriteSideFile(SampleTerrain(16), 16, "t", inlineBytes);
+    WriteSideFile(SampleTerrain(16), 16, kKey, "t", inlineBytes);
+    inlineBytes.resize(inlineBytes.size() - kSideFileKeyBytes);
     record.gridSize = 16;
     EXPECT_EQ(ReadTerrainSection(inlineBytes, 17, record, "t.tra"), inlineBytes.size());
     ASSERT_TRUE(record.inlineTerrain);
