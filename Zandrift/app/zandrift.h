@@ -506,6 +506,8 @@ private:
     void ReleaseScene(int closeLua);
     void BuildTrackPage();
     void SelectTrackPreset();
+    bool ComputerBikesHoldAIs() const;
+    void RestoreNameLabels();
     void BuildDetailsPage();
     void BuildAdvancedAIPage();
     void BuildOptionsPage();

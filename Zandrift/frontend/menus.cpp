@@ -17,6 +17,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/computerbike.h"
 #include "platform/core/paths.h"
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialogedit.h"
@@ -261,7 +262,9 @@ void CZandrift::CreateMenus(int interfaceKind) {
     m_Dialog.SetCallback([this](std::uint32_t event, int id, framework::Control* control, void*) {
         OnMenuEvent(event, id, control);
     });
-    m_BikeAIHelper.Release();
+    // Plug-ins whose AI objects drive computer bikes stay loaded: a race
+    // scene may build its interface after its riders.
+    if (!ComputerBikesHoldAIs()) m_BikeAIHelper.Release();
     m_bMenuBack = m_bMenuGo = m_bMenuCameraSliders = false;
     const std::string version = std::string("Version 0.") + GetResourceQuotedString(nullptr, 10);
     if (interfaceKind == kInterfaceNone) return;
@@ -321,6 +324,22 @@ void CZandrift::CreateMenus(int interfaceKind) {
     if (interfaceKind == kMenuBike) m_Dialog.SetText(kMenuBack, "Exit");
     if (interfaceKind >= kMenuDetails) m_Dialog.SetText(kMenuGo, "OK");
     if (interfaceKind == kMenuTrack) SelectTrackPreset();
+    RestoreNameLabels();
+}
+
+bool CZandrift::ComputerBikesHoldAIs() const {
+    for (int i = 0; i < m_pComputerBike.GetSize(); ++i) {
+        const CComputerBike* bike = m_pComputerBike[i];
+        if (bike && bike->m_pAI && bike->m_BikeAIDll.m_hDll) return true;
+    }
+    return false;
+}
+
+// The bikes' hidden name labels live on the dialog: a page built after the
+// bikes gets them again.
+void CZandrift::RestoreNameLabels() {
+    for (int i = 0; i < m_pBike.GetSize(); ++i)
+        if (CBike* bike = m_pBike[i]) bike->SetIndexAndName(bike->GetNumber(), bike->GetName());
 }
 
 int CZandrift::BackBufferWidth() const {
@@ -438,7 +457,7 @@ void CZandrift::BuildAdvancedAIPage() {
     int k = 0;
     for (const std::string& file : platform::ListDirectory("trainingset\\*.sav"))
         sets->AddItem(Lower(file), ++k);
-    m_BikeAIHelper.Create(this);
+    if (!m_BikeAIHelper.IsCreated()) m_BikeAIHelper.Create(this);  // kept while bikes use them
     FillAIFiles(aiFiles);
     k = 0;
     for (const SBikeAIDll& plugin : m_BikeAIHelper.GetRecords())
