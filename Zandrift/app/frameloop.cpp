@@ -431,6 +431,9 @@ int CZandrift::RecreateTrackTask(void* data, char*, float*, int) {
         app->m_FindData.clear();
         app->m_nFindIndex = 0;
         app->CreateMenus(kInterfaceAdvancedAI);
+        // The scene is built again: the last rebuilt track, its sky and its
+        // lighting are not the scene's own.
+        app->RequestRecreate(nullptr);
         return 1;
     }
     app->LoadTrackForRebuild(app->m_FindData[app->m_nFindIndex]);
