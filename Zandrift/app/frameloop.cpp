@@ -9,6 +9,7 @@
 #include "Zandrift/app/helpers.h"
 #include "Zandrift/app/profiler.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/frontend/menus.h"
 #include "platform/core/paths.h"
 #include "platform/input/keycodes.h"
 
@@ -368,7 +369,7 @@ void CZandrift::Render(float elapsed) {
         for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
             if (m_pPhysicObject[i]) m_pPhysicObject[i]->Render(m_nRenderDebugMode);
         if (m_nRecreateCountdown <= 0) CallScript("RenderScene");
-        if (m_bDebugDisplay) {
+        if (m_bDebugDisplay && !IsMenuPage(m_nInterfaceKind)) {  // the race screen's, not the menus'
             FormatString(text, sizeof(text), "Skinning using %s.\n",
                          GetSkinningMethodName(m_nSkinningMethod));
             m_Draw.AddText(text);
