@@ -7,6 +7,7 @@
 
 #include "Zandrift/frontend/menus.h"
 #include "menufixture.h"
+#include "platform/core/paths.h"
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/dialogslider.h"
@@ -297,6 +298,36 @@ TEST_F(MenuTest, TheDebugTextStaysOffTheMenuPages) {
         const std::string overlay = app.m_Dialog.GetText(kStaticOverlay);
         EXPECT_EQ(overlay.find("Skinning using") != std::string::npos, c.shown) << c.kind << ": " << overlay;
     }
+}
+
+// The game's menu scene draws its showroom bike and rider on the bike and
+// rider pages only: on the track page they would cover the preview, on the
+// other pages the controls.
+TEST_F(AppTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
+    CopyFolders(ZD_STAGE_DIR, {"models", "skinning"});
+    for (const char* script : {"zandrift.lua", "bikes.lua"}) {
+        std::string text;
+        ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script, text));
+        WriteFile(std::string("scripts/") + script, text);
+    }
+    Start("scripts/zandrift.lua");
+    const auto drawn = [this] {
+        int meshes = 0;
+        for (int i = 0; i < app.m_pMesh.GetSize(); ++i)
+            if (app.m_pMesh[i] && (app.m_pMesh[i]->GetFlags() & MeshFlags::kRender)) ++meshes;
+        return meshes;
+    };
+    const struct {
+        int page, meshes;  // a bike and a rider, or nothing
+    } cases[] = {{kMenuBike, 2},    {kMenuTrack, 0},      {kMenuRider, 2}, {kMenuOptions, 0},
+                 {kMenuDetails, 0}, {kMenuAdvancedAI, 0}, {kMenuBike, 2}};
+    for (const auto& c : cases) {
+        Lua("ShowPage(" + std::to_string(c.page) + ")");
+        Frame(0.01f);
+        EXPECT_EQ(app.m_nInterfaceKind, c.page);
+        EXPECT_EQ(drawn(), c.meshes) << c.page;
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 
 // The preview sits centred above the bottom tenth of the window, also when
