@@ -182,7 +182,19 @@ void Window::SetClientSize(int width, int height) {
 }
 
 bool Window::SetFullScreen(bool fullScreen, std::string* error) {
-    if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    // The window covers its display from the display's corner also where no
+    // window manager moves it there (a bare X server), and comes back to
+    // where it was afterwards.
+    if (fullScreen) {
+        SDL_GetWindowPosition(m_window, &m_windowedX, &m_windowedY);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(m_window), 0), &bounds) == 0)
+            SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    }
+    if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        if (!fullScreen) SDL_SetWindowPosition(m_window, m_windowedX, m_windowedY);
+        return true;
+    }
     SetError(error, std::string("cannot change to ") + (fullScreen ? "full screen: " : "a window: ") +
                         SDL_GetError());
     return false;

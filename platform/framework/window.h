@@ -110,6 +110,7 @@ private:
     SDL_Window* m_window;
     bool m_foreign;
     bool m_centreX = false, m_centreY = false;  // placed by default on that axis
+    int m_windowedX = 0, m_windowedY = 0;       // the place before full screen
     std::unique_ptr<X11ChildWindow> m_child;    // destroyed after the SDL window
 };
 

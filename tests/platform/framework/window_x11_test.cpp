@@ -1,6 +1,8 @@
 // Where the game's window opens on a real X server (a private Xvfb screen of
-// 1280 x 1024), read back from the server: centred unless the command line
-// places it, and still centred after the game changes its size.
+// 1280 x 1024, no window manager), read back from the server: centred
+// unless the command line places it, still centred after the game changes
+// its size, at the screen's corner in full screen and back in its place
+// afterwards.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -86,6 +88,7 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
         const char* commandLine;
         int resizeWidth, resizeHeight;  // a later SetWindowSize; 0: none
         SPlacement expected;
+        bool fullScreenAndBack = false;
     } cases[] = {
         // The 640 x 480 window made before the device is sized to 1024 x 768
         // and centred again, not left with its old top-left corner.
@@ -97,9 +100,13 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
         {"", 1280, 1024, {0, 0, 1280, 1024}},
         {"", 640, 480, {320, 272, 640, 480}},
         {"-startx:10 -starty:20", 640, 480, {10, 20, 640, 480}},
+        // Full screen and back: the window returns to its place.
+        {"", 0, 0, {128, 128, 1024, 768}, true},
+        {"-startx:10 -starty:20", 0, 0, {10, 20, 1024, 768}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.commandLine + "\" then " + std::to_string(c.resizeWidth));
+        SCOPED_TRACE(std::string("\"") + c.commandLine + "\" then " + std::to_string(c.resizeWidth) +
+                     (c.fullScreenAndBack ? " and full screen" : ""));
         platform::MessageRecorder boxes;
         Framework fw;
         fw.Init(ParseOptions(c.commandLine));
@@ -111,6 +118,13 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
         ASSERT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
         if (c.resizeWidth > 0) {
             ASSERT_EQ(fw.SetWindowSize(c.resizeWidth, c.resizeHeight), gfx::kOk);
+        }
+        if (c.fullScreenAndBack) {
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
+            const SPlacement full = ServerPlacement(fw.GetWindow());
+            EXPECT_EQ(full.x, 0);
+            EXPECT_EQ(full.y, 0);
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
         }
         const SPlacement placed = ServerPlacement(fw.GetWindow());
         EXPECT_EQ(placed.x, c.expected.x);
