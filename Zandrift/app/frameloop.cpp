@@ -9,6 +9,7 @@
 #include "Zandrift/app/helpers.h"
 #include "Zandrift/app/profiler.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/frontend/menus.h"
 #include "platform/core/paths.h"
 #include "platform/input/keycodes.h"
 
@@ -370,7 +371,7 @@ void CZandrift::Render(float elapsed) {
         for (int i = 0; i < m_pPhysicObject.GetSize(); ++i)
             if (m_pPhysicObject[i]) m_pPhysicObject[i]->Render(m_nRenderDebugMode);
         if (m_nRecreateCountdown <= 0) CallScript("RenderScene");
-        if (m_bDebugDisplay) {
+        if (m_bDebugDisplay && !IsMenuPage(m_nInterfaceKind)) {  // the race screen's, not the menus'
             FormatString(text, sizeof(text), "Skinning using %s.\n",
                          GetSkinningMethodName(m_nSkinningMethod));
             m_Draw.AddText(text);
@@ -433,6 +434,9 @@ int CZandrift::RecreateTrackTask(void* data, char*, float*, int) {
         app->m_FindData.clear();
         app->m_nFindIndex = 0;
         app->CreateMenus(kInterfaceAdvancedAI);
+        // The scene is built again: the last rebuilt track, its sky and its
+        // lighting are not the scene's own.
+        app->RequestRecreate(nullptr);
         return 1;
     }
     app->LoadTrackForRebuild(app->m_FindData[app->m_nFindIndex]);

@@ -515,6 +515,8 @@ private:
     void ReleaseMeshHolders(const CMesh& mesh);
     void BuildTrackPage();
     void SelectTrackPreset();
+    bool ComputerBikesHoldAIs() const;
+    void RestoreNameLabels();
     void BuildDetailsPage();
     void BuildAdvancedAIPage();
     void BuildOptionsPage();

@@ -71,6 +71,28 @@ std::string TrainingSetPath(const framework::Dialog& dialog) {
     return stem.empty() ? std::string() : "TrainingSet/" + stem + ".sav";
 }
 
+// What recording into the training set of the typed name does: append to
+// the samples it has, or start a new file.
+std::string RecordingInfo(const std::string& path) {
+    if (path.empty()) return "Type the name of the training set to record.";
+    const int samples = static_cast<int>(CountTrainingSamples(path));
+    if (samples >= 1) {
+        return Format(
+            "File already exists.\nFile  contains approx %d samples.\n"
+            "New samples will be appended at end of file.",
+            samples);
+    }
+    return path + " is a new file.\nWith \"Yes !\" the human player's races are recorded into it.";
+}
+
+// What the training set chosen to generate an AI from holds.
+std::string ChosenSetInfo(const std::string& chosen) {
+    if (chosen.empty()) return "No training set yet: record one first (1.).";
+    const int samples = static_cast<int>(CountTrainingSamples("TrainingSet/" + chosen));
+    if (samples > 0) return Format("File contains approx %d samples.", samples);
+    return "File contains no samples.";
+}
+
 }  // namespace
 
 void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control* /*control*/) {
@@ -134,24 +156,13 @@ void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control*
             return;
         case 103: {
             const std::string path = TrainingSetPath(m_Dialog);
-            if (path.empty()) return (void)m_Dialog.SetText(104, "");
-            LuaSetGlobalString(m_pLua, path.c_str(), "g_pszTSFileName");
-            const int samples = static_cast<int>(CountTrainingSamples(path));
-            m_Dialog.SetText(104, samples >= 1
-                                      ? Format("File already exists.\nFile  contains approx %d samples.\n"
-                                               "New samples will be appended at end of file.",
-                                               samples)
-                                      : std::string());
+            if (!path.empty()) LuaSetGlobalString(m_pLua, path.c_str(), "g_pszTSFileName");
+            m_Dialog.SetText(104, RecordingInfo(path));
             return;
         }
-        case 105: {
-            m_Dialog.SetText(106, "");
-            const std::string chosen = ChosenText(m_Dialog, 105);
-            if (chosen.empty()) return;
-            const int samples = static_cast<int>(CountTrainingSamples("TrainingSet/" + chosen));
-            if (samples > 0) m_Dialog.SetText(106, Format("File contains approx %d samples.", samples));
+        case 105:
+            m_Dialog.SetText(106, ChosenSetInfo(ChosenText(m_Dialog, 105)));
             return;
-        }
         case 110: {
             const framework::CheckBox* box = m_Dialog.GetCheckBox(id);
             if (!box) return;

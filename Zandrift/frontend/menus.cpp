@@ -17,6 +17,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/computerbike.h"
 #include "platform/core/paths.h"
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialogedit.h"
@@ -63,7 +64,18 @@ struct SLabel {
     std::uint32_t format = 0xFFFFFFFFu;  // none: the toolkit's default
 };
 
-constexpr float kRowTop = 0.2f, kRowStep = 0.04f;
+constexpr float kRowTop = 0.2f, kRowStep = 0.04f, kRowHeight = 0.03f, kHeadTop = 0.15f;
+
+// The details page's columns: the head above each one has the column's
+// place and width, so its centred text sits over the column. The AI column
+// is wider than the others so that AI file names show whole.
+struct SDetailColumn {
+    int head, base;
+    float x, w;
+};
+constexpr SDetailColumn kDetailColumns[] = {{30, kMenuDetailsAI, 0.3f, 0.19f},
+                                            {28, kMenuDetailsBike, 0.5f, 0.15f},
+                                            {29, kMenuDetailsRider, 0.7f, 0.15f}};
 
 const std::vector<SPlace>& PagePlaces(int kind) {
     static const std::vector<SPlace> none;
@@ -86,8 +98,6 @@ const std::vector<SPlace>& PagePlaces(int kind) {
                                               {17, 0.05f, 0.75f, 0.1f, 0.1f},
                                               {18, 0.85f, 0.65f, 0.1f, 0.05f},
                                               {82, 0.85f, 0.4f, 0.1f, 0.1f}};
-    static const std::vector<SPlace> details = {
-        {30, 0.3f, 0.15f, 0.2f, 0.03f}, {28, 0.5f, 0.15f, 0.2f, 0.03f}, {29, 0.7f, 0.15f, 0.2f, 0.03f}};
     static const std::vector<SPlace> advanced = {
         {115, 0.65f, 0.75f, 0.1f, 0.05f},  {113, 0.28f, 0.15f, 0.25f, 0.03f},
         {114, 0.57f, 0.15f, 0.25f, 0.03f}, {100, 0.05f, 0.2f, 0.18f, 0.1f},
@@ -111,8 +121,6 @@ const std::vector<SPlace>& PagePlaces(int kind) {
             return rider;
         case kMenuTrack:
             return track;
-        case kMenuDetails:
-            return details;
         case kMenuAdvancedAI:
             return advanced;
         case kMenuOptions:
@@ -208,6 +216,17 @@ int DetailRows(lua_State* L) {
     return std::clamp(GlobalInt(L, "g_nNumBikes"), 0, kMenuMaxBikes);
 }
 
+void LayoutDetailRows(CMenuDialog& dialog, int rows) {
+    for (const SDetailColumn& column : kDetailColumns)
+        Place(dialog, {column.head, column.x, kHeadTop, column.w, kRowHeight});
+    for (int row = 0; row < rows; ++row) {
+        const float y = kRowTop + kRowStep * static_cast<float>(row);
+        Place(dialog, {kMenuDetailsLabel + row, 0.1f, y, 0.15f, kRowHeight});
+        for (const SDetailColumn& column : kDetailColumns)
+            Place(dialog, {column.base + row, column.x, y, column.w, kRowHeight});
+    }
+}
+
 void FillAIFiles(framework::ComboBox* box) {
     int k = 0;
     for (const std::string& file : ListValidAIFiles())
@@ -241,6 +260,16 @@ std::string TrackNameOfEntry(std::string_view entry) {
     return std::string(entry.substr(0, entry.find(kReadySuffix)));
 }
 
+int DefaultTrackIndex(const std::vector<STrackEntry>& entries, std::string_view trackPath) {
+    const std::string name = Lower(FileNameOf(trackPath));
+    int firstReady = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!name.empty() && TrackNameOfEntry(entries[i].text) == name) return static_cast<int>(i);
+        if (firstReady < 0 && entries[i].ready) firstReady = static_cast<int>(i);
+    }
+    return firstReady;
+}
+
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h) {
     // Signed: an image wider than the window is centred, not thrown off screen.
     const float x = static_cast<float>((width - w) / 2) + 0.5f;
@@ -261,7 +290,11 @@ void CZandrift::CreateMenus(int interfaceKind) {
     m_Dialog.SetCallback([this](std::uint32_t event, int id, framework::Control* control, void*) {
         OnMenuEvent(event, id, control);
     });
-    m_BikeAIHelper.Release();
+    // Plug-ins whose AI objects drive computer bikes stay loaded: a race
+    // scene may build its interface after its riders.
+    if (!ComputerBikesHoldAIs()) m_BikeAIHelper.Release();
+    // The preview belongs to the track page; other pages show the scene.
+    if (interfaceKind != kMenuTrack) m_pPreviewTexture.reset();
     m_bMenuBack = m_bMenuGo = m_bMenuCameraSliders = false;
     const std::string version = std::string("Version 0.") + GetResourceQuotedString(nullptr, 10);
     if (interfaceKind == kInterfaceNone) return;
@@ -321,6 +354,22 @@ void CZandrift::CreateMenus(int interfaceKind) {
     if (interfaceKind == kMenuBike) m_Dialog.SetText(kMenuBack, "Exit");
     if (interfaceKind >= kMenuDetails) m_Dialog.SetText(kMenuGo, "OK");
     if (interfaceKind == kMenuTrack) SelectTrackPreset();
+    RestoreNameLabels();
+}
+
+bool CZandrift::ComputerBikesHoldAIs() const {
+    for (int i = 0; i < m_pComputerBike.GetSize(); ++i) {
+        const CComputerBike* bike = m_pComputerBike[i];
+        if (bike && bike->m_pAI && bike->m_BikeAIDll.m_hDll) return true;
+    }
+    return false;
+}
+
+// The bikes' hidden name labels live on the dialog: a page built after the
+// bikes gets them again.
+void CZandrift::RestoreNameLabels() {
+    for (int i = 0; i < m_pBike.GetSize(); ++i)
+        if (CBike* bike = m_pBike[i]) bike->SetIndexAndName(bike->GetNumber(), bike->GetName());
 }
 
 int CZandrift::BackBufferWidth() const {
@@ -348,21 +397,16 @@ void CZandrift::BuildTrackPage() {
 }
 
 // Lists the tracks and selects the wanted one; the list box reports each
-// selection to the events, which load the preview.
+// selection to the events, which load the preview. With no choice made yet
+// (-1) the scene's present track is wanted, else the first ready track.
 void CZandrift::SelectTrackPreset() {
     framework::ListBox* list = m_Dialog.GetListBox(kMenuTrackList);
     if (!list) return;
+    const std::vector<STrackEntry> entries = ListTrackEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        list->AddItem(entries[i].text, static_cast<std::intptr_t>(i));
     int wanted = GlobalInt(m_pLua, "g_nTrackMenuIndex");
-    int i = 0;
-    for (const STrackEntry& entry : ListTrackEntries()) {
-        const bool ready = entry.ready;
-        list->AddItem(entry.text, i);
-        if (wanted == -1 && ready) {
-            wanted = i;
-            list->SelectItem(i);
-        }
-        ++i;
-    }
+    if (wanted == -1) wanted = DefaultTrackIndex(entries, GlobalString(m_pLua, "g_pszTrackFilename"));
     list->SelectItem(wanted);
     const framework::ListItem* item = list->GetSelectedItem();
     if (!item) return;
@@ -438,7 +482,7 @@ void CZandrift::BuildAdvancedAIPage() {
     int k = 0;
     for (const std::string& file : platform::ListDirectory("trainingset\\*.sav"))
         sets->AddItem(Lower(file), ++k);
-    m_BikeAIHelper.Create(this);
+    if (!m_BikeAIHelper.IsCreated()) m_BikeAIHelper.Create(this);  // kept while bikes use them
     FillAIFiles(aiFiles);
     k = 0;
     for (const SBikeAIDll& plugin : m_BikeAIHelper.GetRecords())
@@ -485,16 +529,7 @@ void CZandrift::LayoutMenus(int width, int height) {
         Place(m_Dialog, {kMenuTrackName, 0.2f, 0.85f, 0.6f, 0.05f});
     for (const SPlace& place : PagePlaces(m_nInterfaceKind))
         Place(m_Dialog, place);
-    if (m_nInterfaceKind == kMenuDetails) {
-        const int rows = DetailRows(m_pLua);
-        for (int row = 0; row < rows; ++row) {
-            const float y = kRowTop + kRowStep * static_cast<float>(row);
-            Place(m_Dialog, {kMenuDetailsLabel + row, 0.1f, y, 0.15f, 0.03f});
-            for (const int base : {kMenuDetailsAI, kMenuDetailsBike, kMenuDetailsRider})
-                Place(m_Dialog, {base + row, 0.3f + 0.2f * static_cast<float>((base - kMenuDetailsAI) / 50),
-                                 y, 0.15f, 0.03f});
-        }
-    }
+    if (m_nInterfaceKind == kMenuDetails) LayoutDetailRows(m_Dialog, DetailRows(m_pLua));
     if (framework::ComboBox* sizes = m_Dialog.GetComboBox(19)) {
         for (int i = 0; i < sizes->GetNumItems(); ++i) {
             framework::ListItem* item = sizes->GetItem(i);

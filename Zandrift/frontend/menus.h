@@ -31,6 +31,11 @@ enum EMenuControl {
     kMenuDetailsRider = 350,
 };
 
+// The menu pages, as against the race interface and the empty pages.
+constexpr bool IsMenuPage(int kind) {
+    return kind >= kMenuBike && kind <= kMenuOptions;
+}
+
 // The most bikes a race and the details page have.
 inline constexpr int kMenuMaxBikes = 20;
 // The details-page rows whose choices are written back to the scripts.
@@ -52,6 +57,10 @@ struct STrackEntry {
 std::vector<STrackEntry> ListTrackEntries();
 // The track's file name of an entry: the text before kReadySuffix.
 std::string TrackNameOfEntry(std::string_view entry);
+// The entry the track page preselects before any choice: the track of the
+// path (matched by file name, in any case), else the first ready track;
+// -1 when neither is listed.
+int DefaultTrackIndex(const std::vector<STrackEntry>& entries, std::string_view trackPath);
 // The name and extension of a path, without its folder.
 std::string FileNameOf(std::string_view path);
 // Truncates toward zero; values a hair below a whole number (from a round

@@ -91,7 +91,9 @@ end
 DefaultInitApp = InitApp
 
 -- The showroom: every bike and rider stands where the bike and rider pages'
--- camera looks (1000, 1000, 70), side on to it; only the chosen pair is drawn.
+-- camera looks (1000, 1000, 70), side on to it; only the chosen pair is drawn,
+-- and only on those two pages (the other pages' texts and the track preview
+-- stay clear of it).
 local SHOWROOM_X, SHOWROOM_Y, SIDE_ON = 1000, 1000, math.pi / 2
 local ShowroomBikes, ShowroomRiders = {}, {}
 local function CreateShowroom()
@@ -105,6 +107,9 @@ local function CreateShowroom()
 end
 local function ShowChosen(meshes, chosen)
 	for i, mesh in ipairs(meshes) do zd.MeshEnableRender(mesh, i == chosen and 1 or 0) end
+end
+local function ShowroomShown()
+	return g_nMenuPage == PAGE_BIKE or g_nMenuPage == PAGE_RIDER
 end
 
 function InitScene()
@@ -120,8 +125,9 @@ end
 function UpdateScene(dt)
 	g_nBikeMenuIndex[1] = Wrapped(g_nBikeMenuIndex[1], #Bikes)
 	g_nBikerMenuIndex[1] = Wrapped(g_nBikerMenuIndex[1], #Bikers)
-	ShowChosen(ShowroomBikes, g_nBikeMenuIndex[1])
-	ShowChosen(ShowroomRiders, g_nBikerMenuIndex[1])
+	local shown = ShowroomShown()
+	ShowChosen(ShowroomBikes, shown and g_nBikeMenuIndex[1])
+	ShowChosen(ShowroomRiders, shown and g_nBikerMenuIndex[1])
 	local flow = PageFlow[g_nMenuPage] or {}
 	for _, button in ipairs(BUTTONS) do
 		local pressed = _G[button] or 0

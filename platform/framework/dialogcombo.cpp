@@ -32,8 +32,17 @@ void ComboBox::UpdateRects() {
     button_ = {boundingBox_.right - boundingBox_.Height(), boundingBox_.top, boundingBox_.right,
                boundingBox_.bottom};
     textRect_ = {boundingBox_.left, boundingBox_.top, button_.left, boundingBox_.bottom};
-    dropdown_ = {textRect_.left, textRect_.bottom, textRect_.right - scrollBarWidth_,
-                 textRect_.bottom + dropHeight_};
+    PlaceDropdown();
+}
+
+// The list opens below the box; a box so low that the list would pass the
+// dialog's bottom edge opens it upward when it fits there.
+void ComboBox::PlaceDropdown() {
+    const int dialogHeight = dialog_ ? dialog_->GetHeight() : 0;
+    const bool upward =
+        dialogHeight > 0 && textRect_.bottom + dropHeight_ > dialogHeight && textRect_.top - dropHeight_ >= 0;
+    const int top = upward ? textRect_.top - dropHeight_ : textRect_.bottom;
+    dropdown_ = {textRect_.left, top, textRect_.right - scrollBarWidth_, top + dropHeight_};
     rows_.Layout({dropdown_.left + kDropdownMargin, dropdown_.top + kDropdownMargin,
                   dropdown_.right - kDropdownMargin, dropdown_.bottom - kDropdownMargin},
                  {dropdown_.right, dropdown_.top, dropdown_.right + scrollBarWidth_, dropdown_.bottom});
@@ -98,6 +107,7 @@ bool ComboBox::SetSelectedByData(std::intptr_t data) {
 // ---- Input ------------------------------------------------------------------
 
 void ComboBox::Open() {
+    PlaceDropdown();  // the dialog may have changed its size since the layout
     opened_ = true;
     highlighted_ = selected_;
     rows_.scrollBar.ShowItem(std::max(selected_, 0));

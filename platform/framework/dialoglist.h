@@ -200,9 +200,11 @@ public:
     void SetDropHeight(int height);
     void SetScrollBarWidth(int width);
     bool IsOpened() const { return opened_; }
+    // Below the box, or above it when the dialog ends too soon below.
     const gfx::Rect& DropdownRect() const { return dropdown_; }
 
 private:
+    void PlaceDropdown();
     void Open();
     // Closes the list; the focus goes when clicks leave none behind.
     void Close();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,7 +83,7 @@ std::vector<input::WindowMessage> TranslateWindowEvent(const SDL_Event& event, s
 std::unique_ptr<Window> Window::Create(std::string_view title, int x, int y, int width, int height,
                                        std::string* error) {
     const auto position = [](int value) {
-        return value == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : value;
+        return value == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : value;
     };
     const std::string name(title);
     SDL_Window* window =
@@ -92,7 +93,10 @@ std::unique_ptr<Window> Window::Create(std::string_view title, int x, int y, int
         SetError(error, std::string("cannot create the window: ") + SDL_GetError());
         return nullptr;
     }
-    return std::unique_ptr<Window>(new Window(window, false));
+    auto result = std::unique_ptr<Window>(new Window(window, false));
+    result->m_centreX = x == kDefaultPosition;
+    result->m_centreY = y == kDefaultPosition;
+    return result;
 }
 
 namespace {
@@ -168,10 +172,29 @@ void Window::DrawableSize(int* width, int* height) const {
 
 void Window::SetClientSize(int width, int height) {
     SDL_SetWindowSize(m_window, width, height);
+    if (!m_centreX && !m_centreY) return;
+    // Centred on the display the window is on; a given coordinate stays.
+    const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_SetWindowPosition(m_window, m_centreX ? centred : x, m_centreY ? centred : y);
 }
 
 bool Window::SetFullScreen(bool fullScreen, std::string* error) {
-    if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) return true;
+    // The window covers its display from the display's corner also where no
+    // window manager moves it there (a bare X server), and comes back to
+    // where it was afterwards.
+    if (fullScreen) {
+        SDL_GetWindowPosition(m_window, &m_windowedX, &m_windowedY);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(m_window), 0), &bounds) == 0)
+            SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    }
+    if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        if (!fullScreen) SDL_SetWindowPosition(m_window, m_windowedX, m_windowedY);
+        return true;
+    }
     SetError(error, std::string("cannot change to ") + (fullScreen ? "full screen: " : "a window: ") +
                         SDL_GetError());
     return false;

@@ -67,8 +67,11 @@ class Window {
 public:
     static constexpr int kDefaultPosition = -1;
 
-    // A resizable window with the given client size; kDefaultPosition lets
-    // the window manager place it. Null and *error on failure.
+    // A resizable window with the given client size at (x, y) on the
+    // desktop. An axis given as kDefaultPosition is centred on the display,
+    // and stays centred whenever SetClientSize changes the size, so the
+    // window is fully visible whatever size the game asks for later. Null
+    // and *error on failure.
     static std::unique_ptr<Window> Create(std::string_view title, int x, int y, int width, int height,
                                           std::string* error);
     // Wraps a window another program made (an X11 window id), so the game
@@ -90,6 +93,7 @@ public:
 
     void ClientSize(int* width, int* height) const;
     void DrawableSize(int* width, int* height) const;
+    // Also centres the axes the window was not given a position on.
     void SetClientSize(int width, int height);
     // Full screen covers the desktop at its own resolution; false restores
     // the window. Returns false (with *error) when the window system refuses.
@@ -105,7 +109,9 @@ private:
 
     SDL_Window* m_window;
     bool m_foreign;
-    std::unique_ptr<X11ChildWindow> m_child;  // destroyed after the SDL window
+    bool m_centreX = false, m_centreY = false;  // placed by default on that axis
+    int m_windowedX = 0, m_windowedY = 0;       // the place before full screen
+    std::unique_ptr<X11ChildWindow> m_child;    // destroyed after the SDL window
 };
 
 // True when a display may be present: SDL_VIDEODRIVER names a real driver

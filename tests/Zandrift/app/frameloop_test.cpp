@@ -339,6 +339,22 @@ TEST_F(AppTest, RebuildAllOverAnEmptyTracksFolderChangesNothing) {
     EXPECT_EQ(app.m_nInterfaceKind, kInterfaceAdvancedAI);
 }
 
+// The rebuild leaves the last track loaded; the scene is built again from
+// its script afterwards, without that track.
+TEST_F(AppTest, AfterRebuildAllTheSceneIsBuiltAgainWithoutTheLastTrack) {
+    StartCounting();
+    WriteFile("tracks/a.tra", "x");
+    WriteFile("tracks/b.tra", "x");
+    const int scenes = Count("InitScene");
+    app.RecreateAllTracks();
+    EXPECT_TRUE(app.m_DirtBike.IsCreated());
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(0.01f);
+    EXPECT_TRUE(g_ProgressBars.empty());
+    EXPECT_EQ(Count("InitScene"), scenes + 1);
+    EXPECT_FALSE(app.m_DirtBike.IsCreated());
+}
+
 TEST_F(AppTest, DestroyingTheSceneDropsItsJobs) {
     StartCounting();
     WriteFile("tracks/a.tra", "x");

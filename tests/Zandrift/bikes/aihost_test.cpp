@@ -95,8 +95,11 @@ TEST_F(AIHostTest, ReleaseDestroysTheAIsComputerBikesHoldInItsPlugins) {
     auto* bike = static_cast<CComputerBike*>(app.m_pBike[app.CreateBike(1)]);
     bike->CreateAIFromFile("ai/new.nn", 1);
     ASSERT_NE(bike->m_pAI, nullptr);
-    // Rebuilding the menus releases the host while the race's bikes remain.
+    // A page built while the race's bikes hold AIs keeps the host; releasing
+    // it destroys those AIs first.
     app.CreateMenus(0);
+    EXPECT_NE(bike->m_pAI, nullptr);
+    app.m_BikeAIHelper.Release();
     EXPECT_EQ(bike->m_pAI, nullptr);
     EXPECT_EQ(bike->m_BikeAIDll.m_UpdateAI, nullptr);
     bike->Update(0.01f);  // calls nothing

@@ -81,6 +81,32 @@ TEST_F(ComputerBikeTest, ThePluginDecidesClampedControlsAndHearsTheBikesEvents) 
     EXPECT_EQ(bike->GetGeneration(), 7);
 }
 
+// A race scene may build its race interface after its riders: the page
+// keeps the plug-ins their AI objects live in, and the riders go on riding
+// with their name labels; once no bike holds an AI, a page unloads them.
+TEST_F(ComputerBikeTest, TheRaceInterfaceBuiltAfterTheRidersKeepsThemRiding) {
+    InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
+    Race(2, "30, 0, 10, 0, 1000, 0", "ai/Bot.nn");
+    Lua("zd.UICreate(1)");
+    EXPECT_EQ(app.m_nInterfaceKind, kInterfaceRace);
+    EXPECT_TRUE(app.m_BikeAIHelper.IsCreated());
+    for (int i = 0; i < 2; ++i) {
+        CComputerBike* bike = Computer(i);
+        STestAI* ai = Recorded(*bike);
+        ASSERT_NE(ai, nullptr) << i;
+        const int decisions = ai->decisions;
+        Ride(50);
+        EXPECT_GT(ai->decisions, decisions) << i;
+        EXPECT_EQ(bike->m_State.m_fSteering, 1.0f) << i;
+        EXPECT_EQ(bike->m_State.m_fThrottle, -1.0f) << i;
+        EXPECT_NE(app.m_Dialog.GetStatic(CBike::kNameControlBase + bike->GetNumber()), nullptr) << i;
+    }
+    for (int i = 0; i < 2; ++i)
+        Computer(i)->DestroyAI();
+    Lua("zd.UICreate(1)");
+    EXPECT_FALSE(app.m_BikeAIHelper.IsCreated());
+}
+
 TEST_F(ComputerBikeTest, TheStartDelayIsDrawnOnlyWhenRidingBegins) {
     InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
     Race(1, "30, 1, 10, 0, 1000, 0", "ai/x.nn");  // P2 = 1: delays of 0 .. 2 s

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -161,12 +162,15 @@ TEST_F(MenuEventTest, TrainingSetNamesAndTheirSampleCounts) {
         EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/foo.sav") << typed;
         EXPECT_NE(app.m_Dialog.GetText(104).find("approx 2 samples"), std::string::npos) << typed;
     }
+    // A new name says the file will be made; an empty name names no file.
+    // The information text is never left empty.
     Type(103, "new");
     EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/new.sav");
-    EXPECT_EQ(app.m_Dialog.GetText(104), "");
-    // An empty name names no file.
+    EXPECT_EQ(app.m_Dialog.GetText(104).rfind("TrainingSet/new.sav is a new file.", 0), 0u)
+        << app.m_Dialog.GetText(104);
     Type(103, "");
     EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/new.sav");
+    EXPECT_EQ(app.m_Dialog.GetText(104), "Type the name of the training set to record.");
 
     framework::CheckBox* record = app.m_Dialog.GetCheckBox(110);
     Type(103, "bar");
@@ -178,11 +182,29 @@ TEST_F(MenuEventTest, TrainingSetNamesAndTheirSampleCounts) {
     EXPECT_EQ(Global("g_nTraining"), 0);
 }
 
-TEST_F(MenuEventTest, TheChosenTrainingSetShowsItsSamples) {
-    WriteFile("TrainingSet/run.sav", std::string(1000, 'x'));
-    Lua("g_pszTSFileName = 'TrainingSet/run.sav'");
-    app.CreateMenus(7);
-    EXPECT_EQ(app.m_Dialog.GetText(106), "File contains approx 10 samples.");
+// Both information texts of the Advanced AI page say something as soon as
+// the page opens, whatever training sets there are.
+TEST_F(MenuEventTest, TheAdvancedAIPagesInformationTextsAreFilledWhenItOpens) {
+    const struct {
+        const char* file;  // the training set present; none when empty
+        int bytes;
+        const char* recording;  // the start of text 104 (g_pszTSFileName is run.sav)
+        const char* chosen;     // text 106
+    } cases[] = {
+        {"", 0, "TrainingSet/run.sav is a new file.", "No training set yet: record one first (1.)."},
+        {"TrainingSet/run.sav", 1000, "File already exists.\nFile  contains approx 10 samples.",
+         "File contains approx 10 samples."},
+        {"TrainingSet/other.sav", 0, "TrainingSet/run.sav is a new file.", "File contains no samples."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all("TrainingSet");
+        if (c.file[0]) WriteFile(c.file, std::string(static_cast<std::size_t>(c.bytes), 'x'));
+        Lua("g_pszTSFileName = 'TrainingSet/run.sav'");
+        app.CreateMenus(7);
+        EXPECT_EQ(app.m_Dialog.GetText(104).rfind(c.recording, 0), 0u) << app.m_Dialog.GetText(104);
+        EXPECT_EQ(app.m_Dialog.GetText(106), c.chosen);
+    }
 }
 
 TEST_F(MenuEventTest, AdvancedAIGoButtonsNeedTheirChoices) {

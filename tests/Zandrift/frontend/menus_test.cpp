@@ -7,6 +7,7 @@
 
 #include "Zandrift/frontend/menus.h"
 #include "menufixture.h"
+#include "platform/core/paths.h"
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/dialogslider.h"
@@ -178,6 +179,155 @@ TEST_F(TrackPageTest, TheChosenTracksPreviewIsLoaded) {
     app.OnMenuEvent(0, 17, app.m_Dialog.GetControl(17));  // Prev: flat.tra has no image
     EXPECT_EQ(String("g_pszTrackFilename"), "tracks/flat.tra");
     EXPECT_EQ(app.m_pPreviewTexture, nullptr);
+}
+
+// Before any choice (-1) the page preselects the scene's present track
+// (the start script's default is long.tra), not the first ready one; a
+// choice made earlier wins.
+TEST_F(TrackPageTest, WithNoChoiceYetThePresentTrackIsPreselected) {
+    Tracks({"fast.tra", "fast.dat", "long.tra", "short.tra", "short.dat"});
+    const struct {
+        const char* index;
+        const char* present;
+        const char* path;
+    } cases[] = {
+        {"-1", "'tracks/long.tra'", "tracks/long.tra"},
+        {"-1", "'tracks/LONG.TRA'", "tracks/long.tra"},
+        {"-1", "'tracks\\\\short.tra'", "tracks/short.tra"},
+        {"-1", "'tracks/gone.tra'", "tracks/fast.tra"},
+        {"-1", "nil", "tracks/fast.tra"},
+        {"0", "'tracks/long.tra'", "tracks/fast.tra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " " + c.present);
+        Lua(std::string("g_nTrackMenuIndex = ") + c.index + "; g_pszTrackFilename = " + c.present);
+        app.CreateMenus(kMenuTrack);
+        EXPECT_EQ(String("g_pszTrackFilename"), c.path);
+        const framework::ListBox* list = app.m_Dialog.GetListBox(kMenuTrackList);
+        EXPECT_EQ(Number("g_nTrackMenuIndex"), list->GetSelectedIndex());
+        EXPECT_EQ(app.m_Dialog.GetText(kMenuTrackName), FileStem(c.path));
+    }
+}
+
+// The preview belongs to the track page: every other page (the bike and
+// rider pages the Back button leads to, the race) is drawn without it.
+TEST_F(TrackPageTest, ThePreviewGoesWithTheTrackPage) {
+    Tracks({"hill.tra"});
+    ASSERT_TRUE(gfx::SaveImageToFile("tracks/hill.bmp", gfx::Image(64, 32), gfx::ImageFileType::Bmp));
+    // The preview's shadow panel drawn by one overlay.
+    const auto shadowPanels = [this] {
+        device.ClearCalls();
+        device.BeginScene();
+        app.RenderMenuOverlay(0.01f);
+        device.EndScene();
+        int panels = 0;
+        for (const DrawnRectangle& drawn : DrawnRectangles())
+            panels += drawn.color == 0xDF7F7F7Fu ? 1 : 0;
+        return panels;
+    };
+    const int kinds[] = {kMenuRider,      kMenuBike,      kMenuOptions,    kMenuDetails,
+                         kMenuAdvancedAI, kInterfaceRace, kInterfaceEmpty, kInterfaceNone};
+    for (const int kind : kinds) {
+        app.CreateMenus(kMenuTrack);
+        ASSERT_NE(app.m_pPreviewTexture, nullptr);
+        EXPECT_EQ(shadowPanels(), 1);
+        app.CreateMenus(kind);
+        EXPECT_EQ(app.m_pPreviewTexture, nullptr) << kind;
+        EXPECT_EQ(shadowPanels(), 0) << kind;
+    }
+}
+
+// The details page with the most bikes: every control and every opened
+// list stays inside the window, no two controls overlap, and each column
+// head is centred over its column, at the usual window sizes.
+TEST_F(MenuTest, TheFullDetailsPageFitsItsWindowWithHeadsOverTheirColumns) {
+    WriteAIFile("ai/evolution_hills.nn", "e", 3);
+    Lua("g_nNumBikes = 20; g_bPlayer = 1");
+    app.CreateMenus(kMenuDetails);
+    const auto inside = [](const gfx::Rect& r, int width, int height) {
+        return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height;
+    };
+    const auto overlap = [](const gfx::Rect& a, const gfx::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{640, 480}, std::pair{1920, 1200}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        app.LayoutMenus(width, height);
+        std::vector<const framework::Control*> page = {app.m_Dialog.GetControl(kMenuGo)};
+        for (int id : {30, 28, 29})
+            page.push_back(app.m_Dialog.GetControl(id));
+        for (int row = 0; row < kMenuMaxBikes; ++row)
+            for (int base : {kMenuDetailsLabel, kMenuDetailsAI, kMenuDetailsBike, kMenuDetailsRider})
+                page.push_back(app.m_Dialog.GetControl(base + row));
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            ASSERT_NE(page[i], nullptr) << i;
+            const gfx::Rect box = page[i]->GetBoundingBox();
+            EXPECT_TRUE(inside(box, width, height)) << page[i]->GetID();
+            for (std::size_t j = i + 1; j < page.size(); ++j)
+                EXPECT_FALSE(overlap(box, page[j]->GetBoundingBox()))
+                    << page[i]->GetID() << " and " << page[j]->GetID();
+            if (page[i]->GetType() == ControlType::ComboBox) {
+                const auto* box = static_cast<const framework::ComboBox*>(page[i]);
+                EXPECT_TRUE(inside(box->DropdownRect(), width, height)) << page[i]->GetID();
+            }
+        }
+        for (const auto& [head, column] : {std::pair{30, 251}, std::pair{28, 300}, std::pair{29, 350}}) {
+            const gfx::Rect a = app.m_Dialog.GetControl(head)->GetBoundingBox();
+            const gfx::Rect b = app.m_Dialog.GetControl(column)->GetBoundingBox();
+            EXPECT_EQ(a.left, b.left) << head;
+            EXPECT_EQ(a.right, b.right) << head;
+        }
+        // The AI column is the widest: its names are the longest.
+        EXPECT_GT(app.m_Dialog.GetControl(251)->GetWidth(), app.m_Dialog.GetControl(300)->GetWidth());
+    }
+}
+
+// The debug display (Left Ctrl + Left Shift + D) writes its lines on the
+// race screen; switched on there, it stays off the menu pages.
+TEST_F(MenuTest, TheDebugTextStaysOffTheMenuPages) {
+    app.m_bDebugDisplay = 1;
+    const struct {
+        int kind;
+        bool shown;
+    } cases[] = {{kInterfaceRace, true},   {kInterfaceEmpty, true}, {kMenuBike, false},
+                 {kMenuRider, false},      {kMenuTrack, false},     {kMenuDetails, false},
+                 {kMenuAdvancedAI, false}, {kMenuOptions, false}};
+    for (const auto& c : cases) {
+        app.CreateMenus(c.kind);
+        Frame(0.01f);
+        const std::string overlay = app.m_Dialog.GetText(kStaticOverlay);
+        EXPECT_EQ(overlay.find("Skinning using") != std::string::npos, c.shown) << c.kind << ": " << overlay;
+    }
+}
+
+// The game's menu scene draws its showroom bike and rider on the bike and
+// rider pages only: on the track page they would cover the preview, on the
+// other pages the controls.
+TEST_F(AppTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
+    CopyFolders(ZD_STAGE_DIR, {"models", "skinning"});
+    for (const char* script : {"zandrift.lua", "bikes.lua"}) {
+        std::string text;
+        ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script, text));
+        WriteFile(std::string("scripts/") + script, text);
+    }
+    Start("scripts/zandrift.lua");
+    const auto drawn = [this] {
+        int meshes = 0;
+        for (int i = 0; i < app.m_pMesh.GetSize(); ++i)
+            if (app.m_pMesh[i] && (app.m_pMesh[i]->GetFlags() & MeshFlags::kRender)) ++meshes;
+        return meshes;
+    };
+    const struct {
+        int page, meshes;  // a bike and a rider, or nothing
+    } cases[] = {{kMenuBike, 2},    {kMenuTrack, 0},      {kMenuRider, 2}, {kMenuOptions, 0},
+                 {kMenuDetails, 0}, {kMenuAdvancedAI, 0}, {kMenuBike, 2}};
+    for (const auto& c : cases) {
+        Lua("ShowPage(" + std::to_string(c.page) + ")");
+        Frame(0.01f);
+        EXPECT_EQ(app.m_nInterfaceKind, c.page);
+        EXPECT_EQ(drawn(), c.meshes) << c.page;
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 
 // The preview sits centred above the bottom tenth of the window, also when

@@ -186,6 +186,37 @@ TEST_F(ComboBoxInput, ClickOpensTheListAndAClickOnAnItemChoosesIt) {
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+// A box near the dialog's bottom edge opens its list upward, where the
+// items still answer clicks; one higher up, or one whose list fits neither
+// way, opens it downward.
+TEST_F(ComboBoxInput, TheListOpensUpwardWhereTheDialogEndsBelowIt) {
+    const struct {
+        int y, dropHeight;
+        bool upward;
+    } cases[] = {{10, 100, false}, {470, 100, false}, {480, 100, true}, {560, 100, true}, {40, 600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        combo->SetLocation(10, c.y);
+        combo->SetDropHeight(c.dropHeight);
+        const gfx::Rect list = combo->DropdownRect();
+        EXPECT_EQ(list.top, c.upward ? c.y - c.dropHeight : c.y + 30);
+        EXPECT_EQ(list.Height(), c.dropHeight);
+    }
+    combo->SetLocation(10, 560);
+    combo->SetDropHeight(100);
+    Click(50, 570);
+    ASSERT_TRUE(combo->IsOpened());
+    const int y = combo->DropdownRect().top + 4 + 22 + 5;  // item 1
+    Click(50, y);
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_EQ(TakeEvents(), Events{kChanged});
+    // A dialog made taller later: the list opens downward again.
+    dialog.SetSize(800, 800);
+    Click(50, 570);
+    ASSERT_TRUE(combo->IsOpened());
+    EXPECT_EQ(combo->DropdownRect().top, 590);
+}
+
 TEST_F(ComboBoxInput, WheelAndKeysMoveTheSelectionWithinTheItems) {
     Wheel(50, 20, -1);  // towards the user: the next item
     EXPECT_EQ(combo->GetSelectedIndex(), 1);

@@ -7,3 +7,10 @@ zd_test(framework_tests
 zd_test(framework_loop_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/framework_test.cpp
   LIBS zd_framework zd_gfx)
+
+# The window's placement on a private X server.
+find_package(X11 REQUIRED)
+zd_test(framework_window_x11_tests
+  X_WINDOWS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
+  LIBS zd_framework zd_gfx X11::X11)

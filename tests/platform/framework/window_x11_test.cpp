@@ -1,0 +1,140 @@
+// Where the game's window opens on a real X server (a private Xvfb screen of
+// 1280 x 1024, no window manager), read back from the server: centred
+// unless the command line places it, still centred after the game changes
+// its size, at the screen's corner in full screen and back in its place
+// afterwards.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/messages.h"
+#include "platform/framework/framework.h"
+#include "platform/gfx/recording.h"
+#include "tests/support/xvfbserver.h"
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+// clang-format off
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+// clang-format on
+
+namespace framework {
+namespace {
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+// DISPLAY names the private server and SDL picks its X11 driver while the
+// object lives.
+class ScopedDisplay {
+public:
+    explicit ScopedDisplay(const std::string& display) {
+        Save("DISPLAY", m_display);
+        Save("SDL_VIDEODRIVER", m_driver);
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    ~ScopedDisplay() {
+        Restore("DISPLAY", m_display);
+        Restore("SDL_VIDEODRIVER", m_driver);
+    }
+    ScopedDisplay(const ScopedDisplay&) = delete;
+    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+
+private:
+    static void Save(const char* name, std::optional<std::string>& value) {
+        if (const char* text = std::getenv(name)) value = text;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::optional<std::string> m_display, m_driver;
+};
+
+struct SPlacement {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+// The window's client area on the root window, as the X server has it.
+SPlacement ServerPlacement(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    ::Display* display = info.info.x11.display;
+    XSync(display, False);
+    SPlacement placement;
+    ::Window child = 0;
+    XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &placement.x,
+                          &placement.y, &child);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+        placement.width = attributes.width;
+        placement.height = attributes.height;
+    }
+    return placement;
+}
+
+TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePlacesIt) {
+    ScopedXvfbServer server({std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    const struct {
+        const char* commandLine;
+        int resizeWidth, resizeHeight;  // a later SetWindowSize; 0: none
+        SPlacement expected;
+        bool fullScreenAndBack = false;
+    } cases[] = {
+        // The 640 x 480 window made before the device is sized to 1024 x 768
+        // and centred again, not left with its old top-left corner.
+        {"", 0, 0, {128, 128, 1024, 768}},
+        {"-startx:10 -starty:20", 0, 0, {10, 20, 1024, 768}},
+        {"-startx:40", 0, 0, {40, 128, 1024, 768}},
+        {"-starty:30", 0, 0, {128, 30, 1024, 768}},
+        // The options page's screen-size choice.
+        {"", 1280, 1024, {0, 0, 1280, 1024}},
+        {"", 640, 480, {320, 272, 640, 480}},
+        {"-startx:10 -starty:20", 640, 480, {10, 20, 640, 480}},
+        // Full screen and back: the window returns to its place.
+        {"", 0, 0, {128, 128, 1024, 768}, true},
+        {"-startx:10 -starty:20", 0, 0, {10, 20, 1024, 768}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.commandLine + "\" then " + std::to_string(c.resizeWidth) +
+                     (c.fullScreenAndBack ? " and full screen" : ""));
+        platform::MessageRecorder boxes;
+        Framework fw;
+        fw.Init(ParseOptions(c.commandLine));
+        ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
+        fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
+            return std::make_unique<gfx::RecordingDevice>(width, height);
+        });
+        ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+        ASSERT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
+        if (c.resizeWidth > 0) {
+            ASSERT_EQ(fw.SetWindowSize(c.resizeWidth, c.resizeHeight), gfx::kOk);
+        }
+        if (c.fullScreenAndBack) {
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
+            const SPlacement full = ServerPlacement(fw.GetWindow());
+            EXPECT_EQ(full.x, 0);
+            EXPECT_EQ(full.y, 0);
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
+        }
+        const SPlacement placed = ServerPlacement(fw.GetWindow());
+        EXPECT_EQ(placed.x, c.expected.x);
+        EXPECT_EQ(placed.y, c.expected.y);
+        EXPECT_EQ(placed.width, c.expected.width);
+        EXPECT_EQ(placed.height, c.expected.height);
+        EXPECT_TRUE(boxes.Messages().empty());
+        fw.Shutdown();
+    }
+}
+
+}  // namespace
+}  // namespace framework
