@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
     const int exitCode = RunGame(framework);
     const bool failed = exitCode != 0 || g_Zandrift.m_nExitStatus != 0;
     DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
+    // The results first; the last line says how the run ended.
+    std::fputs(raceSummary.c_str(), stdout);
     std::printf("zandrift: %s; log in %s/zandrift.log\n", failed ? "failed" : "done",
                 platform::CurrentFolder().c_str());
-    std::fputs(raceSummary.c_str(), stdout);
 
     AppShutdown(g_Zandrift);
     g_Zandrift.SetFramework(nullptr);

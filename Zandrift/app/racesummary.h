@@ -1,18 +1,40 @@
-// The end-of-run race summary a headless run prints: one line per bike with
-// its laps, best lap and crashes, then where the lap-time files are.
+// The end-of-run race summary a headless run prints: the track and the
+// simulated time, the riders ranked with their laps, times and crashes, then
+// where the lap-time files are.
 #pragma once
 
 #include <span>
 #include <string>
+#include <vector>
 
 class CZandrift;
 
-// One bike's line: number, name, finished laps (the lap-time list's last
-// entry is the lap being ridden and does not count), the best finished lap
-// as mm:ss.hh ("-" when none) and the crashes.
-std::string FormatRaceSummaryLine(int number, const std::string& name, std::span<const float> lapTimes,
-                                  int crashes);
+// What the summary tells of one bike. The lap-time list's last entry is the
+// lap being ridden and does not count.
+struct SRaceResult {
+    int number = 0;
+    std::string name;
+    std::vector<float> lapTimes;
+    int crashes = 0;
+};
 
-// Every bike of the application, in table order, and the lap-time files'
-// place under the folder; empty when there is no bike.
+// One rider's line: place, number, name, finished laps, their total and the
+// best of them as mm:ss.hh ("-" when none) and the crashes.
+std::string FormatRaceSummaryLine(int place, int number, const std::string& name,
+                                  std::span<const float> lapTimes, int crashes);
+
+// The results ranked: more finished laps first; among equal laps the smaller
+// total of those laps (the rider who finished them sooner), then the better
+// best lap; riders still equal keep their numbers' order. A name that other
+// riders share gets the rider's number after it ("Evolution 3").
+std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results);
+
+// The summary of ranked results on the track (empty: the flat terrain) after
+// the simulated seconds, with the lap-time files' place under the folder;
+// empty when there is no result.
+std::string FormatRaceSummary(const std::string& track, double seconds,
+                              const std::vector<SRaceResult>& results, const std::string& folder);
+
+// The summary of every bike of the application on its track after the race's
+// simulated time (the scene's g_vTime); empty when there is no bike.
 std::string FormatRaceSummary(CZandrift& app, const std::string& folder);

@@ -4,6 +4,9 @@
 -- keeps its population per track beside it ("ai/Evolution_long.nn" on
 -- long.tra), so the riders go on evolving from race to race on each track.
 --
+-- The other race scenes (race.lua, garace.lua, trackdb.lua) load this one
+-- and change the riders (RaceRiders) or the length of the race.
+--
 -- Globals (set on the command line or by the menus before the scene loads):
 --   g_pszTrackFilename  the track (default "tracks/long.tra")
 --   g_bPlayer           1 adds a player bike behind the computer riders
@@ -39,9 +42,33 @@ AI_FILE = g_pszAIFile or "ai/Evolution.nn"
 dofile("scripts/bikes.lua")
 dofile("scripts/scene.lua")
 
+-- The race interface: lap, gate and lap times, rpm, gear and speed, the
+-- riders' name labels and the race keys.
+INTERFACE_RACE = 1
+-- A bike's name label is the dialog's static text 89 + its number.
+NAME_LABEL = 89
 
--- On the track: behind waypoint 0 on the first free spot, so the riders
--- line up one behind the other. Without a track: side by side at the origin.
+-- The riders of the race in the order they are built: kind (0 the player,
+-- 1 a computer rider), number, name, Bikes and Bikers entries and, for a
+-- computer rider, its AI file (a name, or a number n for the n-th AI file of
+-- the folder "ai"). The computer riders come first here, the player last.
+function RaceRiders()
+	local riders = {}
+	for number = 1, NUM_COMPUTER_RIDERS do
+		local riderEntry = Bikers[(number - 1) % #Bikers + 1]
+		riders[number] = {kind = 1, number = number, name = riderEntry.name,
+			bike = Bikes[(number - 1) % #Bikes + 1], rider = riderEntry, ai = AI_FILE}
+	end
+	if g_bPlayer == 1 then
+		local number = NUM_COMPUTER_RIDERS + 1
+		riders[number] = {kind = 0, number = number, name = g_pszPlayerName, bike = Bikes[1], rider = Bikers[1]}
+	end
+	return riders
+end
+
+-- On the track: behind waypoint 0 on the first free and flat spot, in the
+-- order the riders are built, so they fill rows across the road one behind
+-- the other. Without a track: side by side at the origin, facing +y.
 local function PlaceOnGrid(bike, joints, slot)
 	if g_pszTrackFilename == "" then
 		zd.BikeSetTransform(bike, 300 * slot, 0, 0, 0, 0, 0, 0)
@@ -51,26 +78,46 @@ local function PlaceOnGrid(bike, joints, slot)
 	end
 end
 
-local function CreateComputerRiders(aiFile)
-	for number = 1, NUM_COMPUTER_RIDERS do
-		local bikeEntry = Bikes[(number - 1) % #Bikes + 1]
-		local riderEntry = Bikers[(number - 1) % #Bikers + 1]
-		local b, _, _, joints = CreateBikeAndRider(1, number, riderEntry.name, bikeEntry, riderEntry)
-		zd.ComputerBikeCreateAI(b, aiFile, 1)
-		PlaceOnGrid(b, joints, number - 1)
+-- The name a computer rider gets from its AI file: the file's name without
+-- folder and extension.
+local function AIName(file)
+	return (string.gsub(string.gsub(file, "^.*[/\\]", ""), "%.[^.]*$", ""))
+end
+
+-- Riders that share a name (every rider of one AI file does) show their
+-- number with it on their name labels, so two can be told apart.
+local function LabelRiders(names)
+	local count = {}
+	for _, name in pairs(names) do count[name] = (count[name] or 0) + 1 end
+	for number, name in pairs(names) do
+		if count[name] > 1 then zd.TextSet(NAME_LABEL + number, name .. " " .. number) end
 	end
 end
 
-local function CreatePlayer()
-	local b, _, _, joints = CreateBikeAndRider(0, NUM_COMPUTER_RIDERS + 1, g_pszPlayerName, Bikes[1], Bikers[1])
-	PlaceOnGrid(b, joints, NUM_COMPUTER_RIDERS)
-	g_nPlayerBike = b
+-- Builds and places the riders; the player's bike and meshes go into
+-- g_nPlayerBike, g_nPlayerBikeMesh and g_nPlayerRiderMesh.
+function CreateRiders(riders)
+	local names = {}
+	for slot, r in ipairs(riders) do
+		local b, bikeMesh, riderMesh, joints = CreateBikeAndRider(r.kind, r.number, r.name, r.bike, r.rider)
+		names[r.number] = r.name
+		if r.kind == 1 then
+			names[r.number] = AIName(zd.ComputerBikeCreateAI(b, r.ai, 1))
+		else
+			g_nPlayerBike, g_nPlayerBikeMesh, g_nPlayerRiderMesh = b, bikeMesh, riderMesh
+		end
+		PlaceOnGrid(b, joints, slot - 1)
+	end
+	LabelRiders(names)
 end
 
 function InitApp()
 end
 
 -- True once the race is set up; false when its track cannot be loaded.
+-- The race interface comes before the AI host and the bikes: building an
+-- interface unloads the plug-ins and empties the dialog of the name labels.
+-- The camera follows the player when there is one, else the first rider.
 function InitScene()
 	SetUpWorld()
 	if not CreateTrack() then
@@ -78,21 +125,26 @@ function InitScene()
 		return false
 	end
 
+	zd.UICreate(INTERFACE_RACE)
 	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
 	zd.BikeAIHelperCreate()
-	CreateComputerRiders(AI_FILE)
+	CreateRiders(RaceRiders())
 	if g_pszTrainingSet then
 		zd.ComputerBikeGenerateFromTrainingSet(g_pszTrainingSet, "ai/evolution.release.so", AI_FILE)
 	end
-	-- The camera follows the first rider, or the player when there is one.
-	if g_bPlayer == 1 then CreatePlayer() end
 	CreateCamera()
 	return true
 end
 
+-- Escape leaves the race: back to the menus when they started it,
+-- otherwise out of the program, as the end of the race length does.
 function UpdateScene(dt)
 	if zd.ButtonIsJustPressed(KEY_ESCAPE) == 1 then
-		zd.Exit()
+		if g_nMenuPage then
+			zd.Recreate("scripts/zandrift.lua")
+		else
+			zd.Exit()
+		end
 	elseif g_vRaceSeconds > 0 and g_vTime >= g_vRaceSeconds - HALF_STEP then
 		zd.Exit()
 	end

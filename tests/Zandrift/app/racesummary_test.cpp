@@ -1,5 +1,6 @@
-// The end-of-run race summary: one line per bike with its finished laps, best
-// finished lap and crashes.
+// The end-of-run race summary: the track and simulated time, then the riders
+// ranked by finished laps and their times, each with a name of its own, then
+// the lap-time files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace {
 
-TEST(RaceSummaryLine, CountsFinishedLapsAndShowsTheBestOfThem) {
+TEST(RaceSummaryLine, CountsFinishedLapsAndShowsTheirTotalAndTheBestOfThem) {
     const struct {
         const char* what;
         std::vector<float> lapTimes;  // the last entry is the lap being ridden
@@ -21,26 +22,100 @@ TEST(RaceSummaryLine, CountsFinishedLapsAndShowsTheBestOfThem) {
         {"before the first pass of the start",
          {},
          0,
-         "Bike  3  Ember         laps   0  best lap        -  crashes 0\n"},
-        {"on the first lap", {41.5f}, 2, "Bike  3  Ember         laps   0  best lap        -  crashes 2\n"},
-        // The running lap (3 s so far) is not the best.
+         " 2. Bike  3  Ember         laps   0  total        -  best lap        -  crashes 0\n"},
+        {"on the first lap",
+         {41.5f},
+         2,
+         " 2. Bike  3  Ember         laps   0  total        -  best lap        -  crashes 2\n"},
+        // The running lap (3 s so far) is neither the best nor in the total.
         {"best in the middle",
          {75.5f, 70.25f, 81.0f, 3.0f},
          1,
-         "Bike  3  Ember         laps   3  best lap 01:10.25  crashes 1\n"},
+         " 2. Bike  3  Ember         laps   3  total 03:46.75  best lap 01:10.25  crashes 1\n"},
         {"one finished lap",
          {605.5f, 0.5f},
          12,
-         "Bike  3  Ember         laps   1  best lap 10:05.50  crashes 12\n"},
+         " 2. Bike  3  Ember         laps   1  total 10:05.50  best lap 10:05.50  crashes 12\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatRaceSummaryLine(3, "Ember", c.lapTimes, c.crashes), c.expected) << c.what;
+        EXPECT_EQ(FormatRaceSummaryLine(2, 3, "Ember", c.lapTimes, c.crashes), c.expected) << c.what;
 }
 
 TEST(RaceSummaryLine, KeepsLongNamesWhole) {
     const std::string name(300, 'n');
-    const std::string line = FormatRaceSummaryLine(10, name, std::vector<float>{}, 0);
-    EXPECT_EQ(line, "Bike 10  " + name + "  laps   0  best lap        -  crashes 0\n");
+    const std::string line = FormatRaceSummaryLine(11, 10, name, std::vector<float>{}, 0);
+    EXPECT_EQ(line, "11. Bike 10  " + name + "  laps   0  total        -  best lap        -  crashes 0\n");
+}
+
+std::vector<int> Order(const std::vector<SRaceResult>& ranked) {
+    std::vector<int> numbers;
+    for (const SRaceResult& r : ranked)
+        numbers.push_back(r.number);
+    return numbers;
+}
+
+// Six riders of a race: laps decide first, then the total of the finished
+// laps, then the best lap; riders equal in all three keep their numbers'
+// order. The running lap (last entry) never counts.
+TEST(RaceRanking, MoreLapsThenLessTotalTimeThenTheBestLap) {
+    const std::vector<SRaceResult> results = {
+        {1, "Player", {90.0f, 5.0f}, 0},              // 1 lap
+        {2, "Evolution", {60.0f, 61.0f, 500.0f}, 3},  // 2 laps, total 121 (a long running lap)
+        {3, "Evolution", {70.0f, 50.0f, 1.0f}, 0},    // 2 laps, total 120
+        {4, "Evolution", {}, 0},                      // none
+        {5, "Evolution", {65.0f, 55.0f, 2.0f}, 1},    // 2 laps, total 120, best 55
+        {6, "Evolution", {400.0f}, 0},                // none: riding its first lap
+    };
+    const std::vector<SRaceResult> ranked = RankRaceResults(results);
+    EXPECT_EQ(Order(ranked), (std::vector<int>{3, 5, 2, 1, 4, 6}));
+}
+
+TEST(RaceRanking, RidersWhoShareANameAreToldApartByTheirNumbers) {
+    const std::vector<SRaceResult> ranked = RankRaceResults({
+        {1, "Player", {}, 0},
+        {2, "evolution", {}, 0},
+        {3, "evolution", {}, 0},
+        {4, "Moss", {}, 0},
+        {12, "evolution", {}, 0},
+    });
+    std::vector<std::string> names;
+    for (const SRaceResult& r : ranked)
+        names.push_back(r.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Player", "evolution 2", "evolution 3", "Moss", "evolution 12"}));
+}
+
+TEST(RaceSummary, TrackAndSimulatedTimeFirstThenTheRankedRidersThenTheLapTimeFolder) {
+    const std::vector<SRaceResult> ranked = RankRaceResults({
+        {1, "Evolution", {80.0f, 3.0f}, 2},
+        {2, "Evolution", {75.0f, 77.0f, 9.0f}, 0},
+    });
+    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, ranked, "/stage"),
+              "Race summary: tracks/long.tra, simulated time 10:00.00\n"
+              " 1. Bike  2  Evolution 2   laps   2  total 02:32.00  best lap 01:15.00  crashes 0\n"
+              " 2. Bike  1  Evolution 1   laps   1  total 01:20.00  best lap 01:20.00  crashes 2\n"
+              "Lap times of finished laps: /stage/LapTimes/Bike_<number>.txt\n");
+    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, {}, "/stage"), "");
+}
+
+TEST(RaceSummary, TheHeadNamesTheTrackAndTheSimulatedTimeToTheHundredth) {
+    double tenSteps = 0;  // ten steps of 0.01 s fall just short of 0.1 s
+    for (int i = 0; i < 10; ++i)
+        tenSteps += 0.01;
+    const struct {
+        const char* track;
+        double seconds;
+        const char* head;
+    } cases[] = {
+        {"", 1.5, "Race summary: flat terrain, simulated time 00:01.50\n"},
+        {"tracks/short.tra", tenSteps, "Race summary: tracks/short.tra, simulated time 00:00.10\n"},
+        {"tracks/short.tra", 7200.004, "Race summary: tracks/short.tra, simulated time 120:00.00\n"},
+    };
+    const std::vector<SRaceResult> one = {{1, "Player", {}, 0}};
+    for (const auto& c : cases) {
+        const std::string summary = FormatRaceSummary(c.track, c.seconds, one, "/stage");
+        EXPECT_EQ(summary.substr(0, summary.find('\n') + 1), c.head);
+    }
 }
 
 class RaceSummaryTest : public AppTest {};
@@ -49,17 +124,20 @@ TEST_F(RaceSummaryTest, NoBikesNoSummary) {
     EXPECT_EQ(FormatRaceSummary(app, "/stage"), "");
 }
 
-TEST_F(RaceSummaryTest, EveryBikeInTableOrderThenTheLapTimeFolder) {
+// The application's bikes, ranked, after the scene's g_vTime.
+TEST_F(RaceSummaryTest, TheApplicationsBikesRankedAfterTheScenesTime) {
+    StartCounting();
     for (const char* name : {"Moss", "Frost"}) {
         CBike* bike = app.m_pBike[app.CreateBike(0)];
         bike->SetIndexAndName(app.m_pBike.GetSize(), name);
     }
-    app.m_pBike[0]->m_Checkpoint.m_LapTimes = {62.5f, 10.0f};
-    app.m_pBike[1]->m_nCrashes = 4;
+    app.m_pBike[1]->m_Checkpoint.m_LapTimes = {62.5f, 10.0f};
+    app.m_pBike[0]->m_nCrashes = 4;
+    Lua("g_vTime = 95.25");
     EXPECT_EQ(FormatRaceSummary(app, "/stage"),
-              "Race summary:\n"
-              "Bike  1  Moss          laps   1  best lap 01:02.50  crashes 0\n"
-              "Bike  2  Frost         laps   0  best lap        -  crashes 4\n"
+              "Race summary: flat terrain, simulated time 01:35.25\n"
+              " 1. Bike  2  Frost         laps   1  total 01:02.50  best lap 01:02.50  crashes 0\n"
+              " 2. Bike  1  Moss          laps   0  total        -  best lap        -  crashes 4\n"
               "Lap times of finished laps: /stage/LapTimes/Bike_<number>.txt\n");
 }
 

@@ -95,8 +95,11 @@ TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
 }
 
 // The race of computer riders on the staged data ends after its race length
-// with one summary line per rider. The frame limit is out of reach (fast
-// motion would make its steps run for hours): only the race length ends it.
+// with its summary: the track and simulated time, one line per rider (none
+// has finished a lap, so they stand in their numbers' order, each named
+// apart), the lap-time files, and then how the run ended. The frame limit
+// is out of reach (fast motion would make its steps run for hours): only
+// the race length ends it.
 TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
     fs::create_directories("install/ai");
     fs::create_directories("install/LapTimes");
@@ -108,21 +111,24 @@ TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
         {"-quitafterframe:100000", "script=\"scripts/airace.lua\"", "g_vRaceSeconds=1", "g_bFastMotion=1"});
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
     EXPECT_FALSE(run.Has("LUA_ERR")) << run.log;
-    const std::size_t summary = run.output.find("\nRace summary:\n");
+    const std::size_t summary = run.output.find("Race summary: tracks/long.tra, simulated time 00:01.00\n");
     ASSERT_NE(summary, std::string::npos) << run.output;
-    std::istringstream lines(run.output.substr(summary + 1));
+    std::istringstream lines(run.output.substr(summary));
     std::string line;
     std::getline(lines, line);
     for (int number = 1; number <= 10; ++number) {
         ASSERT_TRUE(std::getline(lines, line)) << run.output;
-        char head[16];
-        std::snprintf(head, sizeof head, "Bike %2d  ", number);
+        char head[64];
+        std::snprintf(head, sizeof head, "%2d. Bike %2d  Evolution %d ", number, number, number);
         EXPECT_EQ(line.rfind(head, 0), 0u) << line;
-        EXPECT_NE(line.find("laps   0  best lap        -  crashes "), std::string::npos) << line;
+        EXPECT_NE(line.find("laps   0  total        -  best lap        -  crashes "), std::string::npos)
+            << line;
     }
+    const std::string folder = fs::canonical("install").string();
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "Lap times of finished laps: " + fs::canonical("install").string() +
-                        "/LapTimes/Bike_<number>.txt");
+    EXPECT_EQ(line, "Lap times of finished laps: " + folder + "/LapTimes/Bike_<number>.txt");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "zandrift: done; log in " + folder + "/zandrift.log");
 }
 
 // Bad input is reported in the log; the program still shuts down by itself.

@@ -75,9 +75,9 @@ TEST_F(AIRaceTest, TenRidersOnThePluginRaceAndTheSummaryListsThem) {
 
     const std::string summary = FormatRaceSummary(app, "here");
     for (int number = 1; number <= 10; ++number) {
-        char head[16];
-        std::snprintf(head, sizeof head, "\nBike %2d  ", number);
-        EXPECT_NE(summary.find(head), std::string::npos) << head << summary;
+        char rider[32];
+        std::snprintf(rider, sizeof rider, ". Bike %2d  Evolution %d ", number, number);
+        EXPECT_NE(summary.find(rider), std::string::npos) << rider << summary;
     }
     EXPECT_FALSE(app.m_bQuit);  // no race length given: the race goes on
 }

@@ -37,7 +37,7 @@ constexpr double kPageSeconds = 15;   // from a click to the next page's layout
 constexpr double kRaceSeconds = 30;   // loading the track, the bike and the rider
 
 // Interface kinds of the pages.
-constexpr int kEmpty = 2, kBike = 3, kRider = 4, kTrack = 5, kDetails = 6, kAdvancedAI = 7, kOptions = 8;
+constexpr int kRace = 1, kBike = 3, kRider = 4, kTrack = 5, kDetails = 6, kAdvancedAI = 7, kOptions = 8;
 // Controls the test presses.
 constexpr int kNextBike = 6;
 constexpr int kGo = 11, kBack = 12, kScreenSize = 19, kFullScreenButton = 20, kDetailsButton = 25,
@@ -210,8 +210,8 @@ TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
     page = Press(page, kGo, kOptions);
     page = Press(page, kGo, kTrack);  // options return to the page they were opened from
 
-    // GO on the track page loads the race scene, which has no menu page.
-    Press(page, kGo, kEmpty, kRaceSeconds);
+    // GO on the track page loads the race scene with the race interface.
+    Press(page, kGo, kRace, kRaceSeconds);
     Settle(2.0);
     shots["7-race"] = Shoot("7-race");
     m_driver->Key("Escape", false, 0.3);  // the race polls the keyboard once a frame
@@ -272,10 +272,10 @@ TEST_F(FrontEndXvfbTest, ResizingTheWindowAndChoosingAScreenSizeKeepTheMenusLaid
     EXPECT_EQ(track.width, 640);
 
     // A resize during the race: the menus it returns to take the new size.
-    Press(track, kGo, kEmpty, kRaceSeconds);
+    Press(track, kGo, kRace, kRaceSeconds);
     Settle(1.0);
     m_driver->Resize(900, 700);
-    Expect(kEmpty, kPageSeconds, 900, 700);
+    Expect(kRace, kPageSeconds, 900, 700);
     m_driver->Key("Escape", false, 0.3);
     page = Expect(kTrack, kRaceSeconds, 900, 700);
     ExpectScaledLayout(track, page);
