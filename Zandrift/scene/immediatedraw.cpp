@@ -208,9 +208,11 @@ gfx::Result CImmediateDraw::ReplayOne(CommandReader& in) {
             const gfx::Color color = in.Word();
             const bool pixels = in.Word() != 0, textureAlpha = in.Word() != 0;
             const std::uint32_t slot = in.Word();
+            const STextureWindow window{in.Float(), in.Float(), in.Float(), in.Float()};  // in order
             const gfx::TexturePtr texture =
                 slot > 0 && slot <= m_CommandTextures.size() ? m_CommandTextures[slot - 1] : nullptr;
-            return in.Ok() ? DrawRectangle(x, y, w, h, z, color, texture, pixels, textureAlpha) : gfx::kFail;
+            return in.Ok() ? DrawRectangle(x, y, w, h, z, color, texture, pixels, textureAlpha, window)
+                           : gfx::kFail;
         }
         case kAxes: {
             const math::Vec3 p = in.Vec3();
@@ -414,7 +416,8 @@ void CImmediateDraw::SetRectangleStates(const gfx::TexturePtr& texture, bool tex
 }
 
 gfx::Result CImmediateDraw::DrawRectangle(float x, float y, float w, float h, float z, gfx::Color color,
-                                          const gfx::TexturePtr& texture, bool pixels, bool textureAlpha) {
+                                          const gfx::TexturePtr& texture, bool pixels, bool textureAlpha,
+                                          const STextureWindow& window) {
     if (!m_bDirect) {
         std::uint32_t slot = 0;
         if (texture) {
@@ -424,7 +427,7 @@ gfx::Result CImmediateDraw::DrawRectangle(float x, float y, float w, float h, fl
         const std::size_t before = m_nCommandCursor;
         Record(kRectangle,
                {Bits(x), Bits(y), Bits(w), Bits(h), Bits(z), color, pixels ? 1u : 0u, textureAlpha ? 1u : 0u,
-                slot},
+                slot, Bits(window.u0), Bits(window.v0), Bits(window.u1), Bits(window.v1)},
                nullptr);
         if (m_nCommandCursor == before && texture) m_CommandTextures.pop_back();  // dropped
         return gfx::kOk;
@@ -443,12 +446,13 @@ gfx::Result CImmediateDraw::DrawRectangle(float x, float y, float w, float h, fl
     if (gfx::Failed(m_pScreenBuffer->Lock(0, 6 * sizeof(SScreenVertex), &data, gfx::Lock::Discard)))
         return gfx::kFail;
     auto* v = static_cast<SScreenVertex*>(data);
-    SetScreenVertex(v[0], l, t, z, color, 0, 0);
-    SetScreenVertex(v[1], r, t, z, color, 1, 0);
-    SetScreenVertex(v[2], r, b, z, color, 1, 1);
-    SetScreenVertex(v[3], r, b, z, color, 1, 1);
-    SetScreenVertex(v[4], l, b, z, color, 0, 1);
-    SetScreenVertex(v[5], l, t, z, color, 0, 0);
+    const auto [u0, v0, u1, v1] = window;
+    SetScreenVertex(v[0], l, t, z, color, u0, v0);
+    SetScreenVertex(v[1], r, t, z, color, u1, v0);
+    SetScreenVertex(v[2], r, b, z, color, u1, v1);
+    SetScreenVertex(v[3], r, b, z, color, u1, v1);
+    SetScreenVertex(v[4], l, b, z, color, u0, v1);
+    SetScreenVertex(v[5], l, t, z, color, u0, v0);
     m_pScreenBuffer->Unlock();
 
     SetRectangleStates(texture, textureAlpha);

@@ -19,7 +19,8 @@
 // none), so a texture stays alive until its command has been replayed.
 //
 //   kind 0 box        a (3 floats), b (3 floats), colour
-//   kind 1 rectangle  x, y, w, h, z, colour, pixel flag, texture-alpha flag, texture
+//   kind 1 rectangle  x, y, w, h, z, colour, pixel flag, texture-alpha flag, texture,
+//                     texture window (4 floats)
 //   kind 2 axes       position (3 floats), size
 //   kind 3 line       a (3 floats), b (3 floats), colour
 //   kind 4 marker     position (3 floats), size, colour
@@ -79,6 +80,12 @@ struct SScreenVertex {
     static constexpr std::uint32_t kFvf = gfx::FVF::XYZRHW | gfx::FVF::Diffuse | gfx::FVF::Tex1;
 };
 static_assert(sizeof(SScreenVertex) == 28);
+
+// The part of a texture a screen rectangle shows: the texture coordinates
+// of its top-left and bottom-right corners (the whole texture by default).
+struct STextureWindow {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
 
 // Fills a screen vertex with rhw 0.1.
 void SetScreenVertex(SScreenVertex& vertex, float x, float y, float z, gfx::Color color, float u, float v);
@@ -144,9 +151,11 @@ public:
     // A screen rectangle at depth z: x and w in back-buffer widths, y and h
     // in heights unless `pixels` is set. A negative size moves the left or
     // top edge by it. The texture (may be null) is modulated by the colour;
-    // its alpha counts only with `textureAlpha`.
+    // its alpha counts only with `textureAlpha`; the rectangle shows the
+    // texture's `window`.
     gfx::Result DrawRectangle(float x, float y, float w, float h, float z, gfx::Color color,
-                              const gfx::TexturePtr& texture, bool pixels, bool textureAlpha);
+                              const gfx::TexturePtr& texture, bool pixels, bool textureAlpha,
+                              const STextureWindow& window = {});
     // Raw blend numbers (1 zero, 2 one, 5 source alpha, 6 inverse source
     // alpha, ...) as scripts pass them.
     gfx::Result SetBlendMode(std::uint32_t enable, std::uint32_t source, std::uint32_t destination);

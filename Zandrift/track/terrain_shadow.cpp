@@ -7,6 +7,7 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/scene/shadow.h"
+#include "Zandrift/track/mapview.h"
 #include "Zandrift/track/terrain.h"
 #include "Zandrift/track/trackcolor.h"
 #include "platform/math/matrix.h"
@@ -326,12 +327,16 @@ void CTerrain::RenderMap() {
     const SMapDisplay& map = m_pApp->m_MapDisplay[m_pApp->m_bMapMode ? 1 : 0];
     if (!map.enabled) return;
     const CDirtBike& track = m_pApp->m_DirtBike;
-    const math::Vec3 lo = track.m_BoxMin, hi = track.m_BoxMax;
-    const float e = std::max(hi.x - lo.x, hi.y - lo.y);
-    // A track without extent has no box to fit the map into.
-    if (!(e > 0)) return;
-    const float w = map.width, h = map.height, s = m_fSide;
+    CImmediateDraw& draw = m_pApp->m_Draw;
+    const std::optional<SMapView> view =
+        PlaceMap(map, CourseBox(track), m_fSide, draw.GetBackBufferWidth(), draw.GetBackBufferHeight());
+    if (!view) return;
+    // Only the shown square of the colour texture, which covers the terrain
+    // from 0 to its side (its top row at the largest y).
+    const float s = m_fSide;
+    const STextureWindow window{view->worldX / s, 1 - (view->worldY + view->worldSide) / s,
+                                (view->worldX + view->worldSide) / s, 1 - view->worldY / s};
     const gfx::Color color = track.m_nTrackKind == 2 ? map.colorKind2 : map.color;
-    m_pApp->m_Draw.DrawRectangle(map.x + w - hi.x * w / e, map.y - (s - hi.y) * h / e, w * s / e, h * s / e,
-                                 0.1f, color, m_pColorTexture, false, map.lastDrawFlag != 0);
+    draw.DrawRectangle(view->left, view->top, view->side, view->side, 0.1f, color, m_pColorTexture, true,
+                       map.lastDrawFlag != 0, window);
 }

@@ -13,6 +13,7 @@ function CreateTrack()
 		return false
 	end
 	zd.MeshEnableRenderAsArrow(zd.MeshCreate("models/arrow/arrow.x"), 1)
+	SetUpMap()
 	return true
 end
 
@@ -24,6 +25,18 @@ function LeaveWithoutTrack()
 	else
 		zd.Recreate("scripts/zandrift.lua")
 	end
+end
+
+-- The course map. Each box is left, top, width and height in fractions of
+-- the window; the map is the largest square inside its box, centred in it.
+-- During the race: a small map at the right, below the frame text and above
+-- the speed readout, away from the middle of the screen where the followed
+-- bike rides. In map mode (V): the whole course in the middle of the window.
+-- Then the dots' size, the map on, its opacity (on a track, on a flat
+-- terrain) and whether the map image's own transparency counts.
+function SetUpMap()
+	zd.MapSetDispParameters(0, 0.75, 0.1, 0.23, 0.32, 3, 1, 0.8, 0.8, 1)
+	zd.MapSetDispParameters(1, 0.05, 0.1, 0.9, 0.8, 5, 1, 1, 1, 0)
 end
 
 -- The light, the projection, and the physics world: gravity in cm/s^2,

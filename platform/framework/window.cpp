@@ -1,6 +1,7 @@
 #include "platform/framework/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -192,12 +193,28 @@ bool Window::SetFullScreen(bool fullScreen, std::string* error) {
             SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
     }
     if (SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
-        if (!fullScreen) SDL_SetWindowPosition(m_window, m_windowedX, m_windowedY);
+        if (fullScreen)
+            CoverDisplay();
+        else
+            SDL_SetWindowPosition(m_window, m_windowedX, m_windowedY);
         return true;
     }
     SetError(error, std::string("cannot change to ") + (fullScreen ? "full screen: " : "a window: ") +
                         SDL_GetError());
     return false;
+}
+
+// SDL asks the window manager for a full-screen window and from then on
+// draws at the display's size; an X server without a window manager leaves
+// the window as it was (the frame showed cut and shifted), so the window is
+// also placed over its display directly.
+void Window::CoverDisplay() {
+    SDL_Rect bounds;
+    if (!IsX11() || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &bounds) != 0) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    X11MoveResizeWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 
 void Window::SetCursor(bool visible, bool clipped) {

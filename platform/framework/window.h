@@ -106,6 +106,7 @@ public:
 
 private:
     Window(SDL_Window* window, bool foreign) : m_window(window), m_foreign(foreign) {}
+    void CoverDisplay();
 
     SDL_Window* m_window;
     bool m_foreign;

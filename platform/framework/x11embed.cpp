@@ -32,6 +32,7 @@ struct XlibFunctions {
     using WindowCall = int (*)(void*, unsigned long);
     using StoreName = int (*)(void*, unsigned long, const char*);
     using ResizeWindow = int (*)(void*, unsigned long, unsigned, unsigned);
+    using MoveResizeWindow = int (*)(void*, unsigned long, int, int, unsigned, unsigned);
     using Sync = int (*)(void*, int);
 
     XlibFunctions() : library(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
@@ -44,6 +45,7 @@ struct XlibFunctions {
         destroyWindow = Bind<WindowCall>("XDestroyWindow");
         storeName = Bind<StoreName>("XStoreName");
         resize = Bind<ResizeWindow>("XResizeWindow");
+        moveResize = Bind<MoveResizeWindow>("XMoveResizeWindow");
         sync = Bind<Sync>("XSync");
     }
     ~XlibFunctions() {
@@ -83,8 +85,16 @@ struct XlibFunctions {
     WindowCall destroyWindow = nullptr;
     StoreName storeName = nullptr;
     ResizeWindow resize = nullptr;
+    MoveResizeWindow moveResize = nullptr;
     Sync sync = nullptr;
 };
+
+void X11MoveResizeWindow(void* display, unsigned long window, int x, int y, int width, int height) {
+    const XlibFunctions xlib;
+    if (!display || !xlib.moveResize || !xlib.sync || width <= 0 || height <= 0) return;
+    xlib.moveResize(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    xlib.sync(display, 0);
+}
 
 bool X11WindowExists(unsigned long id, std::string* error) {
     XlibFunctions xlib;

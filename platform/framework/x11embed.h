@@ -16,6 +16,11 @@ struct XlibFunctions;
 // it does not, or when there is no X server or no Xlib.
 bool X11WindowExists(unsigned long id, std::string* error);
 
+// Moves and resizes the window of the X display connection to the
+// rectangle. A window manager sizes a full-screen window itself; without one
+// nothing else would, and the window would keep its old place and size.
+void X11MoveResizeWindow(void* display, unsigned long window, int x, int y, int width, int height);
+
 class X11ChildWindow {
 public:
     // A child window titled `title` at (0, 0) of the parent, with the

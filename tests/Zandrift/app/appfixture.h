@@ -109,6 +109,7 @@ protected:
     struct DrawnRectangle {
         float x, y, width, height, z;
         gfx::Color color;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture coordinates of the top left and bottom right
     };
     // The rectangles drawn on the device since its calls were last cleared.
     std::vector<DrawnRectangle> DrawnRectangles() const {
@@ -119,8 +120,8 @@ protected:
             if (call.data.size() != 6 * sizeof(SScreenVertex)) continue;
             SScreenVertex v[6];
             std::memcpy(v, call.data.data(), sizeof(v));
-            drawn.push_back(
-                {v[0].x / w, v[0].y / h, (v[1].x - v[0].x) / w, (v[2].y - v[0].y) / h, v[0].z, v[0].color});
+            drawn.push_back({v[0].x / w, v[0].y / h, (v[1].x - v[0].x) / w, (v[2].y - v[0].y) / h, v[0].z,
+                             v[0].color, v[0].u, v[0].v, v[2].u, v[2].v});
         }
         return drawn;
     }

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Zandrift/frontend/screensaver.h"
@@ -182,8 +184,7 @@ protected:
         XSync(X(), False);
     }
 
-    // Starts the full-screen run; true once its window is up and its race
-    // has had time to start.
+    // Starts the full-screen run; true once its window shows the race.
     bool StartRun() {
         m_Program.Start(m_Server.Display(), {"/s"});
         const Window window = FindWindow("Zandrift", 20);
@@ -197,8 +198,50 @@ protected:
             Sleep(20);
         }
         MovePointer(10, 10);
-        Sleep(3000);
-        return m_Program.Running();
+        return WaitForRace(60) && m_Program.Running();
+    }
+
+    // Waits until the screen shows the race (the scene, or the map in map
+    // mode): something drawn in its middle and many colours, not the black
+    // window or the loading text. A machine under load may take long to
+    // load the track; a fixed wait would press keys into the loading.
+    bool WaitForRace(int seconds) {
+        const int width = DisplayWidth(X(), DefaultScreen(X())),
+                  height = DisplayHeight(X(), DefaultScreen(X()));
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end && m_Program.Running()) {
+            const std::set<unsigned long> colours = Colours(DefaultRootWindow(X()), width, height);
+            if (colours.size() >= 16 && Pixel(width / 2, height / 2) != 0) return true;
+            Sleep(250);
+        }
+        return false;
+    }
+
+    // The pointer's place on the screen.
+    std::pair<int, int> Pointer() {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned mask = 0;
+        XQueryPointer(X(), DefaultRootWindow(X()), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        return {x, y};
+    }
+
+    // The window's rectangle on the screen: left, top, right, bottom.
+    std::array<int, 4> ScreenRectangle(Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(X(), window, DefaultRootWindow(X()), 0, 0, &x, &y, &child);
+        return {x, y, x + attributes.width, y + attributes.height};
+    }
+
+    unsigned long Pixel(int x, int y) {
+        XImage* image = XGetImage(X(), DefaultRootWindow(X()), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
     }
 
     // The distinct colours of the window's pixels.
@@ -273,25 +316,66 @@ TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
 TEST_F(ScreenSaverX11Test, TheRunRacesWithTheStoredSettingsAndEndsOnAKey) {
     m_Program.WriteSettings("[Screen Saver]\nnNumBikes=2\nTrackName=short.tra\nbFastMotion=0\nbMapMode=0\n");
     ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
-    PressKey(m_RunWindow, XK_a, false);
-    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+    // The key is held until the run ends: a frame that takes long (a loaded
+    // machine) cannot miss a short press.
+    const KeyCode key = XKeysymToKeycode(X(), XK_a);
+    XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(X(), key, True, CurrentTime);
+    XSync(X(), False);
+    const int exitCode = m_Program.Wait(30);
+    XTestFakeKeyEvent(X(), key, False, CurrentTime);
+    XSync(X(), False);
+    EXPECT_EQ(exitCode, 0) << m_Program.Output() << m_Program.Log();
     EXPECT_NE(m_Program.Log().find("g_pszTrackFilename=\"tracks/short.tra\" g_bPlayer=0 g_nNumBikes=2 "
                                    "g_vInitialSoundVolume=0 g_bFastMotion=0 g_bMapMode=0 g_nFullScreen=1"),
               std::string::npos)
         << m_Program.Log();
 }
 
-// The threshold is 20 pixels here: a move of 15 stays, 15 more end the run.
-TEST_F(ScreenSaverX11Test, TheRunEndsWhenThePointerMovesBeyondTheThreshold) {
-    m_Program.WriteSettings(
-        "[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n[System Screen Saver]\n"
-        "Mouse Threshold=20\n");
-    ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
-    MovePointer(-15, 0);
-    Sleep(1000);
-    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
-    MovePointer(-15, 0);
-    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+// The default run (map mode) covers the screen and shows the whole course
+// in its middle. A pointer move inside the window of no more than the
+// mouse threshold (from the settings, or 50 pixels) from where the run
+// parked the pointer leaves it running; a move beyond ends it cleanly.
+TEST_F(ScreenSaverX11Test, ThePointerEndsTheRunOnlyBeyondTheThreshold) {
+    struct Case {
+        const char* settings;
+        int below, beyond;  // pixels in x and in y
+    };
+    const Case cases[] = {
+        {"[Screen Saver]\nnNumBikes=2\nTrackName=short.tra\n", 45, 55},
+        {"[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n[System Screen Saver]\nMouse Threshold=20\n", 15,
+         30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        m_Program.WriteSettings(c.settings);
+        ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
+        const int width = DisplayWidth(X(), DefaultScreen(X())),
+                  height = DisplayHeight(X(), DefaultScreen(X()));
+        const std::array<int, 4> window = ScreenRectangle(m_RunWindow);
+        EXPECT_EQ(window, (std::array<int, 4>{0, 0, width, height}));
+        // The map across the middle row: as far from the left as from the right.
+        int first = -1, last = -1;
+        for (int x = 0; x < width; ++x) {
+            if (Pixel(x, height / 2) == 0) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        EXPECT_GE(last - first, height / 2);
+        EXPECT_NEAR(first, width - 1 - last, 4);
+
+        // Towards the window's middle, so every move stays inside it.
+        const auto [parkedX, parkedY] = Pointer();
+        const int stepX = parkedX < (window[0] + window[2]) / 2 ? 1 : -1;
+        const int stepY = parkedY < (window[1] + window[3]) / 2 ? 1 : -1;
+        XTestFakeMotionEvent(X(), -1, parkedX + stepX * c.below, parkedY + stepY * c.below, CurrentTime);
+        XSync(X(), False);
+        Sleep(1500);
+        ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
+        XTestFakeMotionEvent(X(), -1, parkedX + stepX * c.beyond, parkedY + stepY * c.beyond, CurrentTime);
+        XSync(X(), False);
+        EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+    }
 }
 
 // Losing the focus it had ends the run.

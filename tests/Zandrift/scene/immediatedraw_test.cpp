@@ -214,7 +214,7 @@ TEST_F(ImmediateDrawTest, AShapeLargerThanTheWholeBatchIsRefusedWithoutOverrunni
 // Every kind of command, with the text lengths that need padding and not.
 void DrawEveryKind(CImmediateDraw& draw, const gfx::TexturePtr& texture) {
     draw.DrawBox({0, 0, 0}, {10, 20, 30}, 0xFF00FF00u);
-    draw.DrawRectangle(0.1f, 0.2f, 0.3f, -0.1f, 0.5f, 0x80FFFFFFu, texture, false, true);
+    draw.DrawRectangle(0.1f, 0.2f, 0.3f, -0.1f, 0.5f, 0x80FFFFFFu, texture, false, true, {0.25f, 0, 0.5f, 1});
     draw.DrawAxes({1, 2, 3}, 4);
     draw.DrawLine({1, 1, 1}, {2, 2, 2}, 0xFFFF00FFu);
     draw.DrawVertex({3, 3, 3}, 5, 0xFF0000FFu);
@@ -249,10 +249,10 @@ TEST_F(ImmediateDrawTest, RecordedCommandsReplayAsTheSameDrawingAtTheEndOfTheSce
 
     // Outside the scene: recorded, nothing reaches the device.
     DrawEveryKind(draw_, texture);
-    // Words: box 8, rectangle 10, axes 5, line 8, marker 6, text 3 + "Lap\n\0" padded to 8 bytes,
+    // Words: box 8, rectangle 14, axes 5, line 8, marker 6, text 3 + "Lap\n\0" padded to 8 bytes,
     // text 3 + "Time\0" padded to 8, blend 4, 3-D text 6 + 9 UTF-8 bytes and 0 padded to 12,
-    // rectangle 10.
-    EXPECT_EQ(draw_.GetCommandBytes(), 4 * (8 + 10 + 5 + 8 + 6 + 3 + 3 + 4 + 6 + 10) + 8 + 8 + 12);
+    // rectangle 14.
+    EXPECT_EQ(draw_.GetCommandBytes(), 4 * (8 + 14 + 5 + 8 + 6 + 3 + 3 + 4 + 6 + 14) + 8 + 8 + 12);
     EXPECT_TRUE(device_.Calls().empty());
     Begin();
     End();
@@ -315,22 +315,27 @@ TEST_F(ImmediateDrawTest, RectanglesCoverTheirFractionOfTheBackBufferAndNegative
         float x, y, w, h;
         bool pixels;
         float l, t, r, b;
+        STextureWindow window;
     };
     const Case cases[] = {
-        {0.5f, 0.5f, 0.25f, 0.25f, false, 400, 300, 600, 450},
-        {0.5f, 0.5f, -0.25f, 0.25f, false, 200, 300, 400, 450},
-        {0.5f, 0.5f, 0.25f, -0.25f, false, 400, 150, 600, 300},
-        {10, 20, 30, 40, true, 10, 20, 40, 60},
+        {0.5f, 0.5f, 0.25f, 0.25f, false, 400, 300, 600, 450, {}},
+        {0.5f, 0.5f, -0.25f, 0.25f, false, 200, 300, 400, 450, {}},
+        {0.5f, 0.5f, 0.25f, -0.25f, false, 400, 150, 600, 300, {}},
+        {10, 20, 30, 40, true, 10, 20, 40, 60, {}},
+        {10, 20, 30, 40, true, 10, 20, 40, 60, {0.25f, 0.5f, 0.75f, 0.875f}},  // part of the texture
     };
     Begin();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);
-        ASSERT_EQ(draw_.DrawRectangle(c.x, c.y, c.w, c.h, 0.25f, 0xFF336699u, nullptr, c.pixels, true),
-                  gfx::kOk);
+        SCOPED_TRACE(testing::Message()
+                     << c.x << " " << c.y << " " << c.w << " " << c.h << " " << c.window.u0);
+        ASSERT_EQ(
+            draw_.DrawRectangle(c.x, c.y, c.w, c.h, 0.25f, 0xFF336699u, nullptr, c.pixels, true, c.window),
+            gfx::kOk);
         const auto v = RectangleVertices();
         ASSERT_EQ(v.size(), 6u);
-        const float corners[6][4] = {{c.l, c.t, 0, 0}, {c.r, c.t, 1, 0}, {c.r, c.b, 1, 1},
-                                     {c.r, c.b, 1, 1}, {c.l, c.b, 0, 1}, {c.l, c.t, 0, 0}};
+        const auto [u0, v0, u1, v1] = c.window;
+        const float corners[6][4] = {{c.l, c.t, u0, v0}, {c.r, c.t, u1, v0}, {c.r, c.b, u1, v1},
+                                     {c.r, c.b, u1, v1}, {c.l, c.b, u0, v1}, {c.l, c.t, u0, v0}};
         for (int i = 0; i < 6; ++i) {
             EXPECT_FLOAT_EQ(v[i].x, corners[i][0]) << i;
             EXPECT_FLOAT_EQ(v[i].y, corners[i][1]) << i;

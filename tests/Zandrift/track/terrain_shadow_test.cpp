@@ -312,7 +312,9 @@ TEST_F(TerrainAppTest, InformationLineShowsTheTerrainStatistics) {
     EXPECT_NE(app.m_Draw.GetOverlayText().find(line), std::string::npos) << app.m_Draw.GetOverlayText();
 }
 
-TEST_F(TerrainAppTest, MapFitsTheTrackBoxIntoTheDisplayBox) {
+// The map shows the part of the colour texture around the course, square
+// in pixels and centred in the display box.
+TEST_F(TerrainAppTest, MapShowsTheCoursesPartOfTheTextureSquareInTheDisplayBox) {
     gfx::TexturePtr colour;
     ASSERT_EQ(device.CreateTexture(16, 16, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &colour),
               gfx::kOk);
@@ -340,11 +342,19 @@ TEST_F(TerrainAppTest, MapFitsTheTrackBoxIntoTheDisplayBox) {
         const auto drawn = DrawnRectangles();
         ASSERT_EQ(drawn.size(), c.drawn) << c.what;
         if (drawn.empty()) continue;
-        // x = 0.6 + 0.4 - 300 x 0.4 / 200, y = 0 - 20 x 0.4 / 200, sides 0.4 x 320 / 200.
-        EXPECT_NEAR(drawn[0].x, 0.4f, 1e-3f) << c.what;
-        EXPECT_NEAR(drawn[0].y, -0.04f, 1e-3f) << c.what;
-        EXPECT_NEAR(drawn[0].width, 0.64f, 1e-3f) << c.what;
-        EXPECT_NEAR(drawn[0].height, 0.64f, 1e-3f) << c.what;
+        // The box (0.6, 0, 0.4, 0.4) of 640 x 480 is 256 x 192 pixels at
+        // (384, 0): the map is its middle 192-pixel square.
+        EXPECT_NEAR(drawn[0].x * 640, 416, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].y * 480, 0, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].width * 640, 192, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].height * 480, 192, 1e-3f) << c.what;
+        // It shows the world square of side 220 around the course, moved
+        // down onto the terrain: x from 90 to 310, y from 320 (the texture's
+        // top row) down to 100.
+        EXPECT_NEAR(drawn[0].u0 * 320, 90, 1e-3f) << c.what;
+        EXPECT_NEAR(drawn[0].u1 * 320, 310, 1e-3f) << c.what;
+        EXPECT_NEAR((1 - drawn[0].v0) * 320, 320, 1e-3f) << c.what;
+        EXPECT_NEAR((1 - drawn[0].v1) * 320, 100, 1e-3f) << c.what;
         EXPECT_FLOAT_EQ(drawn[0].z, 0.1f) << c.what;
         EXPECT_EQ(drawn[0].color, c.color) << c.what;
     }
