@@ -1,5 +1,6 @@
-// The markers that line a course: edge posts on both sides of the road and
-// tyre stacks on the outside of its bends, all just beyond the road a rider
+// The markers that line a course: edge posts on both sides of its straights
+// and tyre stacks on the outside of its bends (the inside, which riders
+// cut, stays open), all just beyond the road a rider
 // sees and none on any part of the road (where the course passes close by
 // itself, inside a tight hairpin) or beside the start; every shipped course
 // is lined along its whole lap; the scene objects stand them where the
@@ -41,7 +42,7 @@ int Count(const std::vector<CourseMarker>& markers, MarkerKind kind) {
         std::count_if(markers.begin(), markers.end(), [&](const CourseMarker& m) { return m.kind == kind; }));
 }
 
-TEST(CourseMarkers, LineBothEdgesWithTyreStacksOnTheOutsideOfBends) {
+TEST(CourseMarkers, LineStraightsOnBothSidesAndBendsOnTheirOutside) {
     const std::vector<trackgen::CourseSample> walk = trackgen::WalkCourse(Stadium(1500));
     const std::vector<CourseMarker> markers = trackgen::PlaceCourseMarkers(walk);
     const float centre = 1500 + kRoadHalf;  // the bends' centre-line radius
@@ -49,7 +50,8 @@ TEST(CourseMarkers, LineBothEdgesWithTyreStacksOnTheOutsideOfBends) {
     int inside = 0, outside = 0, straight = 0;
     for (const CourseMarker& m : markers) {
         SCOPED_TRACE(std::to_string(m.position.x) + ", " + std::to_string(m.position.y));
-        EXPECT_NEAR(trackgen::DistanceFromRoad(m.position, walk), trackgen::kMarkerOffset, 5);
+        EXPECT_NEAR(trackgen::DistanceFromRoad(m.position, walk),
+                    m.kind == MarkerKind::EdgePost ? trackgen::kPostOffset : trackgen::kTyreStackOffset, 5);
         EXPECT_NEAR(math::Vec2Length(m.forward), 1, 1e-5f);
         EXPECT_GT(math::Vec2Length(m.position), std::hypot(trackgen::kStartClearance, kRoadHalf + 1))
             << "the start gate stands alone";
@@ -65,13 +67,13 @@ TEST(CourseMarkers, LineBothEdgesWithTyreStacksOnTheOutsideOfBends) {
             EXPECT_EQ(m.kind, MarkerKind::TyreStack);
         } else {
             ++inside;
-            EXPECT_EQ(m.kind, MarkerKind::EdgePost);
         }
     }
-    // A bend's centre line is 85 m long: a stack every 10 m outside, a post
-    // every 20 m inside; the straights have posts every 20 m on both sides.
+    // A bend's centre line is 85 m long: a stack every 10 m outside, none
+    // inside, where riders cut across; the straights have posts every 20 m
+    // on both sides.
     EXPECT_GE(outside, 2 * 7);
-    EXPECT_GE(inside, 2 * 3);
+    EXPECT_EQ(inside, 0);
     EXPECT_GE(straight, 8);
     EXPECT_EQ(outside, Count(markers, MarkerKind::TyreStack));
 }
@@ -152,7 +154,7 @@ TEST(CourseMarkers, LineEveryShippedCourseAlongItsWholeLap) {
         float lap = 0;
         for (std::size_t i = 1; i < walk.size(); ++i)
             lap += math::Vec2Length(walk[i].position - walk[i - 1].position);
-        EXPECT_GE(static_cast<float>(markers.size()), lap / 1000) << "at least one marker per 10 m";
+        EXPECT_GE(static_cast<float>(markers.size()), lap / 1500) << "at least one marker per 15 m";
         EXPECT_GT(Count(markers, MarkerKind::TyreStack), 0);
         EXPECT_GT(Count(markers, MarkerKind::EdgePost), 0);
         for (const CourseMarker& m : markers)

@@ -95,9 +95,11 @@ std::vector<CourseMarker> PlaceCourseMarkers(const std::vector<CourseSample>& sa
         for (const int side : {1, -1}) {
             // A bend to the right has its outside on the left.
             const bool outside = at.turn != 0 && side == -at.turn;
-            if (!outside && step % kStepsPerPost != 0) continue;
+            const bool inside = at.turn != 0 && side == at.turn;
+            if (inside || (!outside && step % kStepsPerPost != 0)) continue;
+            const float offset = outside ? kTyreStackOffset : kPostOffset;
             const math::Vec2 position =
-                at.position + right * (static_cast<float>(side) * (at.roadHalfWidth + kMarkerOffset));
+                at.position + right * (static_cast<float>(side) * (at.roadHalfWidth + offset));
             if (DistanceFromRoad(position, samples) < kMarkerClearance || NearAnother(position, markers))
                 continue;
             markers.push_back({outside ? MarkerKind::TyreStack : MarkerKind::EdgePost, position, at.forward});

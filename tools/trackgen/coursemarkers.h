@@ -1,4 +1,4 @@
-// The markers that line a course: edge posts beside the road and tyre
+// The markers that line a course: edge posts beside its straights and tyre
 // stacks on the outside of its bends, placed from the course's centre-line
 // walk, and the track file's scene objects that stand them on the ground.
 #pragma once
@@ -24,13 +24,17 @@ const char* MarkerMeshName(MarkerKind kind);
 
 // Where markers go, in centimetres along and beside the centre line.
 // Every step along the road a tyre stack stands on the outside of a bend;
-// every second step an edge post stands on each side that has no stack.
+// every second step an edge post stands on each side of a straight. The
+// inside of a bend stays open: riders cut bends.
 inline constexpr float kMarkerStep = 1000;
 inline constexpr int kStepsPerPost = 2;
 // A marker stands this far out from the road's edge. The track's colour
 // image paints the road 300 wider on each side than the road the riders
-// are guided along, so markers stand just beyond the road a rider sees.
-inline constexpr float kMarkerOffset = 450;
+// are guided along, so edge posts stand just beyond the road a rider sees;
+// tyre stacks stand farther out, past the default shoulder, where a rider
+// who runs wide in a bend has room to come back before them.
+inline constexpr float kPostOffset = 450;
+inline constexpr float kTyreStackOffset = 750;
 // No marker nearer than this to the edge of any part of the course (where
 // the course passes close by itself, or on the inside of a tight bend).
 inline constexpr float kMarkerClearance = 400;

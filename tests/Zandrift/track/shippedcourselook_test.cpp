@@ -124,11 +124,11 @@ TEST_F(ShippedCourseLook, StartGateAndMarkersStandAlongTheLapBesideTheRoad) {
         EXPECT_TRUE(gate.flags & CDirtBike::kMeshRender);
         EXPECT_TRUE(gate.flags & CDirtBike::kMeshPhysics);
 
-        // Markers along the lap: at least one per 10 m, each standing on
+        // Markers along the lap: at least one per 15 m, each standing on
         // the ground beyond the painted road, drawn and solid, and an
         // obstacle the respawn keeps clear of. Two obstacles per gate post.
         const float lap = static_cast<float>(route.size()) * 100;
-        EXPECT_GE(static_cast<float>(track.m_SceneObjects.size()), lap / 1000);
+        EXPECT_GE(static_cast<float>(track.m_SceneObjects.size()), lap / 1500);
         for (const CMesh* marker : track.m_SceneObjects) {
             const math::Matrix& at = marker->GetTransform();
             const math::Vec3 foot{at[3][0], at[3][1], at[3][2]};
