@@ -77,6 +77,7 @@ TEST_F(TrackAssetsInGame, StartGateIsSolidAndItsExtentSpansThePosts) {
     const FrameCount count = CountFrames(gate);
     EXPECT_EQ(count.meshes, 3);
     EXPECT_EQ(count.solid, 3) << "each part collides";
+    EXPECT_EQ(count.textured, 1) << "the chequered banner";
     // The build puts the posts' obstacles at +/- extent.x / 2 across the
     // road, each of radius extent.y: just outside a default road.
     EXPECT_NEAR(gate.extent.x / 2, 1300, 1);
@@ -95,13 +96,40 @@ TEST_F(TrackAssetsInGame, SkyFindsTheTrackTexturesByTheirNames) {
     EXPECT_EQ(Boxes(), "");
 }
 
-TEST_F(TrackAssetsInGame, SkyAndArrowAlsoLoadOnTheirOwn) {
-    for (const char* file : {"models/sky/sky.x", "models/arrow/arrow.x"}) {
-        const int index = app.CreateMesh(file);
+TEST_F(TrackAssetsInGame, SkyArrowAndMarkersAlsoLoadOnTheirOwn) {
+    struct Case {
+        const char* file;
+        int textured;
+    };
+    const Case cases[] = {{"models/sky/sky.x", 2},
+                          {"models/arrow/arrow.x", 0},
+                          {"models/course/post.x", 1},
+                          {"models/course/tyres.x", 1}};
+    for (const Case& c : cases) {
+        const int index = app.CreateMesh(c.file);
         CMesh* mesh = app.GetMesh(index);
-        ASSERT_NE(mesh, nullptr) << file << "\n" << Boxes();
-        const FrameCount count = CountFrames(*mesh);
-        EXPECT_EQ(count.textured, std::string(file).find("sky") != std::string::npos ? 2 : 0) << file;
+        ASSERT_NE(mesh, nullptr) << c.file << "\n" << Boxes();
+        EXPECT_EQ(CountFrames(*mesh).textured, c.textured) << c.file;
+    }
+    EXPECT_EQ(Boxes(), "");
+}
+
+// A marker placed on the course as the track files place it: a scene
+// object with a solid body, whose respawn obstacle (half its radius) stays
+// within a metre of its foot.
+TEST_F(TrackAssetsInGame, MarkersStandOnTheCourseAsSolidSceneObjects) {
+    CDirtBike& track = app.m_DirtBike;
+    for (const char* file : {"models/course/post.x", "models/course/tyres.x"}) {
+        math::Matrix at = math::MatrixIdentity();
+        at[3][0] = 1000, at[3][1] = 2000;
+        track.AddSceneObject(nullptr, &at, file, 0, 1);
+    }
+    ASSERT_EQ(track.m_SceneObjects.size(), 2u) << Boxes();
+    for (const CMesh* marker : track.m_SceneObjects) {
+        SCOPED_TRACE(marker->GetFileName());
+        EXPECT_EQ(CountFrames(*marker).solid, 1);
+        EXPECT_GT(marker->GetRadius(), 0);
+        EXPECT_LT(marker->GetRadius() / 2, 100);
     }
     EXPECT_EQ(Boxes(), "");
 }

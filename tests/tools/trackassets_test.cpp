@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -20,6 +21,7 @@
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
 #include "tools/trackassets/models.h"
+#include "tools/trackassets/textures.h"
 #include "tools/trackassets/xwriter.h"
 
 #include "modelcheck.h"
@@ -41,9 +43,9 @@ struct ModelCase {
 };
 
 const ModelCase kModels[] = {
-    {"gatelarge.x", tools::MakeGateModel, true},
-    {"sky.x", tools::MakeSkyModel, false},
-    {"arrow.x", tools::MakeArrowModel, true},
+    {"gatelarge.x", tools::MakeGateModel, true},  {"sky.x", tools::MakeSkyModel, false},
+    {"arrow.x", tools::MakeArrowModel, true},     {"post.x", tools::MakeEdgePostModel, true},
+    {"tyres.x", tools::MakeTyreStackModel, true},
 };
 
 TEST(TrackModels, ReadBackWithFacesWoundTowardsTheirNormals) {
@@ -177,6 +179,60 @@ gfx::Image Load(const std::string& path) {
     return image;
 }
 
+// The markers stand beside the road as single draws: one frame, one
+// material on the colour strip, every face on one stripe's colour; small
+// enough not to reach the road from where they stand, tall enough to be
+// seen, on the ground at their origin; the post's head is red.
+TEST(TrackModels, MarkersAreSingleDrawsInTheStripsColours) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteTrackAssets("stage", error)) << error;
+    const gfx::Image strip = Load("stage/models/course/textures/markers.png");
+    ASSERT_EQ(strip.width, 128);
+    // The colour a texture coordinate picks from the strip.
+    const auto colourAt = [&](float u) {
+        const std::uint8_t* p = strip.Row(strip.height / 2) + 4 * static_cast<int>(u * strip.width);
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    const auto isRed = [](const std::array<int, 3>& c) { return c[0] > 150 && c[1] < 80 && c[2] < 80; };
+    struct Case {
+        const char* name;
+        std::vector<tools::ModelFrame> (*make)();
+    };
+    for (const Case& c :
+         {Case{"post.x", tools::MakeEdgePostModel}, Case{"tyres.x", tools::MakeTyreStackModel}}) {
+        SCOPED_TRACE(c.name);
+        const gfx::XFile file = Parse(c.make(), c.name);
+        const std::vector<PlacedFrame> frames = MeshFrames(file);
+        ASSERT_EQ(frames.size(), 1u);
+        const gfx::XMesh& mesh = frames.front().frame->meshes.front();
+        ASSERT_EQ(mesh.materials.size(), 1u);
+        EXPECT_EQ(mesh.materials.front().textureFileName, tools::kMarkerTexture);
+        for (const math::Vec2& uv : mesh.texCoords) {
+            bool onAStripe = false;
+            for (int k = 0; k < tools::kMarkerColours; ++k)
+                onAStripe |= uv.x == tools::MarkerColourU(static_cast<tools::MarkerColour>(k));
+            EXPECT_TRUE(onAStripe) << uv.x;
+        }
+        const Vec3 e = Extent(mesh.positions);
+        float lowest = 1e9f, highest = -1e9f;
+        for (const Vec3& p : mesh.positions)
+            lowest = std::min(lowest, p.z), highest = std::max(highest, p.z);
+        EXPECT_EQ(lowest, 0) << "stands on the ground at its origin";
+        EXPECT_GE(highest, 70);
+        EXPECT_LE(std::max(e.x, e.y), 100) << "narrow";
+        // The faces at the top take the stripe of the marker's head.
+        for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+            if (mesh.positions[i].z < highest || mesh.normals[i].z < 0.5f) continue;
+            const std::array<int, 3> top = colourAt(mesh.texCoords[i].x);
+            if (std::string(c.name) == "post.x") {
+                EXPECT_TRUE(isRed(top)) << top[0] << ", " << top[1] << ", " << top[2];
+            } else {
+                EXPECT_LT(top[0] + top[1] + top[2], 200) << "a tyre's hole is dark";
+            }
+        }
+    }
+}
+
 // Mean absolute difference of two pixel columns (or rows).
 float LineDifference(const gfx::Image& image, int a, int b, bool columns) {
     const int count = columns ? image.height : image.width;
@@ -205,6 +261,8 @@ TEST(TrackAssets, PicturesDecodeAtTheirSizesAndTileWhereTheyRepeat) {
         {"models/sky/textures/sky40.png", 512, 128, true, false},
         {"textures/detail.jpg", 256, 256, true, true},
         {"textures/zandrift1.jpg", 512, 384, false, false},
+        {"models/course/textures/markers.png", 128, 8, false, false},
+        {"models/gates/textures/checker.png", 512, 32, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -30,6 +30,8 @@ TEST(CourseDesign, ReadsSettingsScriptAndGates) {
         "start_height -250.5\r\n"
         "terrain_mode 2\n"
         "height_scale 800\n"
+        "road_color 200 190 170\n"
+        "ground_color 60 110 40  # grass\n"
         "script zd.DirectionalLightSetColor(1,1,1)\n"
         "script zd.DirectionalLightSetDirection(1,2,-1)  # the sun\n"
         "\n"
@@ -40,6 +42,9 @@ TEST(CourseDesign, ReadsSettingsScriptAndGates) {
     EXPECT_EQ(design->startHeight, -250.5f);
     EXPECT_EQ(design->terrainMode, 2);
     EXPECT_EQ(design->heightScale, 800.0f);
+    EXPECT_EQ(design->roadColor, 0xFFC8BEAAu);
+    EXPECT_EQ(design->groundColor, 0xFF3C6E28u);
+    EXPECT_EQ(design->gateLineColor, trackgen::kCourseRoadColor) << "not given: the default";
     EXPECT_EQ(design->script,
               "zd.DirectionalLightSetColor(1,1,1)\nzd.DirectionalLightSetDirection(1,2,-1)\n");
     EXPECT_EQ(design->gates,
@@ -59,6 +64,11 @@ TEST(CourseDesign, RefusesMalformedLinesNamingThem) {
         {"start_height 0 1\n", "line 1: expects a single number"},
         {"terrain_mode 3\n", "line 1: terrain_mode must be 0, 1 or 2"},
         {"height_scale 0\n", "line 1: height_scale must be above 0"},
+        {"road_color 200 190\n", "line 1: expects three numbers 0 to 255"},
+        {"ground_color 60 110 40 255\n", "line 1: expects three numbers 0 to 255"},
+        {"gate_line_color 256 0 0\n", "line 1: expects three numbers 0 to 255"},
+        {"road_color -1 0 0\n", "line 1: expects three numbers 0 to 255"},
+        {"road_color grey\n", "line 1: expects three numbers 0 to 255"},
         {"0 1000 0 2400 0 0\n0 1000 0 2400 0\n", "line 2: a gate is six whole numbers"},
         {"0 1000 0 2400 0 0 7\n", "line 1: a gate is six whole numbers"},
         {"0 1000 0.5 2400 0 0\n", "line 1: a gate is six whole numbers"},
@@ -227,6 +237,9 @@ TEST(ShippedTracks, StagedFilesHoldTheirDesigns) {
         EXPECT_EQ(read.record.terrainMode, course.design.terrainMode);
         EXPECT_EQ(read.record.script, course.design.script);
         EXPECT_FALSE(course.design.script.empty()) << "each course lights itself";
+        EXPECT_EQ(read.record.roadColor, course.design.roadColor);
+        EXPECT_EQ(read.record.groundColor, course.design.groundColor);
+        EXPECT_EQ(read.record.gateLineColor, course.design.gateLineColor);
         EXPECT_EQ(read.record.gateMeshName, "models/gates/gatelarge.x");
         EXPECT_EQ(read.record.skyMeshName, "models/sky/sky.x");
     }
@@ -241,6 +254,26 @@ TEST(ShippedTracks, WriterReportsAFaultyDesign) {
     EXPECT_NE(error.find("zbad.gates, line 1"), std::string::npos) << error;
     EXPECT_TRUE(platform::FileExists("install/tracks/good.tra"));
     EXPECT_FALSE(platform::FileExists("install/tracks/zbad.tra"));
+}
+
+// Writing a track file again leaves the terrain the game saved beside it
+// (its side file) when the file is unchanged, and drops it when the course
+// changed: the saved terrain belongs to the old course.
+TEST(ShippedTracks, WriterDropsTheSideFileOfAChangedTrackOnly) {
+    ASSERT_TRUE(platform::MakeDirectories("sides/designs"));
+    const std::string design = "sides/designs/loop.gates", side = "sides/install/tracks/loop.dat";
+    std::string error;
+    ASSERT_TRUE(platform::WriteFileAtomic(design, "0 5000 0 2400 0 0\n"));
+    ASSERT_TRUE(trackgen::WriteTrackFiles("sides/designs", "sides/install", error)) << error;
+    ASSERT_TRUE(platform::WriteFileAtomic(side, "terrain"));
+
+    ASSERT_TRUE(trackgen::WriteTrackFiles("sides/designs", "sides/install", error)) << error;
+    EXPECT_TRUE(platform::FileExists(side)) << "unchanged: the saved terrain still fits";
+
+    ASSERT_TRUE(platform::WriteFileAtomic(design, "ground_color 10 120 20\n0 5000 0 2400 0 0\n"));
+    ASSERT_TRUE(trackgen::WriteTrackFiles("sides/designs", "sides/install", error)) << error;
+    EXPECT_FALSE(platform::FileExists(side)) << "changed: the saved terrain is the old one's";
+    EXPECT_TRUE(platform::FileExists("sides/install/tracks/loop.tra"));
 }
 
 }  // namespace

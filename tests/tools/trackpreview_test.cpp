@@ -29,7 +29,8 @@ TEST(TrackPreview, AStraightCourseRunsUpTheMiddle) {
     ASSERT_EQ(image.width, size);
     EXPECT_EQ(Pixel(image, mid, mid), record.roadColor);
     EXPECT_NE(Pixel(image, 2, 2), record.roadColor);  // margin
-    EXPECT_NE(Pixel(image, mid / 4, mid), record.roadColor);
+    EXPECT_NE(Pixel(image, 2, 2), record.groundColor);
+    EXPECT_EQ(Pixel(image, mid / 4, mid), record.groundColor);  // beside the road
     // The start mark is at the bottom end.
     int startRow = -1;
     for (int y = 0; y < size; ++y)

@@ -1,5 +1,6 @@
-// make_track_assets <install folder>: writes the start gate, sky dome and
-// next-gate arrow models and the sky and detail textures into the folder.
+// make_track_assets <install folder>: writes the start gate, course marker,
+// sky dome and next-gate arrow models and their textures, the detail
+// texture and the loading picture into the folder.
 #include <cstdio>
 #include <string>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/math/vector.h"
+#include "tools/trackassets/textures.h"
 
 namespace tools {
 
@@ -37,6 +38,55 @@ constexpr float kPostHalf = 40;       // posts are 80 x 80
 constexpr float kPostHeight = 650;
 constexpr float kBannerDepth = 60;  // thin axis; also the posts' obstacle radius
 constexpr float kBannerHeight = 140;
+
+// Marker measures, centimetres.
+constexpr float kEdgePostHalf = 8;  // posts are 16 x 16
+constexpr float kEdgePostBody = 110, kEdgePostBand = 12, kEdgePostHead = 28;
+constexpr float kTyreRadius = 35, kTyreHeight = 24;
+constexpr int kTyreSides = 10;
+constexpr int kTyresPerStack = 3;
+
+// Gives the vertices from `first` on the colour of one stripe of the
+// markers' colour strip.
+void Paint(ModelMesh& mesh, std::size_t first, MarkerColour colour) {
+    for (std::size_t i = first; i < mesh.texCoords.size(); ++i)
+        mesh.texCoords[i] = {MarkerColourU(colour), 0.5f};
+}
+
+// A closed upright prism of `sides` faces about the z axis from z0 to z1:
+// its sides in one colour, its two caps in another.
+void AddPrism(ModelMesh& mesh, float radius, float z0, float z1, MarkerColour side, MarkerColour cap) {
+    const auto at = [&](int i, float z) {
+        const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i % kTyreSides) / kTyreSides;
+        return math::Vec3{radius * std::cos(a), radius * std::sin(a), z};
+    };
+    std::size_t first = mesh.positions.size();
+    for (int i = 0; i < kTyreSides; ++i)
+        mesh.AddQuad(at(i, z0), at(i + 1, z0), at(i + 1, z1), at(i, z1), 0);
+    Paint(mesh, first, side);
+    first = mesh.positions.size();
+    for (const float z : {z0, z1}) {
+        const math::Vec3 normal{0, 0, z == z1 ? 1.0f : -1.0f};
+        const std::uint32_t centre = mesh.AddVertex({0, 0, z}, normal, {});
+        for (int i = 0; i < kTyreSides; ++i) {
+            const std::uint32_t a = mesh.AddVertex(at(i, z), normal, {});
+            const std::uint32_t b = mesh.AddVertex(at(i + 1, z), normal, {});
+            z == z1 ? mesh.AddTriangle(centre, a, b, 0) : mesh.AddTriangle(centre, b, a, 0);
+        }
+    }
+    Paint(mesh, first, cap);
+}
+
+// A marker: one frame, one mesh, one material on the colour strip.
+ModelFrame MarkerFrame(const char* name) {
+    ModelFrame frame;
+    frame.name = name;
+    frame.mesh.name = std::string(name) + "Mesh";
+    ModelMaterial strip = Coloured(1, 1, 1, 0.15f);
+    strip.texture = kMarkerTexture;
+    frame.mesh.materials = {strip};
+    return frame;
+}
 
 // A point of the unit sphere at an azimuth and an elevation (radians).
 math::Vec3 SpherePoint(float azimuth, float elevation) {
@@ -83,7 +133,8 @@ void AddSkyRings(ModelMesh& mesh, float from, float to, int rings, std::uint32_t
 
 std::vector<ModelFrame> MakeGateModel() {
     const ModelMaterial post = Coloured(0.75f, 0.1f, 0.08f);
-    ModelMaterial banner = Coloured(0.95f, 0.95f, 0.9f, 0.2f);
+    ModelMaterial banner = Coloured(1, 1, 1, 0.3f);
+    banner.texture = kGateBannerTexture;
     ModelFrame gate;
     gate.name = "Gate";
     gate.children.push_back(
@@ -94,6 +145,36 @@ std::vector<ModelFrame> MakeGateModel() {
                                      {kPostSpacing / 2, kBannerDepth / 2, kBannerHeight / 2},
                                      -kBannerHeight / 2, banner));
     return {gate};
+}
+
+std::vector<ModelFrame> MakeEdgePostModel() {
+    ModelFrame post = MarkerFrame("EdgePost");
+    ModelMesh& mesh = post.mesh;
+    struct Part {
+        float height;
+        MarkerColour colour;
+    };
+    const Part parts[] = {{kEdgePostBody, MarkerColour::White},
+                          {kEdgePostBand, MarkerColour::Yellow},
+                          {kEdgePostHead, MarkerColour::Red}};
+    float z = 0;
+    for (const Part& part : parts) {
+        const std::size_t first = mesh.positions.size();
+        mesh.AddBox({-kEdgePostHalf, -kEdgePostHalf, z}, {kEdgePostHalf, kEdgePostHalf, z + part.height}, 0);
+        Paint(mesh, first, part.colour);
+        z += part.height;
+    }
+    return {post};
+}
+
+std::vector<ModelFrame> MakeTyreStackModel() {
+    ModelFrame stack = MarkerFrame("TyreStack");
+    for (int i = 0; i < kTyresPerStack; ++i) {
+        const float z = static_cast<float>(i) * kTyreHeight;
+        AddPrism(stack.mesh, kTyreRadius, z, z + kTyreHeight, i % 2 ? MarkerColour::Red : MarkerColour::White,
+                 MarkerColour::Rubber);
+    }
+    return {stack};
 }
 
 std::vector<ModelFrame> MakeSkyModel() {

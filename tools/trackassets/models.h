@@ -1,5 +1,5 @@
-// The track's models: the start gate, the sky dome and the next-gate arrow.
-// World units are centimetres; z is up.
+// The track's models: the start gate, the course markers, the sky dome and
+// the next-gate arrow. World units are centimetres; z is up.
 #pragma once
 
 #include <vector>
@@ -15,6 +15,18 @@ namespace tools {
 // part) is as wide as the post centres are apart and as deep as a post:
 // the posts' obstacles sit at +/- extent.x / 2 with radius extent.y.
 std::vector<ModelFrame> MakeGateModel();
+// The texture the gate's banner names: a chequered start/finish flag.
+inline constexpr char kGateBannerTexture[] = "checker.png";
+
+// Course markers, stood beside the road: x across the road, y along it, the
+// origin on the ground at the marker's foot. Every marker is one frame with
+// one material whose texture is the colour strip kMarkerTexture, so a
+// marker is a single draw. An edge post is a thin white post with a red
+// head; a tyre stack is three tyres painted white, red, white, set on the
+// outside of bends.
+std::vector<ModelFrame> MakeEdgePostModel();
+std::vector<ModelFrame> MakeTyreStackModel();
+inline constexpr char kMarkerTexture[] = "markers.png";
 
 // The sky dome: a hemisphere seen from inside, whose cap uses the texture
 // file "sky41.png" and whose horizon band (reaching a little below the

@@ -130,11 +130,31 @@ gfx::Image PaintHorizonTexture() {
 gfx::Image PaintDetailTexture() {
     const TileNoise soil(4104, 8, 5);
     const TileNoise grit(4105, 64, 2);
-    constexpr Rgb kDark{96, 84, 68};
-    constexpr Rgb kLight{168, 156, 138};
+    constexpr Rgb kDark{172, 170, 162};
+    constexpr Rgb kLight{238, 236, 230};
     return PaintImage(256, 256, [&](float u, float v) {
         const float t = 0.65f * soil.At(u, v) + 0.35f * grit.At(u, v);
         return Mix(kDark, kLight, SmoothStep(0.2f, 0.8f, t));
+    });
+}
+
+gfx::Image PaintMarkerTexture() {
+    constexpr Rgb kColours[kMarkerColours] = {{240, 240, 236}, {214, 30, 26}, {36, 36, 38}, {250, 200, 30}};
+    return PaintImage(128, 8, [&](float u, float) {
+        return kColours[std::min(static_cast<int>(u * kMarkerColours), kMarkerColours - 1)];
+    });
+}
+
+float MarkerColourU(MarkerColour colour) {
+    return (static_cast<float>(colour) + 0.5f) / kMarkerColours;
+}
+
+gfx::Image PaintCheckerTexture() {
+    constexpr int kColumns = 32, kRows = 2;
+    constexpr Rgb kWhite{240, 240, 236}, kBlack{24, 24, 26};
+    return PaintImage(512, 32, [&](float u, float v) {
+        const int column = static_cast<int>(u * kColumns), row = static_cast<int>(v * kRows);
+        return (column + row) % 2 ? kBlack : kWhite;
     });
 }
 

@@ -39,6 +39,10 @@ std::vector<Asset> Assets() {
     // A track hands the mesh its own two sky pictures under those names; the
     // PNG copies let the mesh find the default pictures when loaded alone.
     return {Model("models/gates/gatelarge.x", MakeGateModel),
+            Picture("models/gates/textures/checker.png", PaintCheckerTexture, ImageFileType::Png),
+            Model("models/course/post.x", MakeEdgePostModel),
+            Model("models/course/tyres.x", MakeTyreStackModel),
+            Picture("models/course/textures/markers.png", PaintMarkerTexture, ImageFileType::Png),
             Model("models/sky/sky.x", MakeSkyModel),
             Model("models/arrow/arrow.x", MakeArrowModel),
             Picture("models/sky/textures/sky00.jpg", PaintSkyTexture, ImageFileType::Jpg),

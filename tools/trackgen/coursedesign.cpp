@@ -1,10 +1,12 @@
 #include "tools/trackgen/coursedesign.h"
 
 #include "platform/core/paths.h"
+#include "tools/trackgen/coursemarkers.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace trackgen {
@@ -42,6 +44,20 @@ std::string HeaderNumber(std::string_view rest, Number& value) {
     return {};
 }
 
+// Reads "r g b", three bytes, into an opaque ARGB word.
+std::string HeaderColor(std::string_view rest, std::uint32_t& color) {
+    std::uint32_t argb = 0xFF000000u;
+    for (int shift : {16, 8, 0}) {
+        int value = -1;
+        if (!ParseNumber(NextWord(rest), value) || value < 0 || value > 255)
+            return "expects three numbers 0 to 255 (red green blue)";
+        argb |= static_cast<std::uint32_t>(value) << shift;
+    }
+    if (!Trim(rest).empty()) return "expects three numbers 0 to 255 (red green blue)";
+    color = argb;
+    return {};
+}
+
 std::string ParseHeader(std::string_view key, std::string_view rest, CourseDesign& design) {
     if (key == "script") {
         design.script += std::string(Trim(rest)) + "\n";
@@ -53,6 +69,9 @@ std::string ParseHeader(std::string_view key, std::string_view rest, CourseDesig
         if (why.empty() && !(design.heightScale > 0)) why = "height_scale must be above 0";
         return why;
     }
+    if (key == "road_color") return HeaderColor(rest, design.roadColor);
+    if (key == "ground_color") return HeaderColor(rest, design.groundColor);
+    if (key == "gate_line_color") return HeaderColor(rest, design.gateLineColor);
     if (key == "terrain_mode") {
         std::string why = HeaderNumber(rest, design.terrainMode);
         if (why.empty() && (design.terrainMode < 0 || design.terrainMode > 2))
@@ -126,11 +145,13 @@ std::vector<CourseSample> WalkCourse(const std::vector<trackfile::GateRecord>& g
     math::Vec2 position{0, 0}, forward{0, 1};
     float width = static_cast<float>(gates.front().width);
     float shoulder = static_cast<float>(gates.front().shoulder);
-    const auto add = [&] { samples.push_back({position, forward, width / 2 + shoulder}); };
+    int bend = 0;
+    const auto add = [&] { samples.push_back({position, forward, width / 2 + shoulder, width / 2, bend}); };
     add();
     for (const trackfile::GateRecord& gate : gates) {
         const bool turn = gate.kind == -1;
         const float total = -(static_cast<float>(gate.height) * kPi) / 180;
+        bend = turn && total != 0 ? (total < 0 ? 1 : -1) : 0;
         const float length = static_cast<float>(gate.length);
         const float turnSteps = std::trunc((length + width / 2) * std::fabs(total) / kTurnStep) + 1;
         const int steps = turn ? static_cast<int>(std::clamp(turnSteps, 1.0f, kMaxTurnSteps)) : kProfileSteps;
@@ -168,10 +189,14 @@ trackfile::TrackFileRecord MakeTrackRecord(const CourseDesign& design) {
     record.startHeight = design.startHeight;
     record.heightScale = design.heightScale;
     record.terrainMode = design.terrainMode;
+    record.roadColor = design.roadColor;
+    record.groundColor = design.groundColor;
+    record.gateLineColor = design.gateLineColor;
 
+    const std::vector<CourseSample> samples = WalkCourse(design.gates);
     math::Vec2 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     math::Vec2 hi{-lo.x, -lo.y};
-    for (const CourseSample& sample : WalkCourse(design.gates)) {
+    for (const CourseSample& sample : samples) {
         lo = {std::min(lo.x, sample.position.x - sample.halfWidth),
               std::min(lo.y, sample.position.y - sample.halfWidth)};
         hi = {std::max(hi.x, sample.position.x + sample.halfWidth),
@@ -182,6 +207,7 @@ trackfile::TrackFileRecord MakeTrackRecord(const CourseDesign& design) {
     start[3][1] = std::round(record.terrainSide / 2 - (lo.y + hi.y) / 2);
     start[3][2] = design.startHeight;
     record.startTransform = start;
+    record.sceneGroups = MarkerSceneGroups(PlaceCourseMarkers(samples), start);
     return record;
 }
 
@@ -201,12 +227,18 @@ bool WriteTrackFiles(std::string_view designFolder, std::string_view installFold
         }
         const std::optional<CourseDesign> design = ParseCourseDesign(text, source, error);
         if (!design) return false;
-        const std::string target = tracks + "/" + file.substr(0, file.size() - 6) + ".tra";
+        const std::string stem = tracks + "/" + file.substr(0, file.size() - 6);
+        const std::string target = stem + ".tra";
         if (!trackfile::WriteTrackFile(MakeTrackRecord(*design), target, bytes, &error)) return false;
+        std::string old;
+        const bool changed = !platform::ReadFileBytes(target, old) || old != bytes;
         if (!platform::WriteFileAtomic(target, bytes)) {
             error = "cannot write " + target;
             return false;
         }
+        // The terrain the game saved beside an older track file belongs to
+        // that file: without it the game builds the new one's terrain.
+        if (changed) std::remove(platform::ResolvePath(stem + ".dat").c_str());
     }
     return true;
 }

@@ -44,6 +44,10 @@ gfx::Image DrawPreview(const trackfile::TrackFileRecord& record) {
             SetPixel(image, x, y, kBackground);
     const std::vector<trackgen::CourseSample> samples = trackgen::WalkCourse(record.gates);
     if (samples.empty()) return image;
+    // The course's ground inside a dark frame, as the terrain shows it.
+    for (int y = kMargin; y < kPreviewSize - kMargin; ++y)
+        for (int x = kMargin; x < kPreviewSize - kMargin; ++x)
+            SetPixel(image, x, y, record.groundColor);
 
     float loX = std::numeric_limits<float>::max(), loY = loX, hiX = -loX, hiY = -loX;
     for (const trackgen::CourseSample& s : samples) {

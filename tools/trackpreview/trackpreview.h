@@ -1,5 +1,6 @@
 // Preview images of the shipped tracks for the track menu: the course seen
-// from above, its road drawn over a dark square, the start marked.
+// from above, its road drawn on its ground colour in a dark frame, the
+// start marked.
 #pragma once
 
 #include <string>

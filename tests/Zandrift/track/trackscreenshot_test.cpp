@@ -183,8 +183,9 @@ TEST_F(TrackScreenshotTest, TheStartOfTheDefaultTrackShowsSkyTerrainGateAndCours
     // Between them, at the same height, the view passes through the gate.
     const Rgba through = At(scene, Project(math::Vec3TransformCoord({0, 0, 100}, world)));
     EXPECT_FALSE(isRed(through)) << Describe(through);
-    // The terrain: earth-coloured ground ahead of the gate and beside the
-    // course, where without it the lower part of the sky dome shows.
+    // The terrain: ground (the road ahead of the gate, grass beside the
+    // course) where without it the lower part of the sky dome shows; the
+    // dome there is bluish, the ground is not.
     const SWayPoint& ahead = track.GetWayPoint(15);
     const math::Vec3 side{ahead.m_Direction.y, -ahead.m_Direction.x, 0};
     const math::Vec2 ground[] = {Project(ahead.m_Position), Project(ahead.m_Position + side * 2500),
@@ -194,7 +195,8 @@ TEST_F(TrackScreenshotTest, TheStartOfTheDefaultTrackShowsSkyTerrainGateAndCours
     track.m_bFlat = 0;
     for (const math::Vec2& at : ground) {
         const Rgba earth = At(scene, at), dome = At(withoutTerrain, at);
-        EXPECT_GT(earth.r, earth.b + 20) << at.x << ", " << at.y << ": " << Describe(earth);
+        EXPECT_GT(std::max(earth.r, earth.g), earth.b + 20)
+            << at.x << ", " << at.y << ": " << Describe(earth);
         EXPECT_LE(dome.r, dome.b + 20) << at.x << ", " << at.y << ": " << Describe(dome);
     }
 
