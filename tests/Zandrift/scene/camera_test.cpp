@@ -330,29 +330,45 @@ protected:
 };
 
 TEST_F(FollowTest, ATargetInViewIsLookedPastWithASideSwingAHiddenOneNot) {
-    MakeCameraBody({0, 0, 300});
-    Camera().SetTransform(math::MatrixTranslation(0, 0, 300));
+    // The body rides 450 behind and 300 above the target, farther than F1
+    // (so it may look past the target) and within twice F1 (so it is not put
+    // at its place at once).
+    MakeCameraBody({0, 600, 300});
+    Camera().SetTransform(math::MatrixTranslation(0, 600, 300));
     // F1 300 behind, F2 100, F3 0.5 swing, F11 0 (the eye at the body).
     Lua("zd.CameraSetFollowParameters(300, 100, 0.5, 1, 1, 1, 10000, 0, 0, 0, 0, 0.3, 30, 0.4, 40, 0.5, 50, "
         "1)");
     Lua("zd.CameraSetMode(2)");
     const math::Vec3 target{0, 1050, 0};
     const math::Vec3 eye = Row(body->m_World, 3);
-    struct Case {
-        bool inView;
-        math::Vec3 look;     // before its height is matched to the target's slope
-        float positionLift;  // the swing: F3 x |P - T| upwards
+    const math::Vec3 toTarget = math::Vec3Normalize(target - eye);
+    // The look point before its height is matched to the target's slope.
+    const auto matched = [&](math::Vec3 look) {
+        look.z = eye.z + (target.z - eye.z) * math::Vec3Length(look - eye) / math::Vec3Length(target - eye);
+        return math::Vec3Normalize(look - eye);
     };
-    const Case cases[] = {{true, bike.m_vPredicted, 150}, {false, target - math::Vec3{0, 100, 0}, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.inView ? "in view" : "hidden");
-        View(c.inView);
-        Camera().UpdateFollow();
-        math::Vec3 look = c.look;
-        look.z = eye.z + (target.z - eye.z) * math::Vec3Length(c.look - eye) / math::Vec3Length(target - eye);
-        ExpectNear(LookDirection(), math::Vec3Normalize(look - eye), 1e-4);
-        ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, c.positionLift}, 1e-2);
-    }
+
+    // In view: the camera looks past the target towards the predicted
+    // point, far to the side, but only so far that the target stays near
+    // the middle of the view; the position swings up by F3 x |P - T|.
+    View(true);
+    Camera().UpdateFollow();
+    const math::Vec3 towardsPrediction = matched(bike.m_vPredicted);
+    const float lead = std::acos(math::Vec3Dot(LookDirection(), toTarget));
+    EXPECT_GT(lead, 0.1f);
+    EXPECT_LT(lead, 0.15f);
+    EXPECT_GT(math::Vec3Dot(math::Vec3Cross(toTarget, LookDirection()),
+                            math::Vec3Cross(toTarget, towardsPrediction)),
+              0)
+        << "it leads towards the predicted point";
+    ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, 150}, 1e-2);
+
+    // Hidden: it looks at F2 behind the target, without a swing.
+    View(false);
+    Camera().UpdateFollow();
+    ExpectNear(LookDirection(), matched(target - math::Vec3{0, 100, 0}), 1e-4);
+    ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, 0}, 1e-2);
+
     // A shaking bike (its camera state) is never looked past either.
     View(true);
     bike.m_fShaking = 2;
