@@ -14,10 +14,12 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include "../app/appfixture.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/physicobject.h"
+#include "appobject.h"
 #include "platform/input/keycodes.h"
 #include "platform/math/math.h"
 
@@ -29,6 +31,24 @@ constexpr int kFirstTabStep = 2500;
 
 math::Vec3 Row(const math::Matrix& m, int row) {
     return {m[row][0], m[row][1], m[row][2]};
+}
+
+void ExpectNear(const math::Vec3& a, const math::Vec3& b, float tolerance) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The terrain lies across the line from the eye to the point: some point of
+// it, every 20 cm up to half a metre before the point (a bike's own wheels
+// stand on the ground there), is below the ground.
+bool TerrainHides(CDirtBike& track, const math::Vec3& eye, const math::Vec3& point) {
+    const float length = math::Vec3Length(point - eye);
+    for (float along = 0; along < length - 50; along += 20) {
+        const math::Vec3 p = eye + (point - eye) * (along / length);
+        if (p.z < track.GetHeight(p.x, p.y)) return true;
+    }
+    return false;
 }
 
 // What one frame shows of the followed bike.
@@ -118,20 +138,8 @@ protected:
             const float x = clip.x / clip.w, y = clip.y / clip.w;
             seen.inMiddle = std::fabs(x) <= 0.5f && std::fabs(y) <= 0.5f;
         }
-        seen.hidden = TerrainHides(eye, centre);
+        seen.hidden = TerrainHides(app.m_DirtBike, eye, centre);
         return seen;
-    }
-
-    // The terrain lies across the line from the eye to the point: some point
-    // of it, every 20 cm up to half a metre before the point (the bike's own
-    // wheels stand on the ground there), is below the ground.
-    bool TerrainHides(const math::Vec3& eye, const math::Vec3& point) {
-        const float length = math::Vec3Length(point - eye);
-        for (float along = 0; along < length - 50; along += 20) {
-            const math::Vec3 p = eye + (point - eye) * (along / length);
-            if (p.z < app.m_DirtBike.GetHeight(p.x, p.y)) return true;
-        }
-        return false;
     }
 };
 
@@ -180,6 +188,86 @@ TEST_F(CameraRideTest, TheFollowCameraKeepsTheFollowedBikeInViewThroughARideARes
         // A respawn or a new bike is found again within a short settle.
         EXPECT_LE(s->longestLoss, 50);
     }
+}
+
+// A bike just beyond a crest of hills.tra, seen by the follow camera from
+// F1 (15 m) behind: the plain position, level with the bike or M4 (150)
+// above the ground there, would see only the crest; the camera rises until it sees the bike. (The
+// shipped tracks have no crest sharp enough to hide a bike from the scene's
+// 3 m.)
+constexpr float kFollowDistance = 1500;
+
+class CameraCrestTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        CopyFolders(ZD_STAGE_DIR, {"textures", "tracks"});
+        if (HasFatalFailure()) return;
+        StartCounting();
+        Lua("zd.TerrainCreateDB('tracks/hills.tra')");
+        ASSERT_TRUE(app.m_DirtBike.HasTerrain());
+    }
+    float Ground(const math::Vec3& p) { return app.m_DirtBike.GetHeight(p.x, p.y); }
+
+    // A bike 60 above the ground near the course, heading one of eight
+    // ways, whose plain follow position would not see it over the terrain
+    // between.
+    bool FindCrest(math::Vec3* target, math::Vec3* heading) {
+        const CWayPoints& course = app.m_WayPoints;
+        for (int i = 0; i < course.GetNumWayPoints(); i += 5) {
+            for (int way = 0; way < 8; ++way) {
+                const float angle = way * math::kPi / 4;
+                const math::Vec3 a{std::cos(angle), std::sin(angle), 0};
+                math::Vec3 t = course.GetWayPointPosition(i, 0);
+                t.z = Ground(t) + 60;
+                math::Vec3 plain = t - a * kFollowDistance;
+                plain.z = std::max(t.z, Ground(plain) + 150);
+                if (!TerrainHides(app.m_DirtBike, plain, t)) continue;
+                *target = t;
+                *heading = a;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(CameraCrestTest, TheFollowCameraRisesToSeeABikeBeyondACrest) {
+    math::Vec3 t, a;
+    ASSERT_TRUE(FindCrest(&t, &a)) << "no crest near the course of hills.tra";
+    CBike bike;
+    bike.Init(&app);
+    bike.m_nState = CBike::kWaiting;
+    bike.m_pCameraTarget = {AddAppObject(app, kShapeSphere, 20, t), AddAppObject(app, kShapeSphere, 20, t)};
+    // The forward transform: its Y row the heading.
+    bike.m_ForwardTransform = math::Matrix();
+    const math::Vec3 right{a.y, -a.x, 0};
+    for (int k = 0; k < 3; ++k) {
+        bike.m_ForwardTransform[0][k] = (&right.x)[k];
+        bike.m_ForwardTransform[1][k] = (&a.x)[k];
+    }
+    Lua("zd.CameraSetManualParameters(1, 1, 1, 150, 0.8, 0, 0.8, 0)");
+    Lua("zd.CameraSetFollowParameters(" + std::to_string(kFollowDistance) +
+        ", 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 0.8, 0, 1)");
+    CCamera& camera = app.m_Camera;
+    math::Vec3 plain = t - a * kFollowDistance;
+    plain.z = std::max(t.z, Ground(plain) + 150);
+    camera.m_Matrix = math::MatrixTranslation(plain);
+    camera.SetTarget(&bike);
+    camera.UpdateFollow();
+
+    const math::Vec3 position = Row(camera.m_Matrix, 3);
+    EXPECT_NEAR(position.x, plain.x, 1e-2);
+    EXPECT_NEAR(position.y, plain.y, 1e-2);
+    EXPECT_GT(position.z, plain.z);
+    EXPECT_FALSE(TerrainHides(app.m_DirtBike, position, t))
+        << "raised only to " << position.z - Ground(position);
+    // Once there, it stays and looks at the bike.
+    camera.UpdateFollow();
+    ExpectNear(Row(camera.m_Matrix, 3), position, 1e-2);
+    const math::Vec3 look = -Row(camera.m_Matrix, 2);
+    EXPECT_GT(math::Vec3Dot(look, math::Vec3Normalize(t - position)), std::cos(0.2f));
+    camera.SetTarget(nullptr);
 }
 
 }  // namespace
