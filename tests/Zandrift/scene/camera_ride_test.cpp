@@ -1,13 +1,13 @@
-// The follow camera during a race on long.tra, run headless on copies of the
-// staged scripts, models, tracks and AI (the Evolution plug-in with its
-// shipped populations and motion predictor): the player
-// rides a minute at full throttle with a steering pattern, respawns with
-// Enter, and Tab then follows every bike in turn. Each step the followed
-// bike's centre is projected with the view and projection the device was
-// given, and the line from the eye to it is tested against the terrain's
-// heights: the bike must be seen in the middle half of the screen, not
-// hidden by the ground, from close enough to be seen, in nearly every frame,
-// and never lost for long.
+// The follow camera during the menus' race of six riders on long.tra, run
+// headless on copies of the staged scripts, models, tracks and AI (the
+// Evolution plug-in with its shipped populations and motion predictor): the
+// player rides a minute at full throttle with a steering pattern, respawns
+// with Enter, and Tab then follows every bike in turn. Each step the
+// followed bike's centre is projected with the view and projection the
+// device was given, and the line from the eye to it is tested against the
+// terrain's heights: the bike must be seen in the middle half of the
+// screen, not hidden by the ground, from close enough to be seen, in nearly
+// every frame, and never lost for long.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,13 +90,13 @@ protected:
         CopyFolders(ZD_STAGE_DIR,
                     {"scripts", "models", "skinning", "textures", "tracks", "UI", "LapTimes", "ai"});
         if (HasFatalFailure()) return;
-        Start("scripts/airace.lua", "g_bPlayer = 1");
+        // The menus' race of six riders, the player first.
+        Start("scripts/race.lua", "g_nNumBikes = 6 g_bPlayer = 1");
         ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
         ASSERT_NE(app.m_pPlayerBike, nullptr);
-        ASSERT_GE(app.m_pBike.GetSize(), 3);
+        ASSERT_EQ(app.m_pBike.GetSize(), 6);
         ASSERT_TRUE(app.m_DirtBike.HasTerrain());
-        // Tab acts in the race interface.
-        app.m_nInterfaceKind = kInterfaceRace;
+        ASSERT_EQ(app.m_nInterfaceKind, kInterfaceRace) << "Tab acts in the race interface";
     }
 
     input::Keyboard& Keys() { return app.GetInput().GetKeyboard(); }
