@@ -28,6 +28,23 @@ constexpr int kVelocitySteps = 5, kLookAheadSteps = 49;
 constexpr float kLookAheadMinSpeed = 100, kLookAheadReach = 1000, kLookAheadHeight = 100;
 constexpr int kRiding = 2;
 
+// The follow mode's hold on its target. A target point that moves farther
+// than this in one step (360 km/h) was put elsewhere (a respawn).
+constexpr float kTeleportStep = 100;
+// The camera is put straight behind the target when it is farther from it
+// than this many times its following distance F1.
+constexpr float kFarBehind = 2;
+// The look may lead the target by at most this angle (radians), so that the
+// target stays within the middle half of the view.
+constexpr float kMaxLead = 0.14f;
+// The line of sight from the wanted position to the target is tested
+// against the terrain every kSightStep, up to kSightEnd before the target
+// (the ground under the bike itself), and must pass kSightMargin above it.
+constexpr float kSightStep = 25, kSightEnd = 100, kSightMargin = 30;
+// Steps a camera may stay where it cannot see its target before it is put
+// at its place.
+constexpr int kBlockedSteps = 30;
+
 // Left Alt or Left Ctrl held: ten times faster.
 bool FastFly(const CInput& input) {
     return input.IsPressed(kKeyLeftAlt) || input.IsPressed(kKeyLeftCtrl);
@@ -54,6 +71,20 @@ std::optional<math::Vec3> Direction(const math::Vec3& v) {
     const float length = math::Vec3Length(v);
     if (!(length > 1e-6f)) return std::nullopt;
     return v / length;
+}
+
+// The look point moved towards the target so that, seen from the eye, it
+// leads the target by at most kMaxLead.
+math::Vec3 LeadWithinView(const math::Vec3& eye, const math::Vec3& target, const math::Vec3& look) {
+    const std::optional<math::Vec3> toTarget = Direction(target - eye);
+    const std::optional<math::Vec3> toLook = Direction(look - eye);
+    if (!toTarget || !toLook) return look;
+    const float cosine = math::Vec3Dot(*toTarget, *toLook);
+    if (cosine >= std::cos(kMaxLead)) return look;
+    const std::optional<math::Vec3> aside = Direction(*toLook - *toTarget * cosine);
+    if (!aside) return target;  // straight away from the target
+    const math::Vec3 way = *toTarget * std::cos(kMaxLead) + *aside * std::sin(kMaxLead);
+    return eye + way * math::Vec3Length(look - eye);
 }
 
 // ---- What the camera reads of its target bike --------------------------------------------------
@@ -90,6 +121,9 @@ void CCamera::Init(CZandrift* app) {
     m_fFollow = {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};
     m_nPreviousMouse = {};
     m_pTarget = nullptr;
+    m_bNewTarget = true;
+    m_vLastTarget = {};
+    m_nBlockedSteps = 0;
     m_pCameraObject = nullptr;
     m_LinearMotor = nullptr;
     m_AngularMotor = nullptr;
@@ -180,6 +214,7 @@ void CCamera::SetTowerParameters(SSoftness angular) {
 void CCamera::SetTarget(CBike* bike) {
     if (bike == m_pTarget) return;
     m_pTarget = bike;
+    m_bNewTarget = true;
     if (!bike) return;
     bike->m_fShaking = m_fThreshold;
     bike->m_fCameraStateThreshold = m_fThreshold;
@@ -240,6 +275,11 @@ bool CCamera::HasBody() const {
     return m_pCameraObject && m_pCameraObject->m_Body;
 }
 
+// The tower and follow modes look at their target wherever the body goes.
+bool CCamera::LooksAtTarget() const {
+    return m_pTarget && (m_nMode == kTower || m_nMode == kFollow);
+}
+
 void CCamera::Update(float dt) {
     if (!m_pApp) return;
     const math::Matrix old = m_pApp->m_Frustum.m_InverseView;
@@ -298,7 +338,9 @@ void CCamera::MoveBody() {
     const float reach = m_fFollow[6];
     if (math::Vec3Length(d) > reach) {
         d = math::Vec3Normalize(d) * reach;
-        if (const std::optional<SLookAt> look = LookAt(c, wanted)) {
+        // Without a target to watch, the camera looks along its way.
+        const std::optional<SLookAt> look = LooksAtTarget() ? std::nullopt : LookAt(c, wanted);
+        if (look) {
             m_Matrix = look->world;
             m_ViewMatrix = look->view;
         }
@@ -328,11 +370,21 @@ void CCamera::MoveBody() {
         MatrixToOde(m_Matrix, rotation, unused);
         dJointSetAMotorTarget(m_AngularMotor, rotation, kAngularTolerance);
     }
+    PlaceBodyOrientation();
 
     const math::Matrix& world = m_pCameraObject->m_World;
     if (const std::optional<math::Matrix> view = math::MatrixInverse(world)) m_ViewMatrix = *view;
     m_pApp->m_Frustum.SetView(m_ViewMatrix, &world);
     m_pApp->SetTransform(gfx::TransformType::View, m_ViewMatrix);
+}
+
+// The body takes the camera's orientation where it is and stops turning:
+// the view it gives then looks where the camera looks, upright.
+void CCamera::PlaceBodyOrientation() {
+    math::Matrix pose = m_Matrix;
+    SetRow(pose, 3, ObjectPosition(*m_pCameraObject));
+    m_pCameraObject->SetTransform(pose, 1, 1, 1, 1);
+    dBodySetAngularVel(m_pCameraObject->m_Body, 0, 0, 0);
 }
 
 void CCamera::UpdateListener(const math::Matrix& old, float dt) {
@@ -361,30 +413,71 @@ void CCamera::UpdateTower() {
     if (const std::optional<SLookAt> look = LookAt(Row(m_Matrix, 3), TargetPoint())) m_Matrix = look->world;
 }
 
+// The horizontal direction the camera follows along: the bike's direction
+// of travel, or, while the bike lies crashed and tumbles, the camera's own
+// bearing on it, so that the camera does not swing round the bike.
+math::Vec3 CCamera::FollowDirection(const math::Vec3& target, const math::Vec3& camera) const {
+    const math::Vec3 travel = Row(m_pTarget->m_ForwardTransform, 1);
+    if (m_pTarget->m_nState != CBike::kCrashed) return travel;
+    return Direction({target.x - camera.x, target.y - camera.y, 0}).value_or(travel);
+}
+
+// Whether the camera is put straight behind the target in this update: a
+// target that jumped (a respawn; a new target is not a jump), a camera far
+// behind, or one held for a while where it cannot see the target (below its
+// clearance, behind a crest).
+bool CCamera::TakeJump(const math::Vec3& target, const math::Vec3& camera) {
+    const bool teleported = !m_bNewTarget && math::Vec3Length(target - m_vLastTarget) > kTeleportStep;
+    const bool blocked = KeptInSight(camera, target).z > camera.z + kSightMargin;
+    m_nBlockedSteps = blocked ? m_nBlockedSteps + 1 : 0;
+    m_bNewTarget = false;
+    m_vLastTarget = target;
+    return teleported || math::Vec3Length(camera - target) > kFarBehind * m_fFollow[0] ||
+           m_nBlockedSteps > kBlockedSteps;
+}
+
+// The position raised to the clearance M4 above the terrain beneath it, and
+// further while the terrain between it and the target would hide the
+// target (a crest, a bank), up to F1 above the target.
+math::Vec3 CCamera::KeptInSight(math::Vec3 position, const math::Vec3& target) const {
+    CDirtBike& track = m_pApp->m_DirtBike;
+    if (!track.HasTerrain()) return position;
+    position.z = std::max(position.z, track.GetHeight(position.x, position.y) + m_fManual[3]);
+    const float highest = std::max(position.z, target.z + m_fFollow[0]);
+    const float length = math::Vec3Length(target - position);
+    for (float along = kSightStep; along < length - kSightEnd; along += kSightStep) {
+        const float s = along / length;
+        const math::Vec3 point = position + (target - position) * s;
+        const float needed = track.GetHeight(point.x, point.y) + kSightMargin;
+        // Raising the start lifts the line there by (1 - s) of the rise.
+        if (point.z < needed) position.z = std::min(highest, (needed - s * target.z) / (1 - s));
+    }
+    return position;
+}
+
 void CCamera::UpdateFollow() {
     if (!m_pTarget) return;
     CBike& bike = *m_pTarget;
     const std::array<float, 11>& f = m_fFollow;
     const CPhysicObject* first = CameraObject(bike, 0);
     const CPhysicObject* second = CameraObject(bike, 1);
-    const math::Vec3 t = TargetPoint();
+    // A crashed rider is thrown off: the camera then watches the bike alone.
+    const bool crashed = bike.m_nState == CBike::kCrashed && first;
+    const math::Vec3 t = crashed ? ObjectPosition(*first) : TargetPoint();
     const math::Vec3 v = first ? Velocity(*first, kVelocitySteps) : math::Vec3{};
     const float spread =
         first && second ? math::Vec3Length(ObjectPosition(*first) - ObjectPosition(*second)) : 0.0f;
-    const math::Vec3 c = m_pCameraObject ? ObjectPosition(*m_pCameraObject) : Row(m_Matrix, 3);
+    math::Vec3 c = m_pCameraObject ? ObjectPosition(*m_pCameraObject) : Row(m_Matrix, 3);
+    const bool jump = TakeJump(t, c);
 
     bool predicted = bike.m_nState == kRiding && !bike.TestCameraState() && math::Vec3Length(c - t) > f[0] &&
                      bike.m_bMovingForward;
     // Only a target wholly in view (as of the last step) may be looked past.
     if (m_pApp->m_Frustum.TestSphere(t, 1.0f) != CFrustum::kInside) predicted = false;
 
-    const math::Vec3 a = Row(bike.m_ForwardTransform, 1);
+    const math::Vec3 a = FollowDirection(t, c);
     math::Vec3 look = predicted ? bike.PredictPosition() : t - f[1] * a;
     math::Vec3 position = t - f[0] * a;
-
-    const float toTarget = math::Vec3Length(t - c);
-    if (toTarget > 0) look.z = c.z + (t.z - c.z) * math::Vec3Length(look - c) / toTarget;
-
     if (predicted) {
         if (const std::optional<math::Vec3> side = Direction({a.y, -a.x, 0})) {
             const math::Vec3 up = math::Vec3Cross(*side, a);
@@ -392,20 +485,24 @@ void CCamera::UpdateFollow() {
         }
     }
     if (const std::optional<math::Vec3> way = Direction(t - c)) position -= *way * (f[7] * spread + f[8]);
+    position = KeptInSight(position, t);
+    if (jump) c = position;
 
-    // Kept above a terrain; a track without one has no ground to keep above.
-    CDirtBike& track = m_pApp->m_DirtBike;
-    if (track.HasTerrain())
-        position.z = std::max(position.z, track.GetHeight(m_Matrix[3][0], m_Matrix[3][1]) + m_fManual[3]);
+    const float toTarget = math::Vec3Length(t - c);
+    if (toTarget > 0) look.z = c.z + (t.z - c.z) * math::Vec3Length(look - c) / toTarget;
 
     const math::Vec3 eye = c * (1 - f[10]) + position * f[10];
-    if (const std::optional<SLookAt> view = LookAt(eye, look)) {
+    if (const std::optional<SLookAt> view = LookAt(eye, LeadWithinView(eye, t, look))) {
         m_ViewMatrix = view->view;
         m_Matrix = view->world;
     }
     SetRow(m_Matrix, 3, position);
 
     if (!HasBody()) return;
+    if (jump) {
+        SetTransform(m_Matrix);
+        dBodySetLinearVel(m_pCameraObject->m_Body, v.x, v.y, v.z);
+    }
     m_vCameraVelocity = Velocity(*m_pCameraObject, kVelocitySteps);
     const math::Vec3 force = (v - m_vCameraVelocity) * (2 * f[4]);
     dBodyAddForce(m_pCameraObject->m_Body, force.x, force.y, force.z);

@@ -8,8 +8,17 @@
 // bike), 10 look-ahead (looks along the target's course); any other mode
 // holds the transform. Tied to a physic object and two joints by the scene
 // script, the camera rides that body: a linear motor pulls it towards the
-// wanted position, an angular motor turns it, and the view follows the
-// body, so the camera collides with the scene instead of passing through.
+// wanted position and the view follows the body, so the camera collides
+// with the scene instead of passing through. The body's orientation is
+// placed, not left to the angular motor alone (a motor turning the body
+// freely tipped it over), so the view's up stays up.
+//
+// The follow mode keeps its bike in sight: the wanted position is kept above
+// the ground and high enough to see the bike over the terrain between; the
+// look may lead the bike only so far that the bike stays near the middle of
+// the view; and a target that jumped (a respawn), a camera far behind its
+// target (a new one far away) or one kept from seeing it puts the camera at
+// once at its place behind the bike.
 #pragma once
 
 #include <ode/ode.h>
@@ -118,6 +127,12 @@ public:
     std::array<float, 11> m_fFollow{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};
     std::array<int, 3> m_nPreviousMouse{};  // x, y, wheel
     CBike* m_pTarget = nullptr;
+    // The follow mode's record of its target: whether the target is new
+    // since the last follow update, its target point then, and for how many
+    // updates the camera has been unable to see it.
+    bool m_bNewTarget = true;
+    math::Vec3 m_vLastTarget;
+    int m_nBlockedSteps = 0;
     math::Vec3 m_vCameraVelocity;
     CPhysicObject* m_pCameraObject = nullptr;
     dJointID m_LinearMotor = nullptr;
@@ -132,7 +147,12 @@ public:
 
 private:
     bool HasBody() const;
+    bool LooksAtTarget() const;
     math::Vec3 TargetPoint() const;
+    math::Vec3 FollowDirection(const math::Vec3& target, const math::Vec3& camera) const;
+    bool TakeJump(const math::Vec3& target, const math::Vec3& camera);
+    math::Vec3 KeptInSight(math::Vec3 position, const math::Vec3& target) const;
+    void PlaceBodyOrientation();
     void MoveBody();
     void PlaceDirectly();
     void UpdateListener(const math::Matrix& old, float dt);

@@ -289,13 +289,15 @@ int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
     const bool mesh =
         dGeomGetClass(InnerGeom(geom1)) == dTriMeshClass || dGeomGetClass(InnerGeom(geom2)) == dTriMeshClass;
     if (!m_bObjectCollisions && !terrain1 && !terrain2 && !mesh) return 0;
-    MarkContact(o1, o2);
-    MarkContact(o2, o1);
+    const bool oneSided1 = o1 && o1->m_bOneSidedContact && b1;
+    const bool oneSided2 = o2 && o2->m_bOneSidedContact && b2;
+    // A one-sided object (the camera's ball) acts on nothing, so what it
+    // touches is not in contact: a rider it brushes does not crash.
+    if (!oneSided2) MarkContact(o1, o2);
+    if (!oneSided1) MarkContact(o2, o1);
 
     out.body1 = b1;
     out.body2 = b2;
-    const bool oneSided1 = o1 && o1->m_bOneSidedContact && b1;
-    const bool oneSided2 = o2 && o2->m_bOneSidedContact && b2;
     if (oneSided1) out.body2 = nullptr;
     if (oneSided2) out.body1 = nullptr;
     for (int i = 0; i < kept; ++i) {

@@ -74,8 +74,9 @@ function CreateCamera()
 	zd.CameraSetPhysicObjectAndJoints(m, "Camera", linear, angular)
 	-- Manual flying rates; the follow mode keeps the eye 1.5 m above the terrain.
 	zd.CameraSetManualParameters(1, 1, 1, 150, 0.8, 0, 0.8, 0)
-	-- Follow the followed bike from 3 m behind, looking 1 m behind the bike; the
-	-- ball floats (its weight cancelled) and moves at most 50 cm per step.
-	zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 1, 0.3, 0, 0.4, 0, 0.8, 0, 1)
+	-- Follow the followed bike from 3 m behind, looking 1 m behind the bike from
+	-- where the ball is (so the bike stays in the middle of the view); the ball
+	-- floats (its weight cancelled) and moves at most 50 cm per step.
+	zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 0.8, 0, 1)
 	zd.CameraSetMode(2)
 end

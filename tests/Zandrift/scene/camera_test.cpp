@@ -2,6 +2,8 @@
 // body and motors, manual flying and the listener.
 #include "Zandrift/scene/camera.h"
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "../app/appfixture.h"
@@ -330,29 +332,45 @@ protected:
 };
 
 TEST_F(FollowTest, ATargetInViewIsLookedPastWithASideSwingAHiddenOneNot) {
-    MakeCameraBody({0, 0, 300});
-    Camera().SetTransform(math::MatrixTranslation(0, 0, 300));
+    // The body rides 450 behind and 300 above the target, farther than F1
+    // (so it may look past the target) and within twice F1 (so it is not put
+    // at its place at once).
+    MakeCameraBody({0, 600, 300});
+    Camera().SetTransform(math::MatrixTranslation(0, 600, 300));
     // F1 300 behind, F2 100, F3 0.5 swing, F11 0 (the eye at the body).
     Lua("zd.CameraSetFollowParameters(300, 100, 0.5, 1, 1, 1, 10000, 0, 0, 0, 0, 0.3, 30, 0.4, 40, 0.5, 50, "
         "1)");
     Lua("zd.CameraSetMode(2)");
     const math::Vec3 target{0, 1050, 0};
     const math::Vec3 eye = Row(body->m_World, 3);
-    struct Case {
-        bool inView;
-        math::Vec3 look;     // before its height is matched to the target's slope
-        float positionLift;  // the swing: F3 x |P - T| upwards
+    const math::Vec3 toTarget = math::Vec3Normalize(target - eye);
+    // The look point before its height is matched to the target's slope.
+    const auto matched = [&](math::Vec3 look) {
+        look.z = eye.z + (target.z - eye.z) * math::Vec3Length(look - eye) / math::Vec3Length(target - eye);
+        return math::Vec3Normalize(look - eye);
     };
-    const Case cases[] = {{true, bike.m_vPredicted, 150}, {false, target - math::Vec3{0, 100, 0}, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.inView ? "in view" : "hidden");
-        View(c.inView);
-        Camera().UpdateFollow();
-        math::Vec3 look = c.look;
-        look.z = eye.z + (target.z - eye.z) * math::Vec3Length(c.look - eye) / math::Vec3Length(target - eye);
-        ExpectNear(LookDirection(), math::Vec3Normalize(look - eye), 1e-4);
-        ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, c.positionLift}, 1e-2);
-    }
+
+    // In view: the camera looks past the target towards the predicted
+    // point, far to the side, but only so far that the target stays near
+    // the middle of the view; the position swings up by F3 x |P - T|.
+    View(true);
+    Camera().UpdateFollow();
+    const math::Vec3 towardsPrediction = matched(bike.m_vPredicted);
+    const float lead = std::acos(math::Vec3Dot(LookDirection(), toTarget));
+    EXPECT_GT(lead, 0.1f);
+    EXPECT_LT(lead, 0.15f);
+    EXPECT_GT(math::Vec3Dot(math::Vec3Cross(toTarget, LookDirection()),
+                            math::Vec3Cross(toTarget, towardsPrediction)),
+              0)
+        << "it leads towards the predicted point";
+    ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, 150}, 1e-2);
+
+    // Hidden: it looks at F2 behind the target, without a swing.
+    View(false);
+    Camera().UpdateFollow();
+    ExpectNear(LookDirection(), matched(target - math::Vec3{0, 100, 0}), 1e-4);
+    ExpectNear(Row(Camera().m_Matrix, 3), math::Vec3{0, 750, 0}, 1e-2);
+
     // A shaking bike (its camera state) is never looked past either.
     View(true);
     bike.m_fShaking = 2;
@@ -410,6 +428,108 @@ INSTANTIATE_TEST_SUITE_P(Ground, FollowGroundTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "FlatTerrain" : "TrackWithoutTerrain");
                          });
+
+// The follow mode with the scene's numbers (F1 300, F2 100, F7 50, F11 0)
+// over no terrain: the camera 300 behind its target. Each event below either
+// puts the body at once at its place behind the (new) target or leaves it
+// where it is for the motor to move; either way the view looks at the target
+// from the body, upright, the target in the middle half of the view.
+class FollowJumpTest : public FollowTest {
+protected:
+    void SetUp() override {
+        FollowTest::SetUp();
+        bike.m_nState = CBike::kWaiting;  // no look past the target
+        MakeCameraBody({0, 750, 0});
+        Lua("zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 0.8, 0, 1)");
+        Lua("zd.CameraSetMode(2)");
+        Update();
+    }
+    void Update() {
+        Camera().Update(0.01f);
+        app.m_Frustum.Update();
+    }
+    static void Move(CBike& target, const math::Vec3& by) {
+        for (CPhysicObject* object : target.m_pCameraTarget)
+            object->SetTransform(math::MatrixTranslation(Row(object->m_World, 3) + by), 1, 1, 1, 1);
+    }
+    static math::Vec3 Centre(const CBike& target) {
+        return (Row(target.m_pCameraTarget[0]->m_World, 3) + Row(target.m_pCameraTarget[1]->m_World, 3)) / 2;
+    }
+    // The view of the last update shows the target upright in the middle.
+    void ExpectTargetInView(const CBike& target) {
+        const math::Vec3 ndc = app.m_Frustum.Project(Centre(target));
+        EXPECT_LE(std::fabs(ndc.x), 0.5f);
+        EXPECT_LE(std::fabs(ndc.y), 0.5f);
+        EXPECT_GT(ndc.z, 0);
+        EXPECT_GT(app.m_Frustum.m_InverseView[1][2], 0.9f) << "up stays up";
+    }
+    FollowedBike other;
+};
+
+TEST_F(FollowJumpTest, ARespawnOrAFarTargetPutsTheCameraAtItsPlaceANearOneIsTravelledTo) {
+    ExpectNear(BodyPosition(), {0, 750, 0}, 1e-2);
+    other.Init(&app);
+    other.m_nState = CBike::kWaiting;
+    other.m_pCameraTarget = {Sphere({400, 1000, 0}), Sphere({400, 1100, 0})};
+
+    struct Event {
+        const char* name;
+        std::function<void()> happen;
+        CBike* target;
+        bool jumps;
+    };
+    const Event events[] = {
+        {"the target rides on",
+         [&] {
+             Move(bike, {0, 25, 0});
+         },
+         &bike, false},
+        {"the target respawns 30 m away",
+         [&] {
+             Move(bike, {2000, -2000, 0});
+         },
+         &bike, true},
+        {"the camera is left 10 m behind",
+         [&] {
+             Camera().SetTransform(math::MatrixTranslation(Centre(bike) - math::Vec3{0, 1000, 0}));
+         },
+         &bike, true},
+        {"a new target 20 m off", [&] { Camera().SetTarget(&other); }, &other, true},
+        {"a new target 5 m off",
+         [&] {
+             Move(bike, Centre(other) - Centre(bike) + math::Vec3{400, 0, 0});
+             Camera().SetTarget(&bike);
+         },
+         &bike, false},
+    };
+    for (const Event& event : events) {
+        SCOPED_TRACE(event.name);
+        event.happen();
+        const math::Vec3 placed = BodyPosition();
+        Update();
+        if (event.jumps)
+            ExpectNear(BodyPosition(), Centre(*event.target) - math::Vec3{0, 300, 0}, 1e-2);
+        else
+            ExpectNear(BodyPosition(), placed, 1e-3);
+        ExpectTargetInView(*event.target);
+    }
+}
+
+// Whatever turned the camera's body (a tumble, a motor gone wrong), the view
+// it gives is upright and looks at the target.
+TEST_F(FollowJumpTest, TheViewStaysUprightWhateverTurnedTheBody) {
+    dMatrix3 upsideDown;
+    dRFromAxisAndAngle(upsideDown, 0, 1, 0.2, math::kPi);
+    dBodySetRotation(body->m_Body, upsideDown);
+    dBodySetAngularVel(body->m_Body, 3, 1, 2);
+    app.m_Physic.Step(0.01f);
+    Update();
+    ExpectTargetInView(bike);
+    ExpectNear(Row(body->m_World, 1), Row(Camera().m_Matrix, 1), 1e-4,
+               "the body took the camera's orientation");
+    const dReal* spin = dBodyGetAngularVel(body->m_Body);
+    EXPECT_EQ(spin[0] * spin[0] + spin[1] * spin[1] + spin[2] * spin[2], 0);
+}
 
 TEST_F(FollowTest, TowerAndLookAheadModesLookAtTheTarget) {
     // The tower looks from where it stands at the middle of the two objects.

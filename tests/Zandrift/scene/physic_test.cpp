@@ -192,10 +192,14 @@ TEST_F(WorldTest, OneSidedContactsPushOnlyTheirOwnBodyThroughItsCentre) {
     EXPECT_EQ(c.surface.mode, dContactBounce);
     EXPECT_EQ(c.surface.mu, 0);
     EXPECT_DOUBLE_EQ(c.geom.pos[2], 3);
+    // It acts on nothing: the box it touches is not in contact, it is.
+    EXPECT_EQ(box->m_bInContact, 0);
+    EXPECT_EQ(camera->m_bInContact, 1);
     // The other way round the first body is left out.
     ASSERT_GT(physic_.PrepareContacts(box->m_Geom, camera->m_Geom, pair_), 0);
     EXPECT_EQ(pair_.body1, nullptr);
     EXPECT_EQ(pair_.body2, camera->m_Body);
+    EXPECT_EQ(box->m_bInContact, 0);
 }
 
 TEST_F(WorldTest, WithoutObjectCollisionsOnlyTerrainAndMeshContactsRemain) {
