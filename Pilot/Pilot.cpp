@@ -92,6 +92,11 @@ float CornerSpeed(float curvature, const SPilotTuning& tuning) {
     return std::clamp(speed, tuning.m_fMinCornerSpeed, tuning.m_fTopSpeed);
 }
 
+float CrestSpeed(float bulge, const SPilotTuning& tuning) {
+    if (!(bulge < 0)) return tuning.m_fTopSpeed;
+    return std::clamp(std::sqrt(tuning.m_fCrestGrip / -bulge), tuning.m_fMinCornerSpeed, tuning.m_fTopSpeed);
+}
+
 float SpeedBefore(float cornerSpeed, float distance, const SPilotTuning& tuning) {
     return std::sqrt(cornerSpeed * cornerSpeed + 2 * tuning.m_fBraking * std::max(distance, 0.0f));
 }
@@ -110,16 +115,23 @@ float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning
     // Far enough ahead to brake from this speed to a standstill.
     const float horizon = std::max(kMinHorizon, speed * speed / (2 * tuning.m_fBraking));
     const int steps = static_cast<int>(horizon / kHorizonStep) + 1;
-    std::vector<float> headings;
-    for (int k = 0; k <= steps + kBendSteps; ++k)
-        headings.push_back(TrackHeading(nextWayPoint, from + static_cast<float>(k) * kHorizonStep));
+    std::vector<float> headings, heights;
+    for (int k = 0; k <= steps + 2 * kBendSteps; ++k) {
+        const float d = from + static_cast<float>(k) * kHorizonStep;
+        headings.push_back(TrackHeading(nextWayPoint, d));
+        heights.push_back(TrackPoint(nextWayPoint, d).z);
+    }
+    constexpr float kWindow = kBendSteps * kHorizonStep;
     float allowed = tuning.m_fTopSpeed;
-    for (int k = 0; k <= steps; ++k) {
-        const float turn = WrapAngle(headings[static_cast<std::size_t>(k + kBendSteps)] -
-                                     headings[static_cast<std::size_t>(k)]);
-        const float curvature = std::fabs(turn) / (kBendSteps * kHorizonStep);
+    for (std::size_t k = 0; k <= static_cast<std::size_t>(steps); ++k) {
+        const std::size_t mid = k + kBendSteps, end = k + 2 * kBendSteps;
+        const float turn = std::fabs(WrapAngle(headings[mid] - headings[k])) / kWindow;
         const float distance = static_cast<float>(k) * kHorizonStep;
-        allowed = std::min(allowed, SpeedBefore(CornerSpeed(curvature, tuning), distance, tuning));
+        allowed = std::min(allowed, SpeedBefore(CornerSpeed(turn, tuning), distance, tuning));
+        // Where the slope falls away the bike must not leave the ground.
+        const float bulge =
+            ((heights[end] - heights[mid]) - (heights[mid] - heights[k])) / (kWindow * kWindow);
+        allowed = std::min(allowed, SpeedBefore(CrestSpeed(bulge, tuning), distance + kWindow, tuning));
     }
     return allowed;
 }

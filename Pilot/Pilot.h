@@ -18,6 +18,7 @@ struct SPilotTuning {
     float m_fSteerGain = 2.2f;      // steering per radian of heading error
     float m_fSteerDamping = 0.08f;  // steering per radian per second of its change
     float m_fLateralGrip = 700;     // sideways acceleration a bend may ask for
+    float m_fCrestGrip = 700;       // downward acceleration a crest may ask for
     float m_fBraking = 550;         // deceleration the brakes give
     float m_fTopSpeed = 3000;       // never asks for more
     float m_fMinCornerSpeed = 700;  // never asks for less in a bend
@@ -29,6 +30,11 @@ struct SPilotTuning {
 // The speed a bend allows: the sideways grip over its curvature (radians per
 // unit of track), bounded by the tuning's speed range.
 float CornerSpeed(float curvature, const SPilotTuning& tuning);
+
+// The speed at which the bike stays on the ground over a crest: `bulge` is
+// the change of the track's slope per unit of track (negative where the
+// ground falls away).
+float CrestSpeed(float bulge, const SPilotTuning& tuning);
 
 // The fastest speed from which the brakes reach `cornerSpeed` within
 // `distance` units.

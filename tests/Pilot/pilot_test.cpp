@@ -49,6 +49,13 @@ TEST(PilotSpeeds, BendsAndBrakingDistancesSetTheSpeed) {
     // A bend of 20 m radius: the grip's speed, v^2 / r = grip.
     EXPECT_NEAR(CornerSpeed(1 / 2000.0f, t), std::sqrt(t.m_fLateralGrip * 2000), 1);
     EXPECT_GT(CornerSpeed(1 / 4000.0f, t), CornerSpeed(1 / 2000.0f, t));
+    // Crests: level or dipping ground sets no limit; the sharper the ground
+    // falls away, the slower, never below the least bend speed.
+    EXPECT_EQ(CrestSpeed(0, t), t.m_fTopSpeed);
+    EXPECT_EQ(CrestSpeed(1e-4f, t), t.m_fTopSpeed);
+    EXPECT_NEAR(CrestSpeed(-1e-4f, t), std::sqrt(t.m_fCrestGrip / 1e-4f), 1);
+    EXPECT_LT(CrestSpeed(-2e-4f, t), CrestSpeed(-1e-4f, t));
+    EXPECT_EQ(CrestSpeed(-1, t), t.m_fMinCornerSpeed);
     EXPECT_EQ(SpeedBefore(800, 0, t), 800);
     EXPECT_EQ(SpeedBefore(800, -50, t), 800);
     // From the speed allowed 30 m before a bend the brakes just reach its speed.

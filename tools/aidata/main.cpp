@@ -135,8 +135,12 @@ int Train(int argc, char** argv) {
         block = SLapBlock{};
         next += kReportEvery;
     });
-    if (!platform::ReadFileBytes(population, bytes) || bytes.empty())
-        return Fail("the race saved no population " + population);
+    // Before the first period's end only the population trained from the
+    // training set has been saved, into the AI file itself.
+    const bool saved =
+        (platform::ReadFileBytes(population, bytes) && !bytes.empty()) ||
+        (!trainingSet.empty() && platform::ReadFileBytes(airun::kAIFile, bytes) && !bytes.empty());
+    if (!saved) return Fail("the race saved no population " + population);
     if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
     std::printf("%s: population of %.0f simulated seconds written to %s\n", shortName.c_str(),
                 race.SimulatedSeconds(), file.c_str());
