@@ -24,11 +24,13 @@
 //       than 10 s without a respawn. --laps sets the lap goal of every
 //       track (for shorter races); --pilot races the hand-written pilot
 //       instead of the populations.
-//   aidata compare [SECONDS [TRACK...]]
+//   aidata compare [--within PERCENT] [SECONDS [TRACK...]]
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
 //       (ai/Pilot.release.so), race SECONDS (default 600): one row each with
-//       both fields' best and mean lap and crashes, and the ratios.
+//       both fields' best and mean lap and crashes, and the ratios. With
+//       --within, exit status 1 when on a track the evolved field's mean lap
+//       is slower than the pilots' by more than PERCENT.
 //   aidata record TRACK SECONDS FILE
 //       ten pilots race TRACK while four of them record their state records;
 //       the joined training set is written to FILE.
@@ -316,7 +318,9 @@ bool AcceptTrack(const std::string& track, double seconds, int laps, const std::
 }
 
 // The evolved riders against the hand-written pilot on one track: one row.
-bool CompareTrack(const std::string& track, double seconds) {
+// False when a race fails or, with a limit (percent, negative: none), when
+// the evolved field's mean lap is slower than the pilots' by more than it.
+bool CompareTrack(const std::string& track, double seconds, double within) {
     std::vector<airun::SRiderReport> evolved, pilots;
     std::string error;
     if (!RaceTrack(track, seconds, airun::kAIFile, evolved, &error) ||
@@ -332,9 +336,17 @@ bool CompareTrack(const std::string& track, double seconds) {
                   LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_fLongestStuck, LapText(p.m_fBest).c_str(),
                   LapText(p.m_fMean).c_str(), p.m_nCrashes, ratio(e.m_fBest, p.m_fBest),
                   ratio(e.m_fMean, p.m_fMean), ratio(e.m_fMean, e.m_fBest));
-    std::fputs(row, stdout);
+    std::string text = row;
+    const bool slower = within >= 0 && !(e.m_fMean > 0 && e.m_fMean <= p.m_fMean * (1 + within / 100));
+    if (slower) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "         the evolved mean lap is not within %.0f %% of the pilots'\n", within);
+        text += line;
+    }
+    std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    return true;
+    return !slower;
 }
 
 // Runs `each` for every track in a process of its own (every race loads the
@@ -402,8 +414,14 @@ int Accept(int argc, char** argv) {
 }
 
 int Compare(int argc, char** argv) {
-    const double seconds = argc > 2 ? std::atof(argv[2]) : 600.0;
-    const std::vector<std::string> tracks = TrackArguments(argc, argv, 3);
+    int next = 2;
+    double within = -1;
+    if (argc > next + 1 && std::string(argv[next]) == "--within") {
+        within = std::max(0.0, std::atof(argv[next + 1]));
+        next += 2;
+    }
+    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
+    const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
     std::printf(
         "%d riders per track, %.0f simulated seconds: the install folder's evolved populations "
         "against the hand-written pilot\n",
@@ -413,7 +431,9 @@ int Compare(int argc, char** argv) {
     std::printf(
         "          best lap  mean lap crashes  stuck |  best lap  mean lap crashes |   best   mean / best\n");
     std::fflush(stdout);
-    const int failed = ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds); });
+    const int failed =
+        ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within); });
+    if (within >= 0) std::printf(failed ? "%d track(s) missed the goal\n" : "every goal holds\n", failed);
     return failed ? 1 : 0;
 }
 
@@ -450,5 +470,6 @@ int main(int argc, char** argv) {
         "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata [--dir FOLDER] "
         "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [--pilot] [SECONDS [TRACK...]] | "
         "aidata "
-        "[--dir FOLDER] compare [SECONDS [TRACK...]] | aidata [--dir FOLDER] record TRACK SECONDS FILE");
+        "[--dir FOLDER] compare [--within PERCENT] [SECONDS [TRACK...]] | aidata [--dir FOLDER] record TRACK "
+        "SECONDS FILE");
 }
