@@ -33,6 +33,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 AIDATA="$BUILD_DIR/tools/aidata/aidata"
 STAGE_DIR=${STAGE_DIR:-$BUILD_DIR/stage}
+START=${START:-random}
 RECORD_SECONDS=${RECORD_SECONDS:-600}
 TRAIN_SECONDS=${TRAIN_SECONDS:-2400}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-1000}
@@ -75,13 +76,16 @@ train_track() {
 	local set="$BUILD_DIR/aidata/pilot_$track.sav"
 	mkdir -p "$(dirname "$result")"
 	: >"$log"
-	echo "recording the pilots on $track: $RECORD_SECONDS simulated seconds"
-	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record "$track" "$RECORD_SECONDS" "$set" >>"$log" 2>&1 || {
-		echo "recording $track failed:" >&2
-		tail -5 "$log" >&2
-		return 1
-	}
-	local round from="--trainingset $set"
+	local round from=""
+	if [ "$START" = pilot ]; then
+		echo "recording the pilots on $track: $RECORD_SECONDS simulated seconds"
+		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record "$track" "$RECORD_SECONDS" "$set" >>"$log" 2>&1 || {
+			echo "recording $track failed:" >&2
+			tail -5 "$log" >&2
+			return 1
+		}
+		from="--trainingset $set"
+	fi
 	for ((round = 1; round <= rounds; ++round)); do
 		echo "training $track, round $round of $rounds: $TRAIN_SECONDS simulated seconds, at most ${TRAIN_WALL_SECONDS} s of real time"
 		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" $from \
@@ -102,7 +106,7 @@ train_track() {
 
 populations() {
 	export -f rounds_of train_track install_result
-	export AIDATA BUILD_DIR STAGE_DIR RECORD_SECONDS TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
+	export AIDATA BUILD_DIR STAGE_DIR START RECORD_SECONDS TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
 	printf '%s\n' $TRACKS | xargs -P "$AI_DATA_JOBS" -I{} bash -c 'train_track "$@"' _ {}
 }
 
