@@ -1,14 +1,15 @@
 #!/bin/bash
 # Regenerates every shipped AI file under data/ai from the staged install
 # folder (STAGE_DIR, $BUILD_DIR/stage by default):
-#   1. populations: for each shipped track, ten hand-written pilots
-#      (ai/Pilot.release.so) race it for RECORD_SECONDS while four of them
-#      record a training set (`aidata record`); the evolving plug-in learns a
-#      population from it, and ten evolving riders then race the track
-#      headless with it (`aidata train`, scripts/airace.lua) in rounds of
+#   1. populations: for each shipped track, ten evolving riders race it
+#      headless (`aidata train`, scripts/airace.lua) in rounds of
 #      TRAIN_SECONDS of simulated time or TRAIN_WALL_SECONDS of real time,
 #      whichever ends first; the plug-in saves the track's population at
-#      every evaluation period's end and the last one saved is kept;
+#      every evaluation period's end and the last one saved is kept. They
+#      start from random weights (START=random), or (START=pilot) from a
+#      population the plug-in learns from a training set that four of ten
+#      hand-written pilots (ai/Pilot.release.so) record racing the track for
+#      RECORD_SECONDS (`aidata record`);
 #   2. the motion predictor: riders of the new long.tra population race while
 #      four of them record their state records; the game trains its predictor
 #      from that training set (`aidata predictor`).
@@ -20,7 +21,7 @@
 #   tools/aidata/make_ai_data.sh [populations|predictor|all]
 #
 # Environment: BUILD_DIR (build), STAGE_DIR (the install folder the runs
-# copy, $BUILD_DIR/stage), RECORD_SECONDS (simulated seconds of the pilots'
+# copy, $BUILD_DIR/stage), START (random or pilot), RECORD_SECONDS (simulated seconds of the pilots'
 # recording), TRAIN_SECONDS (simulated seconds per round), TRAIN_WALL_SECONDS
 # (bound on each round's real time, 0 for none), TRAIN_ROUNDS ("track=rounds"
 # words; one round for the others), PREDICTOR_SECONDS (simulated seconds
@@ -35,7 +36,7 @@ AIDATA="$BUILD_DIR/tools/aidata/aidata"
 STAGE_DIR=${STAGE_DIR:-$BUILD_DIR/stage}
 START=${START:-random}
 RECORD_SECONDS=${RECORD_SECONDS:-600}
-TRAIN_SECONDS=${TRAIN_SECONDS:-2400}
+TRAIN_SECONDS=${TRAIN_SECONDS:-7200}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-1000}
 TRAIN_ROUNDS=${TRAIN_ROUNDS:-""}
 PREDICTOR_SECONDS=${PREDICTOR_SECONDS:-300}
