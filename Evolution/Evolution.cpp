@@ -106,14 +106,15 @@ const luaL_Reg kEvolutionLibrary[] = {{"SetParameters", LuaEvolutionSetParameter
 void SetDefaultEvolutionParameters() {
     SEvolutionParameters p;
     p.m_nMode = 0;
-    p.m_fExploit = 0.3f;
-    p.m_fExplore = 0.4f;
-    p.m_fPeriod = 30.0f;
+    p.m_fExploit = 0.5f;
+    p.m_fExplore = 0.3f;
+    p.m_fPeriod = 240.0f;
     p.m_nPopulationSize = 20;
     p.m_fCrossover = 0.7f;
     p.m_fBlend = 0.3f;
-    p.m_fMutationRate = 0.3f;
-    p.m_fMutationStrength = 1.0f;
+    p.m_fMutationRate = 0.2f;
+    p.m_fMutationStrength = 0.3f;
+    p.m_bTrainSingleNetwork = 1;
     p.m_nElites = 2;
     p.m_fSpreadScale = 1.0f;
     p.m_bFillZeroSpreads = 1;

@@ -272,27 +272,27 @@ void SetHostFunctionsForTesting(const SHostFunctions* host) {
 void SetDefaultNeuralParameters() {
     SNeuralParameters p;
     p.m_nHiddenLayers = 1;
-    p.m_nHiddenNeurons = 8;
+    p.m_nHiddenNeurons = 16;
     p.m_fB = 1.0f;
     p.m_fR = 1.0f;
     p.m_fH = 200.0f;
     p.m_fS = 0.2f;
-    p.m_fG = 4.0f;
+    p.m_fG = 5.0f;
     p.m_fD = 0.0f;
     p.m_fA = 1.0f;
-    p.m_fU = 1500.0f;
-    p.m_bFourOutputs = 0;
+    p.m_fU = 2500.0f;
+    p.m_bFourOutputs = 1;
     p.m_bForwardFrame = 1;
     const float ground[][2] = {{0, 300}, {0, 600}, {-200, 400}, {200, 400}};  // +y: ahead
     for (const auto& g : ground)
         p.m_GroundSamplesA[static_cast<std::size_t>(p.m_nNumGroundSamplesA++)] = {g[0], g[1], 0};
-    const float distances[] = {300, 800, 1500, 2500};
+    const float distances[] = {500, 1000, 2000, 3500, 5000};
     for (float d : distances)
         p.m_LookAhead[static_cast<std::size_t>(p.m_nNumLookAhead++)] = d;
     g_NeuralParameters = p;
     RecomputeInputOutputCounts();
-    g_TrainingParameters = {200000, 200, 0.05f, 0.005f};
-    g_Rewards = {0.3f, 1.5f, 10.0f, 1.0f, -50.0f, -20.0f};
+    g_TrainingParameters = {2000000, 1000, 0.05f, 0.001f};
+    g_Rewards = {0.5f, 6.0f, 10.0f, 9.0f, -1000.0f, -100.0f};
 }
 
 void RecomputeInputOutputCounts() {

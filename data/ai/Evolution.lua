@@ -7,37 +7,49 @@ function SetParameters()
   -- hidden layers, neurons per hidden layer, B (activation divisor),
   -- R (input range), H (ground-height limit), S (speed band), G (throttle
   -- gain), D (pitch with two outputs), A (activation amplitude),
-  -- U (speed unit), four outputs, forward frame. The speed the network asks
-  -- for spans -S .. 1 + S times U: with U = 15 m/s the riders may reach
-  -- 65 km/h (with 10 m/s they stayed near 25 km/h and needed over three
-  -- minutes for a lap of long.tra).
-  Neural.SetParameters(1, 8, 1.0, 1.0, 200.0, 0.2, 4.0, 0.0, 1.0, 1500.0, 0, 1)
+  -- U (speed unit), four outputs, forward frame.
+  -- The speed the network asks for spans -S .. 1 + S times U: with
+  -- U = 25 m/s up to 30 m/s, above the bikes' top speed. With G = 1 / S the
+  -- throttle a rider gets back from the speed it asks for is the one of the
+  -- training set it learnt from. Four outputs: the riders also pitch and
+  -- lean (leaning forward and into turns keeps the bike on its line).
+  Neural.SetParameters(1, 16, 1.0, 1.0, 200.0, 0.2, 5.0, 0.0, 1.0, 2500.0, 1, 1)
 
   -- Ground heights sampled ahead of the bike and to its sides (x, y in the
   -- bike's forward frame: +y is the direction of travel, +x its right).
   Neural.SetGroundSamplesA(0, 300, 0, 600, -200, 400, 200, 400)
   Neural.SetGroundSamplesB()
-  -- Track points looked at, as distances along the track.
-  Neural.SetGroundSamplesC(300, 800, 1500, 2500)
+  -- Track points looked at, as distances along the track: out to 50 m,
+  -- about the braking distance from top speed, so a rider sees a bend in
+  -- time to slow down for it.
+  Neural.SetGroundSamplesC(500, 1000, 2000, 3500, 5000)
 
-  -- iterations, iterations per step, first and last learning rate
-  Neural.SetGenerateAIFromTrainingSetParameters(200000, 200, 0.05, 0.005)
+  -- iterations, iterations per step, first and last learning rate. A
+  -- population trained from a training set is one network learnt from the
+  -- whole set (see "train one network" below).
+  Neural.SetGenerateAIFromTrainingSetParameters(2000000, 1000, 0.05, 0.001)
   -- Rewards: central band, outer band, central reward, outside reward,
   -- crash, time-out. A pass inside the checkpoint's central band reports its
   -- offset ratio (0 at the centre, just under 1 at the band's edge); it earns
   -- the central reward up to the first value, then less linearly, reaching 0
-  -- at the second. The second lies beyond 1, so every pass inside the band
-  -- still earns more than a pass outside it: the centre pays most.
-  Neural.SetRewards(0.3, 1.5, 10, 1, -50, -20)
+  -- at the second. The second lies far beyond 1, so a pass at the band's
+  -- edge still earns a little more than one outside it: the centre pays
+  -- most, but only a tenth more than a pass outside the band (a fast line
+  -- through a bend may leave it). A checkpoint is passed every metre, so a
+  -- period's fitness is about ten times the metres ridden: the riders learn
+  -- to go fast. A crash costs as much as 100 m of track, a time-out 10 m, on
+  -- top of the time they lose.
+  Neural.SetRewards(0.5, 6.0, 10, 9, -1000, -100)
 
   -- mode, exploit, explore, period (s), population size, crossover, blend,
   -- mutation rate, mutation strength, train one network, elites,
   -- keep elite statistics, fitness-weighted statistics, spread scale,
   -- fill zero spreads, uniform exploit, uniform explore.
-  -- A mutation changes a weight by at most strength times its size. With
-  -- rate 0.3 and strength 1.0 a bred child differs enough from its parent
-  -- for the riders to learn from random weights within an hour on
-  -- long.tra (with 0.1 and 0.5 their laps were only a few percent faster
-  -- after two hours).
-  Evolution.SetParameters(0, 0.3, 0.4, 30, 20, 0.7, 0.3, 0.3, 1.0, 0, 2, 0, 0, 1.0, 1, 0, 1)
+  -- The period of 240 s covers two laps of every shipped track, so each
+  -- genome rides at least one whole lap per evaluation and its lap
+  -- statistics count. Half the riders exploit the best genome, about a
+  -- third explore: the field rides mostly good genomes while it goes on
+  -- learning. A mutation changes a fifth of the weights by at most 30 %
+  -- of their size, small steps away from a rider that already laps well.
+  Evolution.SetParameters(0, 0.5, 0.3, 240, 20, 0.7, 0.3, 0.2, 0.3, 1, 2, 0, 0, 1.0, 1, 0, 1)
 end

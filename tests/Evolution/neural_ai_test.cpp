@@ -381,8 +381,8 @@ TEST_F(NeuralAI, BrokenScriptsLeaveTheDefaultsInForce) {
         for (const auto& message : m_Messages.Messages())
             luaError |= message.caption == "LUA Error";
         EXPECT_TRUE(luaError);
-        EXPECT_EQ(g_NeuralParameters.m_nHiddenNeurons, 8);
-        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 25);
+        EXPECT_EQ(g_NeuralParameters.m_nHiddenNeurons, 16);
+        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 28);
         EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
         SBikeState state = BikeAt(oval::AtWayPoint(3, 0).position, {-1, 0, 0}, {0, 0, 0});
         ai->DecisionMaking(&state, ForwardOf(state));
@@ -401,7 +401,7 @@ TEST_F(NeuralAI, ParametersThatWouldGiveNaNAreRefused) {
     ASSERT_NE(Create(0), nullptr);
     EXPECT_EQ(m_Messages.Messages().size(), 3u);
     EXPECT_EQ(g_NeuralParameters.m_fB, 1.0f);  // the default stays
-    EXPECT_EQ(g_TrainingParameters.m_nIterationsPerCall, 200);
+    EXPECT_EQ(g_TrainingParameters.m_nIterationsPerCall, 1000);
     EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
 }
 
@@ -415,16 +415,16 @@ TEST_F(NeuralAI, UnusableNumbersAreRefusedBeforeTheyAreStored) {
         {"Neural.SetParameters(1, 8, 1, 1, -5, 0.2, 4, 0, 1, 1000, 0, 1)",
          [] { return g_NeuralParameters.m_fH; }, 200},
         {"Neural.SetParameters(1, 0/0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)",
-         [] { return static_cast<float>(g_NeuralParameters.m_nHiddenNeurons); }, 8},
+         [] { return static_cast<float>(g_NeuralParameters.m_nHiddenNeurons); }, 16},
         {"Neural.SetParameters(1, 8, 1, 1, 200, 0.2, 1e300, 0, 1, 1000, 0, 1)",
-         [] { return g_NeuralParameters.m_fG; }, 4},
+         [] { return g_NeuralParameters.m_fG; }, 5},
         {"Neural.SetParameters(1, 8, 1, 1, 200, 0.2, 4, 0, 1, 1000, 1e12, 1)",
-         [] { return static_cast<float>(g_NeuralParameters.m_bFourOutputs); }, 0},
+         [] { return static_cast<float>(g_NeuralParameters.m_bFourOutputs); }, 1},
         {"Neural.SetGroundSamplesA(0, 1e300, 5, 5)",
          [] { return static_cast<float>(g_NeuralParameters.m_nNumGroundSamplesA); }, 4},
-        {"Neural.SetGroundSamplesC(500, math.huge)", [] { return g_NeuralParameters.m_LookAhead[0]; }, 300},
+        {"Neural.SetGroundSamplesC(700, math.huge)", [] { return g_NeuralParameters.m_LookAhead[0]; }, 500},
         {"Neural.SetGenerateAIFromTrainingSetParameters(1e10, 200, 0.05, 0.005)",
-         [] { return static_cast<float>(g_TrainingParameters.m_nIterations); }, 200000},
+         [] { return static_cast<float>(g_TrainingParameters.m_nIterations); }, 2000000},
         {"Neural.SetRewards(0.3, 1.5, 0/0, 1, -50, -20)", [] { return g_Rewards[2]; }, 10},
         {"Evolution.SetParameters(0, 0.3, 0.4, 30, 4e9, 0.7, 0.3, 0.1, 0.5, 0, 2, 0, 0, 1, 1)",
          [] { return static_cast<float>(g_Evolution.m_Parameters.m_nPopulationSize); }, 20},

@@ -187,7 +187,7 @@ TEST(PluginHost, TenBikesRaceOnTheStagedPlugin) {
             EXPECT_EQ(plugin.GetNumberOfWeights(bikes[i].ai), 0);
         }
         int decisions = 0;
-        while (decisions < 100000) {
+        while (decisions < 260000) {
             for (Bike& bike : bikes) {
                 plugin.UpdateAI(bike.ai);
                 SBikeState state = bike.State();
@@ -208,7 +208,7 @@ TEST(PluginHost, TenBikesRaceOnTheStagedPlugin) {
         for (Bike& bike : bikes)
             plugin.DestroyAI(bike.ai);
 
-        // Three periods of 30 s ended: statistics and the per-track population.
+        // A period of 240 s ended: statistics and the per-track population.
         EXPECT_TRUE(std::filesystem::exists("ai/Evolution1.txt"));
         std::ifstream population("ai/Evolution_long.nn", std::ios::binary);
         ASSERT_TRUE(population.good());

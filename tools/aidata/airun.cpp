@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "Evolution/Evolution.h"
+#include "Pilot/Pilot.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
@@ -98,16 +99,25 @@ CAIRace::~CAIRace() {
     m_pApp.reset();  // before the device it drew with
 }
 
-bool CAIRace::Start(const std::string& track, bool fastMotion, std::string* error) {
+bool WritePilotFile() {
+    std::string bytes;
+    neural::ByteWriter out(bytes);
+    WriteAIFileHeader(out, MakeAIFileHeader(kPilotAIName));
+    return platform::WriteFileAtomic(kPilotFile, bytes);
+}
+
+bool CAIRace::Start(const std::string& track, bool fastMotion, std::string* error, const std::string& aiFile,
+                    const std::string& trainingSet) {
     m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
     if (!m_pDevice) return false;
     m_pApp = std::make_unique<CZandrift>();
     CZandrift& app = *m_pApp;
     app.GetInput().Create(input::Keyboard::Source::Manual);
     app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
-    const std::string globals = std::string("g_bFastMotion=") + (fastMotion ? "1" : "0") +
-                                " g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]] g_pszAIFile=[[" +
-                                kAIFile + "]]";
+    std::string globals = std::string("g_bFastMotion=") + (fastMotion ? "1" : "0") +
+                          " g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]] g_pszAIFile=[[" + aiFile +
+                          "]]";
+    if (!trainingSet.empty()) globals += " g_pszTrainingSet=[[" + trainingSet + "]]";
     app.InitApp("scripts/airace.lua", globals.c_str());
     app.OnCreateDevice(m_pDevice.get());
     app.OnResetDevice();

@@ -25,6 +25,12 @@ inline constexpr float kStepTime = 0.01f;
 // The AI file the race gives its riders; the evolving plug-in keeps each
 // track's population beside it.
 inline constexpr const char* kAIFile = "ai/Evolution.nn";
+// The AI file of the hand-written rider (ai/Pilot.release.so): its header
+// alone, which names the plug-in.
+inline constexpr const char* kPilotFile = "ai/Pilot.nn";
+
+// Writes the pilot's AI file into the current folder; false when it cannot.
+bool WritePilotFile();
 
 // A copy of an install folder, made the current folder while it exists; the
 // copy is removed (unless kept) and the previous current folder restored at
@@ -83,10 +89,14 @@ public:
     CAIRace& operator=(const CAIRace&) = delete;
     ~CAIRace();
 
-    // Builds the scene; false (with the reason) unless it made ten computer
-    // riders on a track with waypoints. Fast motion makes each frame run one
-    // step more than the one before; without it a frame is one step.
-    bool Start(const std::string& track, bool fastMotion, std::string* error);
+    // Builds the scene with every rider on `aiFile` (its header names the
+    // plug-in); false (with the reason) unless it made ten computer riders on
+    // a track with waypoints. Fast motion makes each frame run one step more
+    // than the one before; without it a frame is one step. With a training
+    // set the evolving plug-in first trains the AI file's population from it
+    // (in the first frames) and every rider then races that population.
+    bool Start(const std::string& track, bool fastMotion, std::string* error,
+               const std::string& aiFile = kAIFile, const std::string& trainingSet = "");
     // One frame of the game's frame loop with a frame time of 0.01 s: it
     // runs a queued progress job, or the race's steps.
     void Frame();

@@ -2,9 +2,10 @@
 // it, so its files are not touched): the folder named with --dir <folder>,
 // else the current folder.
 //
-//   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]]
+//   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]
 //       ten evolving riders race TRACK from random weights (or from the
-//       population file FROM) for SECONDS of simulated time, or until
+//       population file FROM, or from a population the plug-in first trains
+//       from the training set SET) for SECONDS of simulated time, or until
 //       WALL_SECONDS of real time have passed; the plug-in saves the track's
 //       population at every evaluation period's end, and the last one saved
 //       is written to FILE.
@@ -13,7 +14,7 @@
 //       four of them record their state records; the game then trains its
 //       motion predictor from that training set, and the predictor's files
 //       (predictor.nn, predictor.bin) are written into FOLDER.
-//   aidata accept [--laps N] [SECONDS [TRACK...]]
+//   aidata accept [--laps N] [--pilot] [SECONDS [TRACK...]]
 //       the acceptance run: on each track (default every shipped one) ten
 //       riders with the install folder's populations race SECONDS of simulated time
 //       (default 600); one line per track with the laps per rider, the best
@@ -21,7 +22,18 @@
 //       stuck. Exit status 1 when a goal fails: on long.tra every rider
 //       finishes 3 laps, on the others 1, and no rider stays stuck longer
 //       than 10 s without a respawn. --laps sets the lap goal of every
-//       track (for shorter races).
+//       track (for shorter races); --pilot races the hand-written pilot
+//       instead of the populations.
+//   aidata compare [--within PERCENT] [SECONDS [TRACK...]]
+//       per track (default every shipped one) ten evolving riders with the
+//       install folder's populations, then ten hand-written pilots
+//       (ai/Pilot.release.so), race SECONDS (default 600): one row each with
+//       both fields' best and mean lap and crashes, and the ratios. With
+//       --within, exit status 1 when on a track the evolved field's mean lap
+//       is slower than the pilots' by more than PERCENT.
+//   aidata record TRACK SECONDS FILE
+//       ten pilots race TRACK while four of them record their state records;
+//       the joined training set is written to FILE.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,8 +79,24 @@ void RunFor(airun::CAIRace& race, double seconds, F&& each) {
 
 constexpr double kReportEvery = 600;  // simulated seconds between progress lines
 
+// Removes "--trainingset FILE" from the arguments; the file's absolute path,
+// or empty when the option is not there.
+std::string TakeTrainingSet(int& argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) != "--trainingset") continue;
+        const std::string file = std::filesystem::absolute(argv[i + 1]).string();
+        for (int j = i; j + 2 < argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        return file;
+    }
+    return {};
+}
+
 int Train(int argc, char** argv) {
-    if (argc < 5) return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]]");
+    const std::string trainingSet = TakeTrainingSet(argc, argv);
+    if (argc < 5)
+        return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]");
     const std::string track = airun::TrackPath(argv[2]);
     const double seconds = std::atof(argv[3]);
     const std::string file = std::filesystem::absolute(argv[4]).string();
@@ -90,7 +118,7 @@ int Train(int argc, char** argv) {
         return Fail("cannot write " + population);
 
     airun::CAIRace race;
-    if (!race.Start(track, false, &error)) return Fail(error);
+    if (!race.Start(track, false, &error, airun::kAIFile, trainingSet)) return Fail(error);
     const auto start = std::chrono::steady_clock::now();
     auto wall = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -109,8 +137,12 @@ int Train(int argc, char** argv) {
         block = SLapBlock{};
         next += kReportEvery;
     });
-    if (!platform::ReadFileBytes(population, bytes) || bytes.empty())
-        return Fail("the race saved no population " + population);
+    // Before the first period's end only the population trained from the
+    // training set has been saved, into the AI file itself.
+    const bool saved =
+        (platform::ReadFileBytes(population, bytes) && !bytes.empty()) ||
+        (!trainingSet.empty() && platform::ReadFileBytes(airun::kAIFile, bytes) && !bytes.empty());
+    if (!saved) return Fail("the race saved no population " + population);
     if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
     std::printf("%s: population of %.0f simulated seconds written to %s\n", shortName.c_str(),
                 race.SimulatedSeconds(), file.c_str());
@@ -123,17 +155,19 @@ std::string RecordingName(int rider) {
     return "trainingset/rider" + std::to_string(rider) + ".sav";
 }
 
-bool RecordTrainingSet(double seconds, std::string* error) {
+bool RecordTrainingSet(const std::string& track, const std::string& aiFile, double seconds,
+                       std::string* error) {
     airun::CAIRace race;
-    if (!race.Start("tracks/long.tra", false, error)) return false;
+    if (!race.Start(track, false, error, aiFile)) return false;
     for (int i = 0; i < kRecordedRiders; ++i)
-        race.App().m_pComputerBike[i]->StartTrainingSet(RecordingName(i).c_str(), "tracks/long.tra");
+        race.App().m_pComputerBike[i]->StartTrainingSet(RecordingName(i).c_str(), track.c_str());
     RunFor(race, seconds, [] {});
     return true;  // the bikes close their recordings when the race ends
 }
 
-// One training set of every rider's recording, one run after the other.
-bool JoinRecordings(std::string* error) {
+// One training set of every rider's recording, one run after the other,
+// written to `file`.
+bool JoinRecordings(const std::string& file, std::string* error) {
     std::string all;
     for (int i = 0; i < kRecordedRiders; ++i) {
         std::string bytes;
@@ -143,8 +177,8 @@ bool JoinRecordings(std::string* error) {
         }
         all += bytes;
     }
-    if (!platform::WriteFileAtomic(CBikeAIHelper::kPredictorTrainingSet, all)) {
-        *error = std::string("cannot write ") + CBikeAIHelper::kPredictorTrainingSet;
+    if (!platform::WriteFileAtomic(file, all)) {
+        *error = "cannot write " + file;
         return false;
     }
     return true;
@@ -183,7 +217,9 @@ int Predictor(int argc, char** argv) {
     if (!scratch.Create(g_Install, "aidata-predictor", &error)) return Fail(error);
     std::printf("recording %d riders on long.tra for %.0f simulated seconds\n", kRecordedRiders, seconds);
     std::fflush(stdout);
-    if (!RecordTrainingSet(seconds, &error) || !JoinRecordings(&error)) return Fail(error);
+    if (!RecordTrainingSet("tracks/long.tra", airun::kAIFile, seconds, &error) ||
+        !JoinRecordings(CBikeAIHelper::kPredictorTrainingSet, &error))
+        return Fail(error);
     std::printf("training set: %ld samples; training the motion predictor\n",
                 static_cast<long>(CountTrainingSamples(CBikeAIHelper::kPredictorTrainingSet)));
     std::fflush(stdout);
@@ -204,47 +240,73 @@ std::string LapText(float seconds) {
     return seconds > 0 ? FormatLapTime(seconds) : "-";
 }
 
-// One line of the table for a track's riders.
-std::string TableRow(const std::string& track, const std::vector<airun::SRiderReport>& riders, bool ok) {
-    int least = 1 << 30, most = 0, laps = 0, crashes = 0, respawns = 0;
-    float best = 0;
-    double lapSum = 0, stuck = 0;
+// A track's field summed up.
+struct SFieldSummary {
+    int m_nLeast = 0, m_nMost = 0, m_nLaps = 0, m_nCrashes = 0, m_nRespawns = 0;
+    double m_fMeanLaps = 0, m_fLongestStuck = 0;
+    float m_fBest = 0, m_fMean = 0;  // seconds; 0 without laps
+};
+
+SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
+    SFieldSummary f;
+    f.m_nLeast = riders.empty() ? 0 : 1 << 30;
+    double lapSum = 0;
     for (const airun::SRiderReport& r : riders) {
         const int n = static_cast<int>(r.m_LapTimes.size());
-        least = std::min(least, n);
-        most = std::max(most, n);
-        laps += n;
+        f.m_nLeast = std::min(f.m_nLeast, n);
+        f.m_nMost = std::max(f.m_nMost, n);
+        f.m_nLaps += n;
         for (float t : r.m_LapTimes)
             lapSum += t;
-        if (n > 0 && (best == 0 || r.BestLap() < best)) best = r.BestLap();
-        crashes += r.m_nCrashes;
-        respawns += r.m_nRespawns;
-        stuck = std::max(stuck, r.m_fLongestStuck);
+        if (n > 0 && (f.m_fBest == 0 || r.BestLap() < f.m_fBest)) f.m_fBest = r.BestLap();
+        f.m_nCrashes += r.m_nCrashes;
+        f.m_nRespawns += r.m_nRespawns;
+        f.m_fLongestStuck = std::max(f.m_fLongestStuck, r.m_fLongestStuck);
     }
-    if (riders.empty()) least = 0;
-    const double mean = riders.empty() ? 0 : static_cast<double>(laps) / static_cast<double>(riders.size());
+    if (!riders.empty()) f.m_fMeanLaps = static_cast<double>(f.m_nLaps) / static_cast<double>(riders.size());
+    if (f.m_nLaps > 0) f.m_fMean = static_cast<float>(lapSum / f.m_nLaps);
+    return f;
+}
+
+// One line of the acceptance table for a track's riders.
+std::string TableRow(const std::string& track, const std::vector<airun::SRiderReport>& riders, bool ok) {
+    const SFieldSummary f = Summarise(riders);
     char row[256];
     std::snprintf(row, sizeof row, "%-8s %4d %6.1f %4d  %9s %9s %8d %9d %8.1f s   %s\n",
-                  airun::TrackShortName(track).c_str(), least, mean, most, LapText(best).c_str(),
-                  LapText(laps > 0 ? static_cast<float>(lapSum / laps) : 0).c_str(), crashes, respawns, stuck,
-                  ok ? "ok" : "FAILED");
+                  airun::TrackShortName(track).c_str(), f.m_nLeast, f.m_fMeanLaps, f.m_nMost,
+                  LapText(f.m_fBest).c_str(), LapText(f.m_fMean).c_str(), f.m_nCrashes, f.m_nRespawns,
+                  f.m_fLongestStuck, ok ? "ok" : "FAILED");
     return row;
 }
 
-// One track's race in a scratch install folder; prints its row and the
-// failed goals. True when every goal holds.
-bool AcceptTrack(const std::string& track, double seconds, int laps) {
+// Ten riders of `aiFile` race a track for `seconds` in a scratch copy of the
+// install folder (the pilot's AI file is written into the copy first); their
+// reports, or false with the reason.
+bool RaceTrack(const std::string& track, double seconds, const std::string& aiFile,
+               std::vector<airun::SRiderReport>& riders, std::string* error) {
     airun::CScratchInstall scratch;
-    std::string error;
     airun::CAIRace race;
-    if (!scratch.Create(g_Install, "aidata-accept-" + airun::TrackShortName(track), &error) ||
-        !race.Start(track, false, &error)) {
+    if (!scratch.Create(g_Install, "aidata-race-" + airun::TrackShortName(track), error)) return false;
+    if (aiFile == airun::kPilotFile && !airun::WritePilotFile()) {
+        *error = std::string("cannot write ") + airun::kPilotFile;
+        return false;
+    }
+    if (!race.Start(track, false, error, aiFile)) return false;
+    airun::CRaceWatch watch;
+    RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); });
+    riders = watch.Reports(race.App(), race.SimulatedSeconds());
+    return true;
+}
+
+// One track's race with the install folder's populations; prints its row
+// and the failed goals. True when every goal holds.
+bool AcceptTrack(const std::string& track, double seconds, int laps, const std::string& aiFile) {
+    std::vector<airun::SRiderReport> riders;
+    std::string error;
+    if (!RaceTrack(track, seconds, aiFile, riders, &error)) {
         std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
         return false;
     }
-    airun::CRaceWatch watch;
-    RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); });
-    const auto riders = watch.Reports(race.App(), race.SimulatedSeconds());
     const auto failures = airun::CheckGoals(riders, LapGoal(track, laps), kMaxStuckSeconds);
     std::string text = TableRow(track, riders, failures.empty());
     for (const std::string& failure : failures)
@@ -255,26 +317,42 @@ bool AcceptTrack(const std::string& track, double seconds, int laps) {
     return failures.empty();
 }
 
-// Each track in a process of its own (every race loads the plug-in afresh),
-// at most four at a time.
-int Accept(int argc, char** argv) {
-    int next = 2, laps = -1;
-    if (argc > next + 1 && std::string(argv[next]) == "--laps") {
-        laps = std::max(0, std::atoi(argv[next + 1]));
-        next += 2;
+// The evolved riders against the hand-written pilot on one track: one row.
+// False when a race fails or, with a limit (percent, negative: none), when
+// the evolved field's mean lap is slower than the pilots' by more than it.
+bool CompareTrack(const std::string& track, double seconds, double within) {
+    std::vector<airun::SRiderReport> evolved, pilots;
+    std::string error;
+    if (!RaceTrack(track, seconds, airun::kAIFile, evolved, &error) ||
+        !RaceTrack(track, seconds, airun::kPilotFile, pilots, &error)) {
+        std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
+        return false;
     }
-    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
-    std::vector<std::string> tracks;
-    for (int i = next + 1; i < argc; ++i)
-        tracks.push_back(airun::TrackPath(argv[i]));
-    if (tracks.empty())
-        for (const char* name : kShippedTracks)
-            tracks.push_back(airun::TrackPath(name));
-    std::printf("%d computer riders per track, %.0f simulated seconds, the install folder's populations\n",
-                airun::kRiders, seconds);
-    std::printf("track    laps per rider     best lap  mean lap  crashes  respawns  longest stuck\n");
-    std::printf("          min   mean  max\n");
+    const SFieldSummary e = Summarise(evolved), p = Summarise(pilots);
+    auto ratio = [](float a, float b) { return a > 0 && b > 0 ? a / b : 0.0f; };
+    char row[256];
+    std::snprintf(row, sizeof row, "%-8s %9s %9s %7d %6.1f s | %9s %9s %7d | %6.3f %6.3f %6.3f\n",
+                  airun::TrackShortName(track).c_str(), LapText(e.m_fBest).c_str(),
+                  LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_fLongestStuck, LapText(p.m_fBest).c_str(),
+                  LapText(p.m_fMean).c_str(), p.m_nCrashes, ratio(e.m_fBest, p.m_fBest),
+                  ratio(e.m_fMean, p.m_fMean), ratio(e.m_fMean, e.m_fBest));
+    std::string text = row;
+    const bool slower = within >= 0 && !(e.m_fMean > 0 && e.m_fMean <= p.m_fMean * (1 + within / 100));
+    if (slower) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "         the evolved mean lap is not within %.0f %% of the pilots'\n", within);
+        text += line;
+    }
+    std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+    return !slower;
+}
+
+// Runs `each` for every track in a process of its own (every race loads the
+// plug-ins afresh), at most four at a time; the number of tracks that failed.
+template <typename F>
+int ForEachTrack(const std::vector<std::string>& tracks, F&& each) {
     constexpr int kJobs = 4;
     int running = 0, failed = 0;
     auto reap = [&] {
@@ -285,14 +363,96 @@ int Accept(int argc, char** argv) {
     for (const std::string& track : tracks) {
         if (running == kJobs) reap();
         const pid_t child = ::fork();
-        if (child == 0) std::_Exit(AcceptTrack(track, seconds, laps) ? 0 : 1);
-        if (child < 0) return Fail("cannot start a process");
+        if (child == 0) std::_Exit(each(track) ? 0 : 1);
+        if (child < 0) {
+            ++failed;
+            break;
+        }
         ++running;
     }
     while (running > 0)
         reap();
+    return failed;
+}
+
+// The tracks named from argument `first` on, or every shipped one.
+std::vector<std::string> TrackArguments(int argc, char** argv, int first) {
+    std::vector<std::string> tracks;
+    for (int i = first; i < argc; ++i)
+        tracks.push_back(airun::TrackPath(argv[i]));
+    if (tracks.empty())
+        for (const char* name : kShippedTracks)
+            tracks.push_back(airun::TrackPath(name));
+    return tracks;
+}
+
+int Accept(int argc, char** argv) {
+    int next = 2, laps = -1;
+    std::string aiFile = airun::kAIFile;
+    for (;;) {
+        if (argc > next + 1 && std::string(argv[next]) == "--laps") {
+            laps = std::max(0, std::atoi(argv[next + 1]));
+            next += 2;
+        } else if (argc > next && std::string(argv[next]) == "--pilot") {
+            aiFile = airun::kPilotFile;
+            ++next;
+        } else {
+            break;
+        }
+    }
+    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
+    const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
+    std::printf("%d computer riders per track, %.0f simulated seconds, %s\n", airun::kRiders, seconds,
+                aiFile == airun::kPilotFile ? "the hand-written pilot" : "the install folder's populations");
+    std::printf("track    laps per rider     best lap  mean lap  crashes  respawns  longest stuck\n");
+    std::printf("          min   mean  max\n");
+    std::fflush(stdout);
+    const int failed =
+        ForEachTrack(tracks, [&](const std::string& t) { return AcceptTrack(t, seconds, laps, aiFile); });
     std::printf(failed ? "%d track(s) missed a goal\n" : "every goal holds\n", failed);
     return failed ? 1 : 0;
+}
+
+int Compare(int argc, char** argv) {
+    int next = 2;
+    double within = -1;
+    if (argc > next + 1 && std::string(argv[next]) == "--within") {
+        within = std::max(0.0, std::atof(argv[next + 1]));
+        next += 2;
+    }
+    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
+    const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
+    std::printf(
+        "%d riders per track, %.0f simulated seconds: the install folder's evolved populations "
+        "against the hand-written pilot\n",
+        airun::kRiders, seconds);
+    std::printf(
+        "track    --------- evolved ---------------- | -------- pilot ----------- | evolved / pilot  mean\n");
+    std::printf(
+        "          best lap  mean lap crashes  stuck |  best lap  mean lap crashes |   best   mean / best\n");
+    std::fflush(stdout);
+    const int failed =
+        ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within); });
+    if (within >= 0) std::printf(failed ? "%d track(s) missed the goal\n" : "every goal holds\n", failed);
+    return failed ? 1 : 0;
+}
+
+// Ten pilots race a track while four of them record a training set.
+int Record(int argc, char** argv) {
+    if (argc < 5) return Fail("usage: aidata record TRACK SECONDS FILE");
+    const std::string track = airun::TrackPath(argv[2]);
+    const double seconds = std::atof(argv[3]);
+    const std::string file = std::filesystem::absolute(argv[4]).string();
+    airun::CScratchInstall scratch;
+    std::string error;
+    if (!scratch.Create(g_Install, "aidata-record-" + airun::TrackShortName(track), &error))
+        return Fail(error);
+    if (!airun::WritePilotFile()) return Fail(std::string("cannot write ") + airun::kPilotFile);
+    if (!RecordTrainingSet(track, airun::kPilotFile, seconds, &error) || !JoinRecordings(file, &error))
+        return Fail(error);
+    std::printf("%s: %ld samples of the pilot written to %s\n", track.c_str(),
+                static_cast<long>(CountTrainingSamples(file)), file.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -304,7 +464,12 @@ int main(int argc, char** argv) {
     if (command == "train") return Train(argc, argv);
     if (command == "predictor") return Predictor(argc, argv);
     if (command == "accept") return Accept(argc, argv);
+    if (command == "compare") return Compare(argc, argv);
+    if (command == "record") return Record(argc, argv);
     return Fail(
         "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata [--dir FOLDER] "
-        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [SECONDS [TRACK...]]");
+        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [--pilot] [SECONDS [TRACK...]] | "
+        "aidata "
+        "[--dir FOLDER] compare [--within PERCENT] [SECONDS [TRACK...]] | aidata [--dir FOLDER] record TRACK "
+        "SECONDS FILE");
 }

@@ -2,10 +2,14 @@
 # Regenerates every shipped AI file under data/ai from the staged install
 # folder (STAGE_DIR, $BUILD_DIR/stage by default):
 #   1. populations: for each shipped track, ten evolving riders race it
-#      headless from random weights (`aidata train`, scripts/airace.lua) in
-#      rounds of TRAIN_SECONDS of simulated time or TRAIN_WALL_SECONDS of real
-#      time, whichever ends first; the plug-in saves the track's population at
-#      every evaluation period's end and the last one saved is kept;
+#      headless (`aidata train`, scripts/airace.lua) in rounds of
+#      TRAIN_SECONDS of simulated time or TRAIN_WALL_SECONDS of real time,
+#      whichever ends first; the plug-in saves the track's population at
+#      every evaluation period's end and the last one saved is kept. They
+#      start from random weights (START=random), or (START=pilot) from a
+#      population the plug-in learns from a training set that four of ten
+#      hand-written pilots (ai/Pilot.release.so) record racing the track for
+#      RECORD_SECONDS (`aidata record`);
 #   2. the motion predictor: riders of the new long.tra population race while
 #      four of them record their state records; the game trains its predictor
 #      from that training set (`aidata predictor`).
@@ -17,10 +21,10 @@
 #   tools/aidata/make_ai_data.sh [populations|predictor|all]
 #
 # Environment: BUILD_DIR (build), STAGE_DIR (the install folder the runs
-# copy, $BUILD_DIR/stage), TRAIN_SECONDS (simulated seconds per track),
-# TRAIN_WALL_SECONDS (bound on each round's real time, 0 for none),
-# TRAIN_ROUNDS ("track=rounds" words: long.tra, where each rider must finish
-# three laps, trains two rounds), PREDICTOR_SECONDS (simulated seconds
+# copy, $BUILD_DIR/stage), START (random or pilot), RECORD_SECONDS (simulated seconds of the pilots'
+# recording), TRAIN_SECONDS (simulated seconds per round), TRAIN_WALL_SECONDS
+# (bound on each round's real time, 0 for none), TRAIN_ROUNDS ("track=rounds"
+# words; one round for the others), PREDICTOR_SECONDS (simulated seconds
 # recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the tracks,
 # default every shipped one).
 set -euo pipefail
@@ -30,9 +34,11 @@ BUILD_DIR=${BUILD_DIR:-build}
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 AIDATA="$BUILD_DIR/tools/aidata/aidata"
 STAGE_DIR=${STAGE_DIR:-$BUILD_DIR/stage}
-TRAIN_SECONDS=${TRAIN_SECONDS:-36000}
+START=${START:-random}
+RECORD_SECONDS=${RECORD_SECONDS:-600}
+TRAIN_SECONDS=${TRAIN_SECONDS:-7200}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-1000}
-TRAIN_ROUNDS=${TRAIN_ROUNDS:-"long=2"}
+TRAIN_ROUNDS=${TRAIN_ROUNDS:-""}
 PREDICTOR_SECONDS=${PREDICTOR_SECONDS:-300}
 AI_DATA_JOBS=${AI_DATA_JOBS:-4}
 TRACKS=${TRACKS:-"long short jumps fast hills mixed"}
@@ -59,17 +65,28 @@ rounds_of() {
 	echo 1
 }
 
-# One track's population, trained by `aidata train` in a scratch copy of the
-# install folder; each round after the first goes on from the last one's.
+# One track's population: learnt from the pilots' training set, then evolved
+# by `aidata train` in a scratch copy of the install folder; each round after
+# the first goes on from the last one's.
 train_track() {
 	local track=$1
 	local rounds
 	rounds=$(rounds_of "$track")
 	local result="$BUILD_DIR/aidata/Evolution_$track.nn"
 	local log="$BUILD_DIR/aidata/train_$track.txt"
+	local set="$BUILD_DIR/aidata/pilot_$track.sav"
 	mkdir -p "$(dirname "$result")"
 	: >"$log"
 	local round from=""
+	if [ "$START" = pilot ]; then
+		echo "recording the pilots on $track: $RECORD_SECONDS simulated seconds"
+		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record "$track" "$RECORD_SECONDS" "$set" >>"$log" 2>&1 || {
+			echo "recording $track failed:" >&2
+			tail -5 "$log" >&2
+			return 1
+		}
+		from="--trainingset $set"
+	fi
 	for ((round = 1; round <= rounds; ++round)); do
 		echo "training $track, round $round of $rounds: $TRAIN_SECONDS simulated seconds, at most ${TRAIN_WALL_SECONDS} s of real time"
 		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" $from \
@@ -90,7 +107,7 @@ train_track() {
 
 populations() {
 	export -f rounds_of train_track install_result
-	export AIDATA BUILD_DIR STAGE_DIR TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
+	export AIDATA BUILD_DIR STAGE_DIR START RECORD_SECONDS TRAIN_SECONDS TRAIN_WALL_SECONDS TRAIN_ROUNDS OUT
 	printf '%s\n' $TRACKS | xargs -P "$AI_DATA_JOBS" -I{} bash -c 'train_track "$@"' _ {}
 }
 

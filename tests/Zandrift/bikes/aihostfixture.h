@@ -16,16 +16,17 @@ inline void InstallPlugin(const char* built, const std::string& name) {
 }
 
 // The staged Evolution plug-in with the shipped parameter script, its
-// evaluation period shortened from 30 s to 1 s so that a short race ends
+// evaluation period shortened from 240 s to 1 s so that a short race ends
 // periods (and the plug-in writes its statistics and population).
 #ifdef ZD_EVOLUTION_PLUGIN
 inline void InstallEvolutionWithShortPeriod() {
     InstallPlugin(ZD_EVOLUTION_PLUGIN, "Evolution.release.so");
     std::string script;
     ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/ai/Evolution.lua", script));
-    const std::size_t period = script.find("0.4, 30, 20,");
+    const std::string shipped = "0.3, 240, 20,";
+    const std::size_t period = script.find(shipped);
     ASSERT_NE(period, std::string::npos) << "the period's place in Evolution.lua moved";
-    script.replace(period, 12, "0.4, 1, 20,");
+    script.replace(period, shipped.size(), "0.3, 1, 20,");
     ASSERT_TRUE(platform::WriteFileAtomic("ai/Evolution.lua", script));
 }
 #endif

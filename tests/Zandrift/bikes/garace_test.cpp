@@ -88,10 +88,10 @@ TEST_F(GARaceTest, ThePopulationTrainedFromATrainingSetRidesOnEveryBike) {
     // Few iterations, so the training jobs end within a few frames.
     std::string script;
     ASSERT_TRUE(platform::ReadFileBytes("ai/Evolution.lua", script));
-    const std::size_t at = script.find("SetGenerateAIFromTrainingSetParameters(200000, 200,");
+    const std::string shipped = "SetGenerateAIFromTrainingSetParameters(2000000, 1000,";
+    const std::size_t at = script.find(shipped);
     ASSERT_NE(at, std::string::npos) << "the training parameters' place in Evolution.lua moved";
-    script.replace(at, std::string("SetGenerateAIFromTrainingSetParameters(200000, 200,").size(),
-                   "SetGenerateAIFromTrainingSetParameters(400, 200,");
+    script.replace(at, shipped.size(), "SetGenerateAIFromTrainingSetParameters(400, 200,");
     WriteFile("ai/Evolution.lua", script);
 
     Start("scripts/airace.lua", "NUM_COMPUTER_RIDERS=3");

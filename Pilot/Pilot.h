@@ -1,0 +1,65 @@
+// A hand-written computer rider: it follows the track's centre line through
+// the host functions alone (waypoints and the bike's forward transform), as
+// any plug-in author could. It steers toward a point some metres ahead on the
+// centre line, holds the speed the bends ahead allow (braking early enough to
+// reach each bend's speed) and leans forward through turns. It learns nothing;
+// it is the yardstick the evolving riders are measured against.
+#pragma once
+
+#include "Neural/AIInterface.h"
+
+inline constexpr char kPilotAIName[] = "PILOT";
+
+// How the pilot rides; lengths in units (cm), speeds in units per second.
+struct SPilotTuning {
+    float m_fAimNear = 700;         // the aim point's distance at a standstill
+    float m_fAimPerSpeed = 0.45f;   // plus this many seconds of travel
+    float m_fAimFar = 2000;         // never further than this
+    float m_fSteerGain = 2.2f;      // steering per radian of heading error
+    float m_fSteerDamping = 0.08f;  // steering per radian per second of its change
+    float m_fLateralGrip = 700;     // sideways acceleration a bend may ask for
+    float m_fCrestGrip = 700;       // downward acceleration a crest may ask for
+    float m_fBraking = 550;         // deceleration the brakes give
+    float m_fTopSpeed = 3000;       // never asks for more
+    float m_fMinCornerSpeed = 700;  // never asks for less in a bend
+    float m_fThrottleBand = 150;    // full throttle or brake this far from the target speed
+    float m_fPitchInTurns = -1.0f;  // pitch at full steering (negative: the rider leans forward)
+    float m_fLeanInTurns = 1.0f;    // sideways lean into the turn at full steering
+};
+
+// The speed a bend allows: the sideways grip over its curvature (radians per
+// unit of track), bounded by the tuning's speed range.
+float CornerSpeed(float curvature, const SPilotTuning& tuning);
+
+// The speed at which the bike stays on the ground over a crest: `bulge` is
+// the change of the track's slope per unit of track (negative where the
+// ground falls away).
+float CrestSpeed(float bulge, const SPilotTuning& tuning);
+
+// The fastest speed from which the brakes reach `cornerSpeed` within
+// `distance` units.
+float SpeedBefore(float cornerSpeed, float distance, const SPilotTuning& tuning);
+
+// The distance along the track from the next waypoint to the centre-line
+// point nearest the bike (negative: behind the waypoint).
+float NearestTrackDistance(int nextWayPoint, const SAIVector3& position);
+
+// The speed the bends within the braking horizon allow at the track
+// distance `from` (relative to the next waypoint).
+float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning& tuning);
+
+class CPilot {
+public:
+    explicit CPilot(const SPilotTuning& tuning = {}) : m_Tuning(tuning) {}
+
+    // Writes the four controls of the record from its state and the bike's
+    // forward transform (row 0 right, row 1 the direction of travel).
+    void DecisionMaking(SBikeState& state, const SAIMatrix& forward);
+    // A placement on the track (start, respawn) forgets the last error.
+    void NewEpisode() { m_bHasError = false; }
+
+private:
+    SPilotTuning m_Tuning;
+    float m_fLastError = 0;
+    bool m_bHasError = false;
+};

@@ -1,0 +1,143 @@
+// The hand-written rider on the oval of the fake host: where it steers, when
+// it drives and when it brakes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Pilot/Pilot.h"
+#include "fake_host.h"
+#include "oval_track.h"
+
+namespace {
+
+constexpr float kBendStart = oval::kStraight;  // arc length where the first half circle begins
+
+class PilotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetFakeHost();
+        ASSERT_TRUE(BindHostFunctions());
+    }
+
+    // The controls for a bike at arc length s, `offset` units to the right of
+    // the centre line, heading `heading` radians to the right of the track,
+    // moving at `speed` along its heading.
+    static SBikeState Decide(float s, float offset, float heading, float speed) {
+        const oval::Point p = oval::At(s);
+        const SAIVector3 d = p.direction;
+        const SAIVector3 right{d.y, -d.x, 0};
+        const float c = std::cos(heading), sn = std::sin(heading);
+        const SAIVector3 ahead{c * d.x + sn * right.x, c * d.y + sn * right.y, 0};
+        SBikeState state{};
+        state.m_nNextWayPoint = static_cast<int>(std::ceil(s / oval::kWayPointSpacing));
+        state.m_vPosition = {p.position.x + offset * right.x, p.position.y + offset * right.y, 0};
+        state.m_vYAxis = {-ahead.x, -ahead.y, 0};
+        state.m_vXAxis = {-ahead.y, ahead.x, 0};
+        state.m_vVelocity = {ahead.x * speed, ahead.y * speed, 0};
+        const SAIMatrix forward =
+            oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, state.m_vPosition);
+        CPilot pilot;
+        pilot.DecisionMaking(state, forward);
+        return state;
+    }
+};
+
+TEST(PilotSpeeds, BendsAndBrakingDistancesSetTheSpeed) {
+    const SPilotTuning t;
+    EXPECT_EQ(CornerSpeed(0, t), t.m_fTopSpeed);
+    EXPECT_EQ(CornerSpeed(1, t), t.m_fMinCornerSpeed);  // a hairpin of 1 unit radius
+    // A bend of 20 m radius: the grip's speed, v^2 / r = grip.
+    EXPECT_NEAR(CornerSpeed(1 / 2000.0f, t), std::sqrt(t.m_fLateralGrip * 2000), 1);
+    EXPECT_GT(CornerSpeed(1 / 4000.0f, t), CornerSpeed(1 / 2000.0f, t));
+    // Crests: level or dipping ground sets no limit; the sharper the ground
+    // falls away, the slower, never below the least bend speed.
+    EXPECT_EQ(CrestSpeed(0, t), t.m_fTopSpeed);
+    EXPECT_EQ(CrestSpeed(1e-4f, t), t.m_fTopSpeed);
+    EXPECT_NEAR(CrestSpeed(-1e-4f, t), std::sqrt(t.m_fCrestGrip / 1e-4f), 1);
+    EXPECT_LT(CrestSpeed(-2e-4f, t), CrestSpeed(-1e-4f, t));
+    EXPECT_EQ(CrestSpeed(-1, t), t.m_fMinCornerSpeed);
+    EXPECT_EQ(SpeedBefore(800, 0, t), 800);
+    EXPECT_EQ(SpeedBefore(800, -50, t), 800);
+    // From the speed allowed 30 m before a bend the brakes just reach its speed.
+    const float before = SpeedBefore(800, 3000, t);
+    EXPECT_NEAR(before * before - 800 * 800, 2 * t.m_fBraking * 3000, 1);
+}
+
+TEST_F(PilotTest, FindsTheNearestCentreLinePointAroundTheNextWaypoint) {
+    const oval::Point p = oval::At(1000);
+    // Next waypoint 15 (1500 units along), bike at 1000, 200 units off the line.
+    const SAIVector3 position{p.position.x, p.position.y + 200, 0};
+    EXPECT_NEAR(NearestTrackDistance(15, position), -500, 50);
+}
+
+struct SSteerCase {
+    const char* what;
+    float offset, heading;
+    int steerSign;  // +1 right, -1 left, 0 about straight on
+};
+
+TEST_F(PilotTest, SteersBackTowardTheCentreLine) {
+    const SSteerCase cases[] = {
+        {"on the line, straight on", 0, 0, 0},    {"left of the line", -250, 0, 1},
+        {"right of the line", 250, 0, -1},        {"heading off to the right", 0, 0.3f, -1},
+        {"heading off to the left", 0, -0.3f, 1},
+    };
+    for (const SSteerCase& c : cases) {
+        const SBikeState state = Decide(1000, c.offset, c.heading, 1500);
+        if (c.steerSign == 0)
+            EXPECT_NEAR(state.m_fSteering, 0, 0.05f) << c.what;
+        else
+            EXPECT_GT(state.m_fSteering * static_cast<float>(c.steerSign), 0.1f) << c.what;
+        EXPECT_GE(state.m_fSteering, -1) << c.what;
+        EXPECT_LE(state.m_fSteering, 1) << c.what;
+    }
+}
+
+TEST_F(PilotTest, SteersIntoTheBendAndLeansForward) {
+    // The oval turns left (counter-clockwise) at the end of the straight.
+    const SBikeState state = Decide(kBendStart + 500, 0, 0, 1000);
+    EXPECT_LT(state.m_fSteering, -0.1f);
+    EXPECT_LT(state.m_fPitch, 0);  // negative pitch: the rider leans forward
+    EXPECT_LT(state.m_fLean, 0);   // to the left, into the bend
+    const SBikeState straight = Decide(1000, 0, 0, 1000);
+    EXPECT_NEAR(straight.m_fPitch, 0, 0.05f);
+    EXPECT_NEAR(straight.m_fLean, 0, 0.05f);
+}
+
+struct SThrottleCase {
+    const char* what;
+    float s, heading, speed;
+    bool brakes;  // positive throttle brakes, negative drives
+};
+
+TEST_F(PilotTest, DrivesOnStraightsAndBrakesInTimeForBends) {
+    const SThrottleCase cases[] = {
+        {"slow at the start of the straight", 100, 0, 500, false},
+        {"fast far from the bend", 100, 0, 2000, false},
+        {"fast just before the bend", kBendStart - 500, 0, 2500, true},
+        {"slow just before the bend", kBendStart - 500, 0, 500, false},
+        {"too fast in the bend", kBendStart + 1500, 0, 2500, true},
+        {"fast and facing backward", 1000, 3.1f, 1500, true},
+    };
+    for (const SThrottleCase& c : cases) {
+        const SBikeState state = Decide(c.s, 0, c.heading, c.speed);
+        if (c.brakes)
+            EXPECT_GT(state.m_fThrottle, 0.5f) << c.what;
+        else
+            EXPECT_LT(state.m_fThrottle, -0.5f) << c.what;
+    }
+}
+
+TEST_F(PilotTest, ControlsStayFiniteForADegenerateRecord) {
+    SBikeState state{};
+    state.m_vVelocity = {NAN, 0, 0};
+    const SAIMatrix forward = oval::ForwardTransform({0, -1, 0}, {0, 0, 0});
+    CPilot pilot;
+    pilot.DecisionMaking(state, forward);
+    for (float control : {state.m_fSteering, state.m_fThrottle, state.m_fPitch, state.m_fLean}) {
+        EXPECT_TRUE(std::isfinite(control));
+        EXPECT_LE(std::fabs(control), 1);
+    }
+}
+
+}  // namespace
