@@ -173,6 +173,9 @@ void Window::DrawableSize(int* width, int* height) const {
 
 void Window::SetClientSize(int width, int height) {
     SDL_SetWindowSize(m_window, width, height);
+    // A full-screen window keeps covering its display; the size is the one
+    // it comes back to.
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) return;
     if (!m_centreX && !m_centreY) return;
     // Centred on the display the window is on; a given coordinate stays.
     const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);

@@ -352,8 +352,15 @@ TEST_F(ScreenSaverX11Test, ThePointerEndsTheRunOnlyBeyondTheThreshold) {
         ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
         const int width = DisplayWidth(X(), DefaultScreen(X())),
                   height = DisplayHeight(X(), DefaultScreen(X()));
-        const std::array<int, 4> window = ScreenRectangle(m_RunWindow);
-        EXPECT_EQ(window, (std::array<int, 4>{0, 0, width, height}));
+        // The window manager's part (none here) and the game's own cover of
+        // the display may land after the first frames on a loaded machine.
+        const std::array<int, 4> screen{0, 0, width, height};
+        std::array<int, 4> window = ScreenRectangle(m_RunWindow);
+        for (int wait = 0; wait < 100 && window != screen; ++wait) {
+            Sleep(100);
+            window = ScreenRectangle(m_RunWindow);
+        }
+        EXPECT_EQ(window, screen);
         // The map across the middle row: as far from the left as from the right.
         int first = -1, last = -1;
         for (int x = 0; x < width; ++x) {
