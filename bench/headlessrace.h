@@ -10,15 +10,17 @@
 #include "Zandrift/app/zandrift.h"
 #include "platform/gfx/gl_device.h"
 
-// The application on a 64 x 64 headless device, its keyboard fed by hand.
+// The application on a headless device (64 x 64 unless asked otherwise),
+// its keyboard fed by hand.
 class CHeadlessApp {
 public:
     ~CHeadlessApp() { Stop(); }
 
     // The application with its start script run (InitApp, before the scene);
     // null (with *error set) when there is no device.
-    CZandrift* Create(const char* script, const std::string& globals, std::string* error) {
-        m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
+    CZandrift* Create(const char* script, const std::string& globals, std::string* error, int width = 64,
+                      int height = 64) {
+        m_pDevice = gfx::CreateHeadlessDevice(width, height, error);
         if (!m_pDevice) return nullptr;
         m_pApp = std::make_unique<CZandrift>();
         m_pApp->GetInput().Create(input::Keyboard::Source::Manual);

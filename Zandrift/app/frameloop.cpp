@@ -8,6 +8,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/helpers.h"
 #include "Zandrift/app/profiler.h"
+#include "Zandrift/app/racetrace.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/frontend/menus.h"
 #include "platform/core/paths.h"
@@ -171,6 +172,7 @@ int CZandrift::FrameMove(float elapsed) {
     }
     GetFramework().ShowCursor(!(m_nInterfaceKind == kInterfaceRace && m_Camera.GetMode() != 0));
     UpdateFramesPerSecond(dt);
+    TraceRaceFrame(*this);
     if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kPreview) GetFramework().Sleep(20);
     return 0;
 }

@@ -155,6 +155,14 @@ void Driver::Key(const char* keysym, bool alt, double holdSeconds) {
     Sync();
 }
 
+void Driver::SetKey(const char* keysym, bool down) {
+    Display* display = AsDisplay(m_display);
+    XSetInputFocus(display, m_window, RevertToPointerRoot, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym)), down ? True : False,
+                      CurrentTime);
+    Sync();
+}
+
 void Driver::Resize(int width, int height) {
     XResizeWindow(AsDisplay(m_display), m_window, static_cast<unsigned>(width),
                   static_cast<unsigned>(height));

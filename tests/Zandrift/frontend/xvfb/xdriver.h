@@ -48,6 +48,9 @@ public:
     // "Escape", "Down"), with Alt held when asked. The key stays down for
     // `holdSeconds`, so programs that poll the keyboard once a frame see it.
     void Key(const char* keysym, bool alt = false, double holdSeconds = 0.05);
+    // Holds the key down or lets it go, for keys held across other presses
+    // (the throttle while steering).
+    void SetKey(const char* keysym, bool down);
     // Resizes the window through the X server, as a user dragging its frame.
     void Resize(int width, int height);
     // Asks the window to close, as a window manager's close box does
