@@ -16,6 +16,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -361,12 +362,20 @@ TEST_F(ScreenSaverX11Test, ThePointerEndsTheRunOnlyBeyondTheThreshold) {
             window = ScreenRectangle(m_RunWindow);
         }
         EXPECT_EQ(window, screen);
-        // The map across the middle row: as far from the left as from the right.
+        // The map across the middle row: as far from the left as from the
+        // right. Frames drawn before the window covered the screen may still
+        // be shown for a while on a loaded machine, so the row is read until
+        // it shows a frame of the covering window (bounded).
         int first = -1, last = -1;
-        for (int x = 0; x < width; ++x) {
-            if (Pixel(x, height / 2) == 0) continue;
-            if (first < 0) first = x;
-            last = x;
+        for (int wait = 0; wait < 100; ++wait) {
+            first = last = -1;
+            for (int x = 0; x < width; ++x) {
+                if (Pixel(x, height / 2) == 0) continue;
+                if (first < 0) first = x;
+                last = x;
+            }
+            if (last - first >= height / 2 && std::abs(first - (width - 1 - last)) <= 4) break;
+            Sleep(100);
         }
         EXPECT_GE(last - first, height / 2);
         EXPECT_NEAR(first, width - 1 - last, 4);
