@@ -3,7 +3,7 @@
 // with a fixed frame time of 0.01 s, for the given simulated time. The laps
 // they finish are gathered into blocks of simulated time; per block it prints
 // the field's mean lap time and the number of laps, then the first and last
-// figures and their ratio.
+// figures and their ratio, and when each rider finished its first lap.
 //
 //     evolution_bench [--dir folder] [--params file] [simulated minutes [track]]
 //                                      (default 120 minutes on tracks/long.tra)
@@ -57,8 +57,27 @@ void PrintResult(const std::vector<SLapBlock>& blocks, int blockMinutes) {
     const double ratio = b.Mean() / a.Mean();
     std::printf("First block with laps (from %d min): %s\n", first * blockMinutes, MeanText(a).c_str());
     std::printf("Last block with laps  (from %d min): %s\n", last * blockMinutes, MeanText(b).c_str());
-    std::printf("Ratio last / first: %.3f (%.1f %% %s; goal at least 20 %% lower)\n", ratio,
+    std::printf("Ratio last / first: %.3f (%.1f %% %s; goal at least 40 %% lower)\n", ratio,
                 std::fabs(1 - ratio) * 100, ratio <= 1 ? "lower" : "higher");
+}
+
+// When each rider finished its first lap, and whether all did so within the
+// first 20 simulated minutes.
+void PrintFirstLaps(const std::vector<double>& firstLaps) {
+    constexpr double kFirstLapGoal = 20 * 60;
+    std::printf("First lap finished by each rider at:");
+    double latest = 0;
+    for (double at : firstLaps) {
+        if (at < 0) {
+            std::printf(" -");
+            latest = -1;
+            continue;
+        }
+        std::printf(" %s", FormatLapTime(static_cast<float>(at)).c_str());
+        if (latest >= 0) latest = std::max(latest, at);
+    }
+    const bool met = latest >= 0 && latest <= kFirstLapGoal;
+    std::printf("\nEvery rider finished a lap within 20 simulated minutes: %s\n", met ? "yes" : "no");
 }
 
 struct SArguments {
@@ -132,7 +151,8 @@ int main(int argc, char** argv) {
     while (block < blockCount && !race.Quit()) {
         race.Frame();
         // A lap finished within a frame counts in the block the frame ends in.
-        airun::CollectLaps(race.App(), tally, blocks[static_cast<std::size_t>(block)]);
+        airun::CollectLaps(race.App(), tally, blocks[static_cast<std::size_t>(block)],
+                           race.SimulatedSeconds());
         if (race.SimulatedSeconds() < (block + 1) * blockMinutes * 60.0) continue;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         PrintBlock(block, blockMinutes, blocks[static_cast<std::size_t>(block)], wall);
@@ -144,5 +164,6 @@ int main(int argc, char** argv) {
         blocks.resize(static_cast<std::size_t>(block));
     }
     PrintResult(blocks, blockMinutes);
+    PrintFirstLaps(tally.FirstLapTimes());
     return 0;
 }

@@ -43,6 +43,20 @@ TEST(LapTally, EdgeCases) {
     EXPECT_DOUBLE_EQ(block.m_fSum, 60);
 }
 
+// The time of each bike's first finished lap is the time of the call that
+// first saw it; a bike without a lap, or calls without a time, keep -1.
+TEST(LapTally, KeepsTheTimeOfEachBikesFirstLap) {
+    CLapTally tally(3);
+    SLapBlock block;
+    const std::vector<float> riding{5}, oneLap{60, 5}, twoLaps{60, 50, 5};
+    tally.Collect(0, riding, block, 10);
+    tally.Collect(1, oneLap, block);  // no time given
+    tally.Collect(0, oneLap, block, 61);
+    tally.Collect(1, twoLaps, block, 62);
+    tally.Collect(0, twoLaps, block, 120);
+    EXPECT_EQ(tally.FirstLapTimes(), (std::vector<double>{61, 62, -1}));
+}
+
 TEST(LapTally, FirstAndLastBlocksWithLaps) {
     struct SCase {
         std::vector<int> laps;

@@ -152,9 +152,9 @@ bool CAIRace::Quit() const {
     return m_pApp->m_bQuit != 0;
 }
 
-void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block) {
+void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block, double now) {
     for (int i = 0; i < app.m_pBike.GetSize(); ++i)
-        if (const CBike* bike = app.m_pBike[i]) tally.Collect(i, bike->m_Checkpoint.m_LapTimes, block);
+        if (const CBike* bike = app.m_pBike[i]) tally.Collect(i, bike->m_Checkpoint.m_LapTimes, block, now);
 }
 
 // ---- Watching the riders ---------------------------------------------------------------------

@@ -116,8 +116,8 @@ private:
 };
 
 // Adds the laps every bike of the application finished since the last call
-// to the block.
-void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block);
+// to the block; `now` (simulated seconds) dates each bike's first lap.
+void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block, double now = -1);
 
 // What one rider did during a watched race.
 struct SRiderReport {

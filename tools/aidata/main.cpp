@@ -28,7 +28,8 @@
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
 //       (ai/Pilot.release.so), race SECONDS (default 600): one row each with
-//       both fields' best and mean lap and crashes, and the ratios. With
+//       both fields' best and mean lap, crashes and respawns (crashes and
+//       time-outs), and the ratios. With
 //       --within, exit status 1 when on a track the evolved field's mean lap
 //       is slower than the pilots' by more than PERCENT.
 //   aidata record TRACK SECONDS FILE
@@ -331,11 +332,11 @@ bool CompareTrack(const std::string& track, double seconds, double within) {
     const SFieldSummary e = Summarise(evolved), p = Summarise(pilots);
     auto ratio = [](float a, float b) { return a > 0 && b > 0 ? a / b : 0.0f; };
     char row[256];
-    std::snprintf(row, sizeof row, "%-8s %9s %9s %7d %6.1f s | %9s %9s %7d | %6.3f %6.3f %6.3f\n",
+    std::snprintf(row, sizeof row, "%-8s %9s %9s %7d %8d %6.1f s | %9s %9s %7d %8d | %6.3f %6.3f %6.3f\n",
                   airun::TrackShortName(track).c_str(), LapText(e.m_fBest).c_str(),
-                  LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_fLongestStuck, LapText(p.m_fBest).c_str(),
-                  LapText(p.m_fMean).c_str(), p.m_nCrashes, ratio(e.m_fBest, p.m_fBest),
-                  ratio(e.m_fMean, p.m_fMean), ratio(e.m_fMean, e.m_fBest));
+                  LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_nRespawns, e.m_fLongestStuck,
+                  LapText(p.m_fBest).c_str(), LapText(p.m_fMean).c_str(), p.m_nCrashes, p.m_nRespawns,
+                  ratio(e.m_fBest, p.m_fBest), ratio(e.m_fMean, p.m_fMean), ratio(e.m_fMean, e.m_fBest));
     std::string text = row;
     const bool slower = within >= 0 && !(e.m_fMean > 0 && e.m_fMean <= p.m_fMean * (1 + within / 100));
     if (slower) {
@@ -427,9 +428,11 @@ int Compare(int argc, char** argv) {
         "against the hand-written pilot\n",
         airun::kRiders, seconds);
     std::printf(
-        "track    --------- evolved ---------------- | -------- pilot ----------- | evolved / pilot  mean\n");
+        "track    ------------- evolved ------------------------ | ------------- pilot ----------------- | "
+        "evolved / pilot  mean\n");
     std::printf(
-        "          best lap  mean lap crashes  stuck |  best lap  mean lap crashes |   best   mean / best\n");
+        "          best lap  mean lap crashes respawns   stuck |  best lap  mean lap crashes respawns |   "
+        "best   mean / best\n");
     std::fflush(stdout);
     const int failed =
         ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within); });
