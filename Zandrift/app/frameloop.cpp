@@ -389,12 +389,10 @@ void CZandrift::Render(float elapsed) {
                          terrain.GetNumPatchesDrawn());
             m_Draw.AddText(text);
         }
-        if (race) m_Dialog.SetVisible(kStaticVersion, false);
-    } else {
-        m_Draw.AddText("Press V to enter/exit Map Mode.\n");
-        m_Draw.AddText("Press B to enable/disable Fast Motion.\n");
-        if (race) m_Dialog.SetVisible(kStaticVersion, true);
     }
+    // The race screen never shows the version; map mode shows the map alone
+    // (the key help is in the README), with the standings beside it.
+    if (race) m_Dialog.SetVisible(kStaticVersion, false);
     if (race) {
         FormatString(text, sizeof(text), " X %.1f\n", m_fSpeedFactor);
         m_Dialog.SetText(kStaticSpeedFactor, m_bFastMotion ? text : "");

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <lua.hpp>
-#include <map>
 #include <numeric>
 #include <string>
 #include <tuple>
 
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/riderranking.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
@@ -66,19 +66,10 @@ std::string FormatRaceSummaryLine(int place, int number, const std::string& name
 }
 
 std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results) {
-    std::map<std::string, int> riders;
-    for (const SRaceResult& result : results)
-        ++riders[result.name];
-    for (SRaceResult& result : results)
-        if (riders[result.name] > 1) result.name += " " + std::to_string(result.number);
-
-    auto key = [](const SRaceResult& r) {
+    return RankRiders(std::move(results), [](const SRaceResult& r) {
         const std::span<const float> laps = FinishedLaps(r.lapTimes);
         return std::make_tuple(-static_cast<int>(laps.size()), TotalOf(laps), BestOf(laps), r.number);
-    };
-    std::stable_sort(results.begin(), results.end(),
-                     [&key](const SRaceResult& a, const SRaceResult& b) { return key(a) < key(b); });
-    return results;
+    });
 }
 
 std::string FormatRaceSummary(const std::string& track, double seconds,

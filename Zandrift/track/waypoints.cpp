@@ -7,9 +7,12 @@
 
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/track/dirtbike.h"
+#include "Zandrift/track/mapview.h"
 #include "Zandrift/track/spline.h"
+#include "Zandrift/track/standings.h"
 #include "platform/math/matrix.h"
 #include "platform/math/scalar.h"
 #include "platform/math/vector.h"
@@ -87,6 +90,7 @@ void CCheckpointRider::PassCheckpoint(float offset, bool inside) {
         state.m_LapTimes.push_back(0);
         WriteLapTimes();
     }
+    RecordPass(state, n);
     math::Matrix frame;
     m_pWayPoints->GetWayPointTransform(&frame, state.m_nNextCheckpoint, 0);
     state.m_vPrevious = m_pWayPoints->ToGateSpace(*this, frame);
@@ -145,8 +149,9 @@ math::Vec3 CWayPoints::ToGateSpace(const CCheckpointBike& bike, const math::Matr
 
 void CWayPoints::Update(float dt, CCheckpointBike& bike) {
     if (!m_bEnabled) return;
-    std::vector<float>& laps = bike.GetCheckpointState().m_LapTimes;
-    if (!laps.empty()) laps.back() += dt;
+    SCheckpointState& state = bike.GetCheckpointState();
+    state.m_fClock += dt;
+    if (!state.m_LapTimes.empty()) state.m_LapTimes.back() += dt;
     CheckGate(bike);
 }
 
@@ -211,7 +216,24 @@ void CWayPoints::UpdateArrow() {
                                *look);
 }
 
-std::string CWayPoints::FormatHud(const std::string& trackName, CCheckpointBike& bike) const {
+std::string CWayPoints::FormatFieldStandings() const {
+    if (!m_pApp || !m_pFollowedBike) return "";
+    const int n = GetNumWayPoints();
+    std::vector<SStanding> field;
+    for (int i = 0; i < m_pApp->m_pBike.GetSize(); ++i) {
+        CBike* bike = m_pApp->m_pBike[i];
+        if (!bike) continue;
+        const SCheckpointState& state = bike->GetCheckpointState();
+        const math::Vec3 next = GetWayPointPosition(state.m_nNextCheckpoint, 0);
+        field.push_back({bike->GetNumber(), bike->GetName(), CheckpointsPassed(state, n),
+                         math::Vec3Length(bike->GetCheckpointPosition() - next),
+                         static_cast<int>(state.m_LapTimes.size()), &state});
+    }
+    return FormatStandings(RankStandings(std::move(field)), m_pFollowedBike->GetNumber(), n);
+}
+
+std::string CWayPoints::FormatHud(const std::string& trackName, CCheckpointBike& bike,
+                                  const std::string& standings) const {
     // Names are bounded (a file name and a bike name of at most 260
     // characters each), so the text stays well within the dialog's limit.
     char line[1024];
@@ -227,6 +249,7 @@ std::string CWayPoints::FormatHud(const std::string& trackName, CCheckpointBike&
     const int count = static_cast<int>(laps.size());
     const int gate = state.m_nNextCheckpoint == 0 && count > 0 ? n : state.m_nNextCheckpoint;
     append("Lap %d Gate %d/%d\n", count, gate, n);
+    text += standings;
     float sum = 0;
     int finished = 0;
     for (int j = 0; j < kHudLapLines && count - 1 - j >= 0; ++j) {
@@ -244,12 +267,37 @@ std::string CWayPoints::FormatHud(const std::string& trackName, CCheckpointBike&
     return text;
 }
 
+bool CWayPoints::FitsBesideMap(const std::string& text) const {
+    const std::optional<SMapView> view =
+        PlaceTrackMap(m_pApp->m_MapDisplay[1], m_pApp->m_DirtBike, m_pApp->m_Draw.GetBackBufferWidth(),
+                      m_pApp->m_Draw.GetBackBufferHeight());
+    const framework::Control* control = m_pApp->m_Dialog.GetControl(kHudControl);
+    const framework::Element* element = control ? control->GetElement(0) : nullptr;
+    if (!view || !element) return true;
+    // The widest line, unwrapped, must end before the map begins.
+    framework::Element unwrapped = *element;
+    unwrapped.textFormat &= ~gfx::DT_WORDBREAK;
+    gfx::Rect rect{control->GetX(), control->GetY(), control->GetX() + kMeasureWidth,
+                   control->GetY() + kMeasureWidth};
+    if (m_pApp->m_Dialog.CalcTextRect(text, unwrapped, rect) == 0) return true;  // nothing is drawn
+    return static_cast<float>(rect.right) <= view->left;
+}
+
 void CWayPoints::UpdateHud() {
     if (!m_bEnabled || !m_pFollowedBike || !m_pApp) return;
+    // Map mode shows the map and its dots: of the race text only the
+    // standings stay, and only where they leave the map uncovered.
+    if (m_pApp->m_bMapMode) {
+        const std::string standings = FormatFieldStandings();
+        m_pApp->m_Dialog.SetText(kHudControl, FitsBesideMap(standings) ? standings : "");
+        m_pApp->m_Dialog.SetText(CBike::kTelemetryControl, "");
+        return;
+    }
     // The dialog has no lap text outside the race page: SetText then finds
     // no control and changes nothing.
     if (GetNumWayPoints() > 1)
-        m_pApp->m_Dialog.SetText(kHudControl, FormatHud(m_pApp->m_DirtBike.m_ShortName, *m_pFollowedBike));
+        m_pApp->m_Dialog.SetText(
+            kHudControl, FormatHud(m_pApp->m_DirtBike.m_ShortName, *m_pFollowedBike, FormatFieldStandings()));
     m_pFollowedBike->DrawTelemetry();
 }
 

@@ -43,10 +43,12 @@ float GetContainerHeight(const SMeshContainer& container);
 
 // What a bike keeps for the checkpoint test.
 struct SCheckpointState {
-    int m_nNextCheckpoint = 0;       // index of the waypoint to pass next
-    math::Vec3 m_vPrevious{};        // position in the next checkpoint's frame at the last test
-    bool m_bPreviousStored = false;  // false after a reset: the next test only stores
-    std::vector<float> m_LapTimes;   // seconds; the last entry is the lap being ridden
+    int m_nNextCheckpoint = 0;        // index of the waypoint to pass next
+    math::Vec3 m_vPrevious{};         // position in the next checkpoint's frame at the last test
+    bool m_bPreviousStored = false;   // false after a reset: the next test only stores
+    std::vector<float> m_LapTimes;    // seconds; the last entry is the lap being ridden
+    double m_fClock = 0;              // seconds the bike has been updated since its reset
+    std::vector<double> m_PassClock;  // the clock at the last pass of each checkpoint
 
     void Reset() { *this = SCheckpointState(); }
 };
@@ -111,6 +113,7 @@ public:
     static constexpr float kDegenerateOffset = 1000;  // offset of a pass at a checkpoint without width
     static constexpr int kHudControl = 2;             // the dialog's static text of the lap text
     static constexpr int kHudLapLines = 16;
+    static constexpr int kMeasureWidth = 1 << 14;  // pixels: room to measure a line unwrapped
 
     CWayPoints() = default;
     ~CWayPoints() { Release(); }
@@ -142,6 +145,10 @@ public:
     math::Vec3 GetLookAheadPosition() const;
     // Appends the waypoint of a gate mesh's plain frame.
     void SetGates(CMesh* mesh);
+    // The standings of the application's bikes as the followed bike sees them.
+    std::string FormatFieldStandings() const;
+    // Whether the lap text's control shows the text clear of map mode's map.
+    bool FitsBesideMap(const std::string& text) const;
 
     math::Vec3 m_vFixedTarget{};
     CZandrift* m_pApp = nullptr;
@@ -152,7 +159,9 @@ public:
 
 private:
     const CWayPointList* GetList() const;
-    // The lap text of a bike on a track of that name.
-    std::string FormatHud(const std::string& trackName, CCheckpointBike& bike) const;
+    // The lap text of a bike on a track of that name, with the standings
+    // after its lap line.
+    std::string FormatHud(const std::string& trackName, CCheckpointBike& bike,
+                          const std::string& standings) const;
     SWayPoint At(int index, float distance) const;
 };

@@ -186,8 +186,15 @@ TEST_P(EveryRaceSceneTest, BuildsTheRaceInterfaceAndItsComputerRidersRide) {
     for (int frame = 0; frame < 100 && !g_ProgressBars.empty(); ++frame)
         Frame(0.01f);
     Frame(0.01f);
-    EXPECT_NE(app.m_Dialog.GetStatic(2)->GetText().find("Lap "), std::string::npos);
+    const std::string lapText = app.m_Dialog.GetStatic(2)->GetText();
+    EXPECT_NE(lapText.find("Lap "), std::string::npos);
     EXPECT_NE(app.m_Dialog.GetStatic(1)->GetText().find("km/h"), std::string::npos);
+    // Every race scene is a field: the followed bike's place in it and the
+    // leader board, its first rider named apart from its AI file's others.
+    const std::string field = "/" + std::to_string(app.m_pBike.GetSize());
+    EXPECT_NE(lapText.find("\nPos "), std::string::npos) << lapText;
+    EXPECT_NE(lapText.find(field), std::string::npos) << lapText;
+    EXPECT_NE(lapText.find("\n1. "), std::string::npos) << lapText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, EveryRaceSceneTest, testing::ValuesIn(kScenes), [](const auto& info) {
@@ -195,6 +202,33 @@ INSTANTIATE_TEST_SUITE_P(Scenes, EveryRaceSceneTest, testing::ValuesIn(kScenes),
     name.resize(name.size() - 4);                                 // without ".lua"
     return name + std::to_string(info.index);
 });
+
+// Map mode (V) shows the map and its dots alone: no key help, no version and
+// no telemetry; of the race text only the standings stay beside the map. V
+// again brings the race text back.
+TEST_F(RaceSceneTest, MapModeShowsTheMapWithTheStandingsOnly) {
+    ASSERT_NO_FATAL_FAILURE(StartScene("scripts/race.lua", MenuChoices() + " g_nNumBikes=3 g_bPlayer=1"));
+    for (int frame = 0; frame < 100 && !g_ProgressBars.empty(); ++frame)
+        Frame(0.01f);
+    Press({dik::kV});
+    ASSERT_EQ(app.m_bMapMode, 1);
+    Frame(0.01f);
+    auto text = [this](int id) { return app.m_Dialog.GetStatic(id)->GetText(); };
+    EXPECT_EQ(text(kStaticOverlay).find("Press"), std::string::npos) << text(kStaticOverlay);
+    EXPECT_FALSE(app.m_Dialog.GetStatic(kStaticVersion)->GetVisible());
+    EXPECT_EQ(text(CBike::kTelemetryControl), "");
+    // The test's 640 x 480 window leaves 96 pixels beside the map: too few
+    // for the leader board's names, so the map stays clear; a short line fits.
+    EXPECT_EQ(text(CWayPoints::kHudControl), "");
+    EXPECT_FALSE(app.m_WayPoints.FitsBesideMap(app.m_WayPoints.FormatFieldStandings()));
+    EXPECT_TRUE(app.m_WayPoints.FitsBesideMap("Pos 1/3\n"));
+
+    Press({dik::kV});
+    Frame(0.01f);
+    EXPECT_EQ(text(CWayPoints::kHudControl).rfind("Track ", 0), 0u) << text(CWayPoints::kHudControl);
+    EXPECT_NE(text(CBike::kTelemetryControl).find("km/h"), std::string::npos);
+    EXPECT_FALSE(app.m_Dialog.GetStatic(kStaticVersion)->GetVisible());
+}
 
 // ---- The race keys ------------------------------------------------------------------------------
 

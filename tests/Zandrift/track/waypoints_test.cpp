@@ -537,8 +537,11 @@ TEST_F(WayPointsAppTest, TheFrameLoopWritesTheFollowedBikesLapText) {
     app.m_nFollowedBike = 1;
     app.m_Dialog.AddStatic(CWayPoints::kHudControl);
     Frame(0.02f);
+    // Two bikes make a field: the followed one's place and the leader board
+    // (nameless bikes told apart by their numbers) follow the lap line.
     EXPECT_EQ(app.m_Dialog.GetText(CWayPoints::kHudControl),
-              "Track oval\nBike 1 \nLap 0 Gate 0/3\nAverage 00:00.00\n");
+              "Track oval\nBike 1 \nLap 0 Gate 0/3\nPos 2/2  +0.0 s\n1.  0  lap 0\n2.  1  lap 0\n"
+              "Average 00:00.00\n");
     EXPECT_EQ(app.m_WayPoints.m_pFollowedBike, app.GetBike(1));
 
     // The scene's end deletes the bikes and releases the table, and the next
