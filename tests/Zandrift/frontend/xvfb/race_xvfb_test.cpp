@@ -31,6 +31,7 @@ constexpr double kRespawnAt = 12;
 constexpr double kSecondsPerBike = 3;  // simulated seconds each bike is followed after Tab
 constexpr int kCameraModes = 3;
 constexpr int kPausedFrames = 10;  // frames that must show the simulated time standing
+constexpr int kPressAttempts = 3;  // presses of a key before it counts as doing nothing
 
 class RaceXvfbTest : public FrontEndXvfbTest {
 protected:
@@ -39,30 +40,48 @@ protected:
         m_keysHeld += down ? 1 : -1;
     }
 
-    // Holds the key down until a frame shows the race read it down (with
-    // the keys held across presses) and meets `acted`, then lets it go and
-    // waits until a frame shows the race read it up: the next press of the
-    // same key is a new press to the game. The frame that acted.
+    // Presses the key until it acts: holds it down until a frame shows the
+    // race read it down (with the keys held across presses), lets it go and
+    // waits until a frame shows it read up, so that the next press of the
+    // same key is a new press to the game. A key acts in the step that reads
+    // it down, and that frame shows it; when the frame does not, the press
+    // went to a frame that ran no step of the race (the race reads the key
+    // as held from then on), and the key is pressed again. The frame that
+    // acted.
     std::optional<RaceFrame> PressUntil(const std::string& what, const char* key,
                                         const RaceTraceReader::Condition& acted) {
+        for (int attempt = 0; attempt < kPressAttempts; ++attempt) {
+            const std::optional<RaceFrame> frame = Hold(key, [](const RaceFrame&) { return true; });
+            if (!frame) return frame;
+            if (acted(*frame)) return frame;
+        }
+        ADD_FAILURE() << "no race frame with " << what << " after " << kPressAttempts << " presses of " << key
+                      << "\n"
+                      << Diagnostics();
+        return std::nullopt;
+    }
+
+    // Holds the key until the race has read it down and `seconds` of
+    // simulated time have passed since the last frame printed before it.
+    void HoldFor(const char* key, double seconds) {
+        const std::optional<RaceFrame> now = m_trace->TakeAll();
+        const double until = (now ? now->time : 0) + seconds;
+        Hold(key, [until](const RaceFrame& f) { return f.time >= until; });
+    }
+
+    // Holds the key down until a frame shows the race read it down and meets
+    // `until`, then lets it go until a frame shows the race read it up. The
+    // first of those frames; nullopt (a failure) when one does not come.
+    std::optional<RaceFrame> Hold(const char* key, const RaceTraceReader::Condition& until) {
         HoldKey(key, true);
-        const std::optional<RaceFrame> frame = WaitForFrame(
-            what, [this, &acted](const RaceFrame& f) { return f.keys == m_keysHeld && acted(f); });
+        const std::optional<RaceFrame> frame =
+            WaitForFrame(std::string(key) + " read down",
+                         [this, &until](const RaceFrame& f) { return f.keys == m_keysHeld && until(f); });
         HoldKey(key, false);
         if (!WaitForFrame(std::string(key) + " read up",
                           [this](const RaceFrame& f) { return f.keys == m_keysHeld; }))
             return std::nullopt;
         return frame;
-    }
-
-    // Holds the key for `seconds` of simulated time from the last frame
-    // printed. The bound is longer than a frame's longest step (0.2 s), so
-    // frames that read the keyboard after the press make up part of it.
-    void HoldFor(const char* key, double seconds) {
-        const std::optional<RaceFrame> now = m_trace->TakeAll();
-        const double until = (now ? now->time : 0) + seconds;
-        PressUntil(std::string(key) + " held until " + std::to_string(until), key,
-                   [until](const RaceFrame& f) { return f.time >= until; });
     }
 
     // Sets a slider of the options page with clicks: a click on the slider
@@ -125,7 +144,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
         if (inCycle == 2) HoldFor("Left", 0.4);
         if (inCycle == 4) HoldFor("Right", 0.6);
         if (!respawned && t >= kRespawnAt) {
-            ASSERT_TRUE(PressUntil("the respawn key read", "Return", [](const RaceFrame&) { return true; }));
+            ASSERT_TRUE(Hold("Return", [](const RaceFrame&) { return true; }));
             respawned = true;
         }
     }
