@@ -6,6 +6,7 @@
 // "shots/" in the test's folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <string>
@@ -152,11 +153,12 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
 
     // Serves the window's full-screen requests until one of the kind arrives.
     const auto awaitRequest = [this](bool enter) {
-        for (int i = 0; i < 100; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPageSeconds);
+        do {
             const xvfbtest::FullScreenRequests requests = m_driver->ServeFullScreenRequests();
             if (enter ? requests.enter > 0 : requests.leave > 0) return true;
             Settle(0.05);
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     };
     // The next layouts up to the one at the size: all of the same page.

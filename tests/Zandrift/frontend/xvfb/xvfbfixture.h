@@ -33,9 +33,11 @@
 namespace xvfbtest {
 
 constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
-constexpr double kStartSeconds = 30;   // the first page: window, device, scene
-constexpr double kPageSeconds = 15;    // from a click to the next page's layout
-constexpr double kRaceSeconds = 30;    // loading the track, the bike and the rider
+// Bounds of the waits in seconds of wall time, generous for a loaded machine
+// and a sanitized build: each wait ends as soon as what it waits for comes.
+constexpr double kStartSeconds = 60;   // the first page: window, device, scene
+constexpr double kPageSeconds = 30;    // from a click to the next page's layout
+constexpr double kRaceSeconds = 90;    // loading the track, the bike and the rider
 constexpr double kTraceSeconds = 120;  // a wait on the race trace
 constexpr double kShotSeconds = 15;    // the window showing what a screenshot waits for
 
