@@ -448,7 +448,8 @@ TEST_F(ScreenSaverX11Test, ThePointerEndsTheRunOnlyBeyondTheThreshold) {
 // Losing the focus it had ends the run. The window system tells the run of
 // a focus change only after a short delay, and a loss before the run saw
 // the focus is ignored; so the focus goes to the run and away again until
-// the run ends (bounded): it must keep running while it has the focus.
+// the run ends (bounded). Before the first loss it keeps running; an end
+// while it has the focus later comes from the loss before, seen late.
 TEST_F(ScreenSaverX11Test, TheRunEndsWhenItsWindowLosesTheFocus) {
     constexpr int kFramesWithFocus = 3, kSecondsForTheLoss = 2;
     m_Program.WriteSettings("[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n");
@@ -460,9 +461,12 @@ TEST_F(ScreenSaverX11Test, TheRunEndsWhenItsWindowLosesTheFocus) {
     for (int attempt = 0; attempt < kEndSeconds / kSecondsForTheLoss && exitCode == -1; ++attempt) {
         XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
         XSync(X(), False);
-        ASSERT_TRUE(m_Trace->WaitForFrames(kFramesWithFocus, kEndSeconds) && m_Program.Running())
-            << "the run ended while it had the focus\n"
-            << m_Program.Output() << m_Program.Log();
+        if (!m_Trace->WaitForFrames(kFramesWithFocus, kEndSeconds)) {
+            ASSERT_GT(attempt, 0) << "the run ended before it lost the focus\n"
+                                  << m_Program.Output() << m_Program.Log();
+            exitCode = m_Program.Wait(kEndSeconds);
+            break;
+        }
         XSetInputFocus(X(), other, RevertToParent, CurrentTime);
         XSync(X(), False);
         exitCode = m_Program.Wait(kSecondsForTheLoss);
