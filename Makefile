@@ -57,16 +57,10 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:check_initialization_
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Two window tests drive the race by keys and watch the screen for each
-# effect; under the sanitizers a frame takes several times longer and they
-# miss effects they wait for. They run in the plain suite; here they are
-# left out until they hold each key until its effect shows.
-SANITIZE_SKIP = RaceXvfbTest\.SixBikesFromTheMenusRaceAndTheRaceKeysAct|ScreenSaverX11Test\.ThePointerEndsTheRunOnlyBeyondTheThreshold
-
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZD_SANITIZE=ON
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Fuzzing of every file reader (libFuzzer, with the address and undefined-
 # behaviour sanitizers; clang only) in a build folder of its own.

@@ -38,6 +38,14 @@ bool TerrainHides(CDirtBike& track, const math::Vec3& eye, const math::Vec3& poi
     return false;
 }
 
+// The keys the race's input read down at its last step.
+int KeysDown(CZandrift& app) {
+    int down = 0;
+    for (int key = 0; key < 256; ++key)
+        down += app.GetInput().IsPressed(key);
+    return down;
+}
+
 }  // namespace
 
 SFollowedBikeView LookAtFollowedBike(CZandrift& app) {
@@ -70,9 +78,9 @@ void TraceRaceFrame(CZandrift& app) {
     const SFollowedBikeView view = LookAtFollowedBike(app);
     std::printf(
         "race time=%.2f bikes=%d player=%d riding=%d moving=%d camera=%d map=%d followed=%d paused=%d "
-        "seen=%d\n",
+        "seen=%d keys=%d pointer=%d,%d\n",
         time, bikes, app.m_pPlayerBike ? 1 : 0, riding, moving, app.m_Camera.GetMode(),
         app.m_bMapMode ? 1 : 0, app.m_nFollowedBike, app.m_bPaused ? 1 : 0,
-        view.inMiddle && !view.hidden ? 1 : 0);
+        view.inMiddle && !view.hidden ? 1 : 0, KeysDown(app), app.m_Mouse.m_nX, app.m_Mouse.m_nY);
     std::fflush(stdout);
 }

@@ -1,8 +1,11 @@
 // A line per frame of the race on the standard output while the variable
 // ZANDRIFT_TRACE_RACE is set (and not "0"), so that a program driving the
 // real window can follow the race: the simulated time, the bikes, how many
-// ride and move, whether one is the player's, the camera mode, map mode, followed bike, pause, and
-// whether the followed bike is in view.
+// ride and move, whether one is the player's, the camera mode, map mode, followed bike, pause,
+// whether the followed bike is in view, how many keys the race read down at
+// its last step and where the window last saw the pointer. A program that
+// presses a key can tell from the last two when the game has seen the key
+// go down and up, and when it has handled a pointer move.
 #pragma once
 
 class CZandrift;
@@ -19,5 +22,5 @@ SFollowedBikeView LookAtFollowedBike(CZandrift& app);
 
 // Prints the frame's line when the trace is on and the race interface is up:
 //   race time=<s> bikes=<n> player=<0|1> riding=<n> moving=<n> camera=<mode> map=<0|1>
-//        followed=<index> paused=<0|1> seen=<0|1>
+//        followed=<index> paused=<0|1> seen=<0|1> keys=<n> pointer=<x>,<y>
 void TraceRaceFrame(CZandrift& app);

@@ -1,7 +1,10 @@
 // The screensaver's modes on a private X server: the preview draws into a
 // window this program makes and ends when that window is destroyed; the
 // full-screen run ends on a key; the settings dialog writes the settings
-// file on OK and nothing on Cancel.
+// file on OK and nothing on Cancel. The program prints the race trace
+// (ZANDRIFT_TRACE_RACE) in its runs: the pointer test waits until the trace
+// shows the run handled each move rather than for a time. Every wait is for
+// a condition, bounded generously: a loaded machine only makes it longer.
 // GoogleTest first: Xlib's macros (None, Bool, Status) would break it.
 #include <gtest/gtest.h>
 // clang-format off
@@ -19,8 +22,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "Zandrift/frontend/screensaver.h"
+#include "tests/support/racetracereader.h"
 #include "tests/support/spawn.h"
 #include "tests/support/xvfbserver.h"
 
@@ -36,6 +42,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Bounds of the waits, in seconds of wall time: generous, as each wait ends
+// as soon as its condition holds.
+constexpr int kStartSeconds = 60;   // the program's first window, the race drawn
+constexpr int kEndSeconds = 60;     // the program's end after what ends it
+constexpr int kWindowSeconds = 20;  // a window mapped, moved or drawn by the X server
+// Frames the run must draw after it handled a pointer move that must not
+// end it: a close it asked for would end the run within a frame or two.
+constexpr int kFramesAfterMove = 5;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -46,6 +61,16 @@ std::string ReadText(const fs::path& path) {
 
 void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Polls the condition until it holds (true) or `seconds` have passed (false).
+bool WaitUntil(const std::function<bool()>& met, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!met()) {
+        if (Clock::now() >= end) return false;
+        Sleep(50);
+    }
+    return true;
 }
 
 // The staged program in an install folder of the test's own: the staged
@@ -80,6 +105,7 @@ public:
         std::map<std::string, std::string> environment = {
             {"ZANDRIFT_DIR", fs::absolute("install").string()},
             {"XDG_CONFIG_HOME", fs::absolute("config").string()},
+            {"ZANDRIFT_TRACE_RACE", "1"},
         };
         if (!display.empty()) environment["DISPLAY"] = display;
         std::vector<std::string> words = {ZD_ZANDRIFT_EXE};
@@ -96,16 +122,17 @@ public:
     // The exit code once the program ended within the time; -1 when it
     // still runs.
     int Wait(int seconds) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        int code = -1;
+        WaitUntil(
+            [this, &code] {
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
                 m_pid = 0;
-                return ExitCodeOf(status);
-            }
-            Sleep(50);
-        }
-        return -1;
+                code = ExitCodeOf(status);
+                return true;
+            },
+            seconds);
+        return code;
     }
     bool Running() {
         if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = 0;  // ended and reaped
@@ -147,36 +174,46 @@ protected:
     // A top-level window of the X server with the title, 0 when none
     // appears within the time.
     Window FindWindow(const std::string& title, int seconds) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            if (const Window found = Search(DefaultRootWindow(X()), title)) return found;
-            Sleep(100);
-        }
-        return 0;
+        Window found = 0;
+        WaitUntil([&] { return (found = Search(DefaultRootWindow(X()), title)) != 0; }, seconds);
+        return found;
     }
 
-    // Focuses the window and types the key; with `pointerInto` the pointer
-    // moves to the window's middle first (the pointer's window takes keys
-    // when nothing holds the focus).
-    void PressKey(Window window, KeySym key, bool pointerInto = true) {
-        if (pointerInto) {
-            XWindowAttributes attributes{};
-            XGetWindowAttributes(X(), window, &attributes);
-            int x = 0, y = 0;
-            Window child = 0;
-            XTranslateCoordinates(X(), window, DefaultRootWindow(X()), attributes.width / 2,
-                                  attributes.height / 2, &x, &y, &child);
-            XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
-        }
-        XSetInputFocus(X(), window, RevertToParent, CurrentTime);
-        XSync(X(), False);
-        Sleep(300);
+    // Whether the window is mapped and shown within the time (it takes the
+    // focus only then).
+    bool WaitViewable(Window window, int seconds) {
+        return WaitUntil(
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(X(), window, &attributes) && attributes.map_state == IsViewable;
+            },
+            seconds);
+    }
+
+    // Types the key into the shown window, with the pointer in its middle
+    // (the pointer's window takes keys when nothing holds the focus) and the
+    // focus on it, again every second until the program ends (a dialog that
+    // is still being built may miss the first press; one more press after
+    // the one that ended it does nothing). The exit code, -1 when the program
+    // does not end in time.
+    int TypeUntilEnd(Window window, KeySym key) {
+        if (!WaitViewable(window, kWindowSeconds)) return -1;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(X(), window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(X(), window, DefaultRootWindow(X()), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
         const KeyCode code = XKeysymToKeycode(X(), key);
-        XTestFakeKeyEvent(X(), code, True, CurrentTime);
-        XSync(X(), False);
-        Sleep(100);
-        XTestFakeKeyEvent(X(), code, False, CurrentTime);
-        XSync(X(), False);
+        for (int second = 0; second < kEndSeconds; ++second) {
+            XSetInputFocus(X(), window, RevertToParent, CurrentTime);
+            XTestFakeKeyEvent(X(), code, True, CurrentTime);
+            XTestFakeKeyEvent(X(), code, False, CurrentTime);
+            XSync(X(), False);
+            if (const int exitCode = m_Program.Wait(1); exitCode != -1) return exitCode;
+        }
+        return -1;
     }
 
     // Moves the pointer by (dx, dy) pixels.
@@ -185,21 +222,19 @@ protected:
         XSync(X(), False);
     }
 
-    // Starts the full-screen run; true once its window shows the race.
+    // Starts the full-screen run; true once its window shows the race and
+    // its trace has begun.
     bool StartRun() {
         m_Program.Start(m_Server.Display(), {"/s"});
-        const Window window = FindWindow("Zandrift", 20);
+        m_Trace.emplace("output.txt", [this] { return m_Program.Running(); });
+        const Window window = FindWindow("Zandrift", kStartSeconds);
         if (window == 0) return false;
         m_RunWindow = window;
         // The pointer moves a little over the shown window before the run
         // parks it: no close.
-        XWindowAttributes attributes{};
-        for (int wait = 0; wait < 100 && attributes.map_state != IsViewable; ++wait) {
-            XGetWindowAttributes(X(), window, &attributes);
-            Sleep(20);
-        }
+        if (!WaitViewable(window, kWindowSeconds)) return false;
         MovePointer(10, 10);
-        return WaitForRace(60) && m_Program.Running();
+        return WaitForRace(kStartSeconds) && m_Trace->WaitForFrames(1, kStartSeconds) && m_Program.Running();
     }
 
     // Waits until the screen shows the race (the scene, or the map in map
@@ -209,13 +244,15 @@ protected:
     bool WaitForRace(int seconds) {
         const int width = DisplayWidth(X(), DefaultScreen(X())),
                   height = DisplayHeight(X(), DefaultScreen(X()));
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end && m_Program.Running()) {
-            const std::set<unsigned long> colours = Colours(DefaultRootWindow(X()), width, height);
-            if (colours.size() >= 16 && Pixel(width / 2, height / 2) != 0) return true;
-            Sleep(250);
-        }
-        return false;
+        bool shown = false;
+        WaitUntil(
+            [&] {
+                shown = Colours(DefaultRootWindow(X()), width, height).size() >= 16 &&
+                        Pixel(width / 2, height / 2) != 0;
+                return shown || !m_Program.Running();
+            },
+            seconds);
+        return shown;
     }
 
     // The pointer's place on the screen.
@@ -261,6 +298,7 @@ protected:
     std::unique_ptr<Display, SDisplayClose> m_pDisplay;
     CProgram m_Program;
     Window m_RunWindow = 0;
+    std::optional<RaceTraceReader> m_Trace;  // the present run's
 
 private:
     Window Search(Window parent, const std::string& title) {
@@ -289,16 +327,17 @@ TEST_F(ScreenSaverX11Test, ThePreviewDrawsIntoTheGivenWindowAndEndsWithIt) {
 
     // Drawn: many colours where there was only black and the first grey.
     std::set<unsigned long> colours;
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end && m_Program.Running() && colours.size() < 16) {
-        Sleep(250);
-        colours = Colours(parent, kWidth, kHeight);
-    }
+    WaitUntil(
+        [&] {
+            colours = Colours(parent, kWidth, kHeight);
+            return colours.size() >= 16 || !m_Program.Running();
+        },
+        kStartSeconds);
     EXPECT_GE(colours.size(), 16u) << m_Program.Output() << m_Program.Log();
 
     XDestroyWindow(X(), parent);
     XSync(X(), False);
-    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output() << m_Program.Log();
+    EXPECT_EQ(m_Program.Wait(kEndSeconds), 0) << m_Program.Output() << m_Program.Log();
     EXPECT_NE(m_Program.Log().find("Screensaver preview: script=\"scripts/screensaverpreview.lua\""),
               std::string::npos)
         << m_Program.Log();
@@ -307,7 +346,7 @@ TEST_F(ScreenSaverX11Test, ThePreviewDrawsIntoTheGivenWindowAndEndsWithIt) {
 TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
     for (const char* id : {"4194303", "0"}) {
         m_Program.Start(m_Server.Display(), {"/p", id});
-        EXPECT_EQ(m_Program.Wait(10), 1) << id;
+        EXPECT_EQ(m_Program.Wait(kEndSeconds), 1) << id;
         const std::string expected =
             std::string(id) == "0" ? "no window id given" : "no X11 window has the id 4194303";
         EXPECT_NE(m_Program.Output().find(expected), std::string::npos) << m_Program.Output();
@@ -323,7 +362,7 @@ TEST_F(ScreenSaverX11Test, TheRunRacesWithTheStoredSettingsAndEndsOnAKey) {
     XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
     XTestFakeKeyEvent(X(), key, True, CurrentTime);
     XSync(X(), False);
-    const int exitCode = m_Program.Wait(30);
+    const int exitCode = m_Program.Wait(kEndSeconds);
     XTestFakeKeyEvent(X(), key, False, CurrentTime);
     XSync(X(), False);
     EXPECT_EQ(exitCode, 0) << m_Program.Output() << m_Program.Log();
@@ -356,75 +395,97 @@ TEST_F(ScreenSaverX11Test, ThePointerEndsTheRunOnlyBeyondTheThreshold) {
         // The window manager's part (none here) and the game's own cover of
         // the display may land after the first frames on a loaded machine.
         const std::array<int, 4> screen{0, 0, width, height};
-        std::array<int, 4> window = ScreenRectangle(m_RunWindow);
-        for (int wait = 0; wait < 100 && window != screen; ++wait) {
-            Sleep(100);
-            window = ScreenRectangle(m_RunWindow);
-        }
+        std::array<int, 4> window{};
+        WaitUntil([&] { return (window = ScreenRectangle(m_RunWindow)) == screen; }, kWindowSeconds);
         EXPECT_EQ(window, screen);
         // The map across the middle row: as far from the left as from the
         // right. Frames drawn before the window covered the screen may still
         // be shown for a while on a loaded machine, so the row is read until
         // it shows a frame of the covering window (bounded).
         int first = -1, last = -1;
-        for (int wait = 0; wait < 100; ++wait) {
-            first = last = -1;
-            for (int x = 0; x < width; ++x) {
-                if (Pixel(x, height / 2) == 0) continue;
-                if (first < 0) first = x;
-                last = x;
-            }
-            if (last - first >= height / 2 && std::abs(first - (width - 1 - last)) <= 4) break;
-            Sleep(100);
-        }
+        WaitUntil(
+            [&] {
+                first = last = -1;
+                for (int x = 0; x < width; ++x) {
+                    if (Pixel(x, height / 2) == 0) continue;
+                    if (first < 0) first = x;
+                    last = x;
+                }
+                return last - first >= height / 2 && std::abs(first - (width - 1 - last)) <= 4;
+            },
+            kStartSeconds);
         EXPECT_GE(last - first, height / 2);
         EXPECT_NEAR(first, width - 1 - last, 4);
 
-        // Towards the window's middle, so every move stays inside it.
-        const auto [parkedX, parkedY] = Pointer();
-        const int stepX = parkedX < (window[0] + window[2]) / 2 ? 1 : -1;
-        const int stepY = parkedY < (window[1] + window[3]) / 2 ? 1 : -1;
-        XTestFakeMotionEvent(X(), -1, parkedX + stepX * c.below, parkedY + stepY * c.below, CurrentTime);
-        XSync(X(), False);
-        Sleep(1500);
+        // The run parks the pointer as far as it goes: the screen's corner.
+        const std::pair<int, int> corner{width - 1, height - 1};
+        ASSERT_TRUE(WaitUntil([&] { return Pointer() == corner; }, kWindowSeconds))
+            << "the pointer is not parked";
+        // Towards the window's middle, so every move stays inside it. A move
+        // counts once the run has handled it: its trace shows the pointer
+        // there (in the window's pixels).
+        const auto moveBy = [&](int pixels) {
+            const int x = corner.first - pixels, y = corner.second - pixels;
+            XTestFakeMotionEvent(X(), -1, x, y, CurrentTime);
+            XSync(X(), False);
+            return m_Trace->WaitFor(
+                [&](const RaceFrame& f) {
+                    return f.pointerX == x - window[0] && f.pointerY == y - window[1];
+                },
+                kEndSeconds);
+        };
+        ASSERT_TRUE(moveBy(c.below)) << "the run did not see the move\n"
+                                     << m_Program.Output() << m_Program.Log();
+        ASSERT_TRUE(m_Trace->WaitForFrames(kFramesAfterMove, kEndSeconds))
+            << "the move within the threshold ended the run\n"
+            << m_Program.Output() << m_Program.Log();
         ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
-        XTestFakeMotionEvent(X(), -1, parkedX + stepX * c.beyond, parkedY + stepY * c.beyond, CurrentTime);
-        XSync(X(), False);
-        EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+        moveBy(c.beyond);
+        EXPECT_EQ(m_Program.Wait(kEndSeconds), 0) << m_Program.Output() << m_Program.Log();
     }
 }
 
-// Losing the focus it had ends the run.
+// Losing the focus it had ends the run. The window system tells the run of
+// a focus change only after a short delay, and a loss before the run saw
+// the focus is ignored; so the focus goes to the run and away again until
+// the run ends (bounded). Before the first loss it keeps running; an end
+// while it has the focus later comes from the loss before, seen late.
 TEST_F(ScreenSaverX11Test, TheRunEndsWhenItsWindowLosesTheFocus) {
+    constexpr int kFramesWithFocus = 3, kSecondsForTheLoss = 2;
     m_Program.WriteSettings("[Screen Saver]\nnNumBikes=1\nTrackName=short.tra\n");
     ASSERT_TRUE(StartRun()) << m_Program.Output() << m_Program.Log();
-    XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
-    XSync(X(), False);
-    Sleep(1000);
-    ASSERT_TRUE(m_Program.Running()) << m_Program.Output() << m_Program.Log();
     const Window other = XCreateSimpleWindow(X(), DefaultRootWindow(X()), 0, 0, 50, 50, 0, 0, 0);
     XMapWindow(X(), other);
-    XSync(X(), False);
-    Sleep(200);
-    XSetInputFocus(X(), other, RevertToParent, CurrentTime);
-    XSync(X(), False);
-    EXPECT_EQ(m_Program.Wait(15), 0) << m_Program.Output() << m_Program.Log();
+    ASSERT_TRUE(WaitViewable(other, kWindowSeconds));
+    int exitCode = -1;
+    for (int attempt = 0; attempt < kEndSeconds / kSecondsForTheLoss && exitCode == -1; ++attempt) {
+        XSetInputFocus(X(), m_RunWindow, RevertToParent, CurrentTime);
+        XSync(X(), False);
+        if (!m_Trace->WaitForFrames(kFramesWithFocus, kEndSeconds)) {
+            ASSERT_GT(attempt, 0) << "the run ended before it lost the focus\n"
+                                  << m_Program.Output() << m_Program.Log();
+            exitCode = m_Program.Wait(kEndSeconds);
+            break;
+        }
+        XSetInputFocus(X(), other, RevertToParent, CurrentTime);
+        XSync(X(), False);
+        exitCode = m_Program.Wait(kSecondsForTheLoss);
+    }
+    EXPECT_EQ(exitCode, 0) << m_Program.Output() << m_Program.Log();
 }
 
 TEST_F(ScreenSaverX11Test, TheSettingsDialogWritesOnOkOnly) {
     m_Program.Start(m_Server.Display(), {"/c"});
-    Window dialog = FindWindow("Config", 20);
+    Window dialog = FindWindow("Config", kStartSeconds);
     ASSERT_NE(dialog, 0u) << m_Program.Output() << m_Program.Log();
-    PressKey(dialog, XK_Escape);
-    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output();
+    EXPECT_EQ(TypeUntilEnd(dialog, XK_Escape), 0) << m_Program.Output();
     EXPECT_FALSE(fs::exists("config/zandrift/settings.ini"));
 
     m_Program.WriteSettings("[Screen Saver]\nnNumBikes=4\nTrackName=short.tra\nbSound=1\n");
     m_Program.Start(m_Server.Display(), {"/c"});
-    dialog = FindWindow("Config", 20);
+    dialog = FindWindow("Config", kStartSeconds);
     ASSERT_NE(dialog, 0u) << m_Program.Output() << m_Program.Log();
-    PressKey(dialog, XK_Return);
-    EXPECT_EQ(m_Program.Wait(10), 0) << m_Program.Output();
+    EXPECT_EQ(TypeUntilEnd(dialog, XK_Return), 0) << m_Program.Output();
     const std::string settings = m_Program.Settings();
     for (const char* line :
          {"nNumBikes=4\n", "TrackName=short.tra\n", "bSound=1\n", "bFastMotion=1\n", "bMapMode=1\n"})

@@ -6,6 +6,7 @@
 // "shots/" in the test's folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <string>
@@ -49,7 +50,8 @@ TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
     shots["1-bike"] = Shoot("1-bike");
     // The showroom shows the chosen bike: another one after "Next Bike".
     ClickControl(page, kNextBike);
-    EXPECT_GT(DifferingFraction(shots["1-bike"], Shoot("1-next-bike")), 0.01)
+    EXPECT_GT(DifferingFraction(shots["1-bike"], Shoot("1-next-bike", ChangedFrom(shots["1-bike"], 0.01))),
+              0.01)
         << "Next Bike showed no other bike";
     m_driver->Key("Return");  // the GO button's hot key
     page = Expect(kRider);
@@ -57,26 +59,27 @@ TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
     ClickControl(page, kPlayerName);
     for (const char* key : {"End", "z", "x"})
         m_driver->Key(key);
-    shots["2-rider"] = Shoot("2-rider");
+    // Each page's shot is taken once the window shows something else than
+    // the page before.
+    shots["2-rider"] = Shoot("2-rider", ChangedFrom(shots["1-bike"]));
     page = Press(page, kGo, kTrack);
-    shots["3-track"] = Shoot("3-track");
+    shots["3-track"] = Shoot("3-track", ChangedFrom(shots["2-rider"]));
     page = Press(page, kOptionsButton, kOptions);
-    shots["4-options"] = Shoot("4-options");
+    shots["4-options"] = Shoot("4-options", ChangedFrom(shots["3-track"]));
     page = Press(page, kDetailsButton, kDetails);
-    shots["5-details"] = Shoot("5-details");
+    shots["5-details"] = Shoot("5-details", ChangedFrom(shots["4-options"]));
     page = Press(page, kGo, kOptions);
     page = Press(page, kAdvancedAIButton, kAdvancedAI);
-    shots["6-advanced-ai"] = Shoot("6-advanced-ai");
+    shots["6-advanced-ai"] = Shoot("6-advanced-ai", ChangedFrom(shots["4-options"]));
     page = Press(page, kGo, kOptions);
     page = Press(page, kGo, kTrack);  // options return to the page they were opened from
 
     // GO on the track page loads the race scene with the race interface.
     Press(page, kGo, kRace, kRaceSeconds);
-    Settle(2.0);
-    shots["7-race"] = Shoot("7-race");
-    m_driver->Key("Escape", false, 0.3);  // the race polls the keyboard once a frame
-    page = Expect(kTrack, kRaceSeconds);
-    shots["8-track-after-race"] = Shoot("8-track-after-race");
+    ASSERT_TRUE(WaitForTime(1.0));  // the race has run a while
+    shots["7-race"] = Shoot("7-race", ChangedFrom(shots["6-advanced-ai"]));
+    page = HoldUntilPage("Escape", kTrack, kRaceSeconds);
+    shots["8-track-after-race"] = Shoot("8-track-after-race", ChangedFrom(shots["7-race"]));
 
     m_driver->Key("Escape");  // the Back button's hot key
     page = Expect(kRider);
@@ -133,11 +136,10 @@ TEST_F(FrontEndXvfbTest, ResizingTheWindowAndChoosingAScreenSizeKeepTheMenusLaid
 
     // A resize during the race: the menus it returns to take the new size.
     Press(track, kGo, kRace, kRaceSeconds);
-    Settle(1.0);
+    ASSERT_TRUE(WaitForFrame("the race", [](const RaceFrame&) { return true; }));
     m_driver->Resize(900, 700);
     Expect(kRace, kPageSeconds, 900, 700);
-    m_driver->Key("Escape", false, 0.3);
-    page = Expect(kTrack, kRaceSeconds, 900, 700);
+    page = HoldUntilPage("Escape", kTrack, kRaceSeconds, 900, 700);
     ExpectScaledLayout(track, page);
     page = Press(page, kBack, kRider);
     page = Press(page, kBack, kBike);
@@ -151,11 +153,12 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
 
     // Serves the window's full-screen requests until one of the kind arrives.
     const auto awaitRequest = [this](bool enter) {
-        for (int i = 0; i < 100; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPageSeconds);
+        do {
             const xvfbtest::FullScreenRequests requests = m_driver->ServeFullScreenRequests();
             if (enter ? requests.enter > 0 : requests.leave > 0) return true;
             Settle(0.05);
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     };
     // The next layouts up to the one at the size: all of the same page.

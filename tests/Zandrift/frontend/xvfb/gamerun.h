@@ -45,6 +45,7 @@ public:
     GameRun& operator=(const GameRun&) = delete;
 
     bool IsStarted() const { return m_pid > 0; }
+    bool IsRunning();
     // Closes a game still running (SIGTERM arrives as a close message; a
     // game that does not end is killed): later waits return at once.
     void Stop();
@@ -62,7 +63,6 @@ public:
     std::string Log() const;     // install/zandrift.log
 
 private:
-    bool IsRunning();
     std::optional<PageLayout> NextLayout();
 
     pid_t m_pid = -1;

@@ -3,15 +3,18 @@
 // race, a ride at full throttle with steering and a respawn, Tab through
 // every bike, then C, V and Space; and the screensaver's run. The game's
 // race trace (ZANDRIFT_TRACE_RACE: a line per frame with the bikes, the
-// camera, map and pause state and whether the followed bike is in view)
-// shows what each key did. Screenshots go to "shots/" of the test's folder.
+// camera, map and pause state, whether the followed bike is in view and the
+// keys the race read down) shows what each key did. The race reads the
+// keyboard once a step, and a loaded machine may draw a frame only every
+// few tenths of a second: every key is held until the trace shows the race
+// read it down and acted, then let go until the trace shows it read up, so
+// no press falls between two reads. Screenshots go to "shots/" of the
+// test's folder.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,86 +26,62 @@ using namespace xvfbtest;
 
 constexpr int kRaceBikes = 6, kMaxBikes = 20;
 constexpr int kNumberOfBikesSlider = 24, kHumanPlayerSlider = 27;
-constexpr double kTraceSeconds = 60;  // a generous bound for the simulated seconds the waits ask for
 constexpr double kRideSeconds = 20;
 constexpr double kRespawnAt = 12;
 constexpr double kSecondsPerBike = 3;  // simulated seconds each bike is followed after Tab
 constexpr int kCameraModes = 3;
-
-// One frame of the game's race trace.
-struct RaceFrame {
-    double time = 0;
-    int bikes = 0, player = 0, riding = 0, moving = 0, camera = 0, map = 0, followed = 0, paused = 0,
-        seen = 0;
-};
-
-std::vector<RaceFrame> ParseRaceFrames(const std::string& output) {
-    std::vector<RaceFrame> frames;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        RaceFrame f;
-        if (std::sscanf(line.c_str(),
-                        "race time=%lf bikes=%d player=%d riding=%d moving=%d camera=%d map=%d followed=%d "
-                        "paused=%d seen=%d",
-                        &f.time, &f.bikes, &f.player, &f.riding, &f.moving, &f.camera, &f.map, &f.followed,
-                        &f.paused, &f.seen) == 10)
-            frames.push_back(f);
-    }
-    return frames;
-}
+constexpr int kPausedFrames = 10;  // frames that must show the simulated time standing
+constexpr int kPressAttempts = 3;  // presses of a key before it counts as doing nothing
 
 class RaceXvfbTest : public FrontEndXvfbTest {
 protected:
-    // Starts the game with the race trace on.
-    void StartTraced(const std::vector<std::string>& arguments = {}) {
-        m_game = std::make_unique<GameRun>(m_server->Display(), arguments,
-                                           std::map<std::string, std::string>{{"ZANDRIFT_TRACE_RACE", "1"}});
-        ASSERT_TRUE(m_game->IsStarted());
-        ASSERT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
+    void HoldKey(const char* key, bool down) {
+        m_driver->SetKey(key, down);
+        m_keysHeld += down ? 1 : -1;
     }
 
-    // The first traced frame after the ones already taken that meets the
-    // condition; it and the frames before it are taken. Nullopt (a failure)
-    // when none comes within `seconds` of wall time.
-    std::optional<RaceFrame> WaitForFrame(const std::string& what,
-                                          const std::function<bool(const RaceFrame&)>& met,
-                                          double seconds = kTraceSeconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        do {
-            m_frames = ParseRaceFrames(m_game->Output());
-            for (; m_taken < m_frames.size(); ++m_taken) {
-                if (met(m_frames[m_taken])) return m_frames[m_taken++];
-            }
-            Settle(0.1);
-        } while (std::chrono::steady_clock::now() < end);
-        ADD_FAILURE() << "no race frame with " << what << "\n" << Diagnostics();
+    // Presses the key until it acts: holds it down until a frame shows the
+    // race read it down (with the keys held across presses), lets it go and
+    // waits until a frame shows it read up, so that the next press of the
+    // same key is a new press to the game. A key acts in the step that reads
+    // it down, and that frame shows it; when the frame does not, the press
+    // went to a frame that ran no step of the race (the race reads the key
+    // as held from then on), and the key is pressed again. The frame that
+    // acted.
+    std::optional<RaceFrame> PressUntil(const std::string& what, const char* key,
+                                        const RaceTraceReader::Condition& acted) {
+        for (int attempt = 0; attempt < kPressAttempts; ++attempt) {
+            const std::optional<RaceFrame> frame = Hold(key, [](const RaceFrame&) { return true; });
+            if (!frame) return frame;
+            if (acted(*frame)) return frame;
+        }
+        ADD_FAILURE() << "no race frame with " << what << " after " << kPressAttempts << " presses of " << key
+                      << "\n"
+                      << Diagnostics();
         return std::nullopt;
     }
 
-    // Waits until the race's simulated time has reached `time`.
-    std::optional<RaceFrame> WaitForTime(double time) {
-        return WaitForFrame("time " + std::to_string(time),
-                            [time](const RaceFrame& f) { return f.time >= time; });
+    // Holds the key until the race has read it down and `seconds` of
+    // simulated time have passed since the last frame printed before it.
+    void HoldFor(const char* key, double seconds) {
+        const std::optional<RaceFrame> now = m_trace->TakeAll();
+        const double until = (now ? now->time : 0) + seconds;
+        Hold(key, [until](const RaceFrame& f) { return f.time >= until; });
     }
 
-    // Presses the key and waits for the frame whose state the key changed,
-    // then for two more frames: the game has seen the key up before the
-    // next press (a release and a press within one frame would read as the
-    // key held down, and the press would do nothing).
-    std::optional<RaceFrame> PressAndWait(const std::string& what, const char* key,
-                                          const std::function<bool(const RaceFrame&)>& met) {
-        m_driver->Key(key, false, 0.2);  // the race polls the keyboard once a frame
-        const std::size_t released = ParseRaceFrames(m_game->Output()).size();
-        const std::optional<RaceFrame> changed = WaitForFrame(what, met);
-        if (!changed) return changed;
-        if (m_taken < released + 2) {
-            const std::size_t later = released + 2 - m_taken;
-            std::size_t seen = 0;
-            WaitForFrame("frames after the key",
-                         [&seen, later](const RaceFrame&) { return ++seen >= later; });
-        }
-        return changed;
+    // Holds the key down until a frame shows the race read it down and meets
+    // `until`, then lets it go until a frame shows the race read it up. The
+    // first of those frames; nullopt (a failure) when one does not come.
+    std::optional<RaceFrame> Hold(const char* key, const RaceTraceReader::Condition& until) {
+        HoldKey(key, true);
+        const std::optional<RaceFrame> frame =
+            WaitForFrame(std::string(key) + " read down",
+                         [this, &until](const RaceFrame& f) { return f.keys == m_keysHeld && until(f); });
+        HoldKey(key, false);
+        if (!WaitForFrame(std::string(key) + " read up",
+                          [this](const RaceFrame& f) { return f.keys == m_keysHeld; }))
+            return std::nullopt;
+        return frame;
     }
 
     // Sets a slider of the options page with clicks: a click on the slider
@@ -119,8 +98,7 @@ protected:
             m_driver->Click(slider.x + slider.width - 2, slider.CentreY());
     }
 
-    std::vector<RaceFrame> m_frames;
-    std::size_t m_taken = 0;
+    int m_keysHeld = 0;  // keys this test holds down now
 };
 
 // The share of the frames in [from, to) where the followed bike was in view.
@@ -132,7 +110,7 @@ double SeenShare(const std::vector<RaceFrame>& frames, std::size_t from, std::si
 }
 
 TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
-    StartTraced();
+    Launch();
     PageLayout page = Expect(kBike, kStartSeconds);
     Shoot("race-1-bike");
     page = Press(page, kOptionsButton, kOptions);
@@ -153,20 +131,20 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     EXPECT_EQ(first->player, 1);
     EXPECT_EQ(first->followed, 0) << "the camera starts on the player";
     const int followMode = first->camera;
-    const std::size_t rideStart = m_taken - 1;
+    const std::size_t rideStart = m_trace->Taken() - 1;
     Shoot("race-5-start");
 
     // The ride: full throttle, a steer left and a longer one right every few
     // seconds, a respawn on the way.
-    m_driver->SetKey("Up", true);
+    HoldKey("Up", true);
     bool respawned = false;
     for (double t = 1; t <= kRideSeconds; t += 1) {
         if (!WaitForTime(t)) break;
         const int inCycle = static_cast<int>(t) % 6;
-        if (inCycle == 2) m_driver->Key("Left", false, 0.4);
-        if (inCycle == 4) m_driver->Key("Right", false, 0.6);
+        if (inCycle == 2) HoldFor("Left", 0.4);
+        if (inCycle == 4) HoldFor("Right", 0.6);
         if (!respawned && t >= kRespawnAt) {
-            m_driver->Key("Return", false, 0.2);
+            ASSERT_TRUE(Hold("Return", [](const RaceFrame&) { return true; }));
             respawned = true;
         }
     }
@@ -176,60 +154,64 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     for (int i = 1; i <= kRaceBikes; ++i) {
         const int next = i % kRaceBikes;
         const std::optional<RaceFrame> tabbed =
-            PressAndWait("bike " + std::to_string(next) + " followed", "Tab",
-                         [next](const RaceFrame& f) { return f.followed == next; });
+            PressUntil("bike " + std::to_string(next) + " followed", "Tab",
+                       [next](const RaceFrame& f) { return f.followed == next; });
         ASSERT_TRUE(tabbed);
         ASSERT_TRUE(WaitForTime(tabbed->time + kSecondsPerBike));
     }
-    const std::size_t rideEnd = m_taken;
-    m_driver->SetKey("Up", false);
+    const std::size_t rideEnd = m_trace->Taken();
+    HoldKey("Up", false);
+    // Up read down also ends a pause: it must be read up before Space.
+    ASSERT_TRUE(WaitForFrame("the throttle read up", [](const RaceFrame& f) { return f.keys == 0; }));
 
     // Six bikes race: all of them ride and move at some point.
+    const std::vector<RaceFrame>& frames = m_trace->Frames();
     int mostMoving = 0, mostRiding = 0;
     for (std::size_t i = rideStart; i < rideEnd; ++i) {
-        EXPECT_EQ(m_frames[i].bikes, kRaceBikes);
-        EXPECT_EQ(m_frames[i].camera, followMode) << "the ride keeps the follow camera";
-        mostMoving = std::max(mostMoving, m_frames[i].moving);
-        mostRiding = std::max(mostRiding, m_frames[i].riding);
+        EXPECT_EQ(frames[i].bikes, kRaceBikes);
+        EXPECT_EQ(frames[i].camera, followMode) << "the ride keeps the follow camera";
+        mostMoving = std::max(mostMoving, frames[i].moving);
+        mostRiding = std::max(mostRiding, frames[i].riding);
     }
     EXPECT_EQ(mostMoving, kRaceBikes);
     EXPECT_EQ(mostRiding, kRaceBikes);
     // The follow camera keeps the followed bike in view.
-    EXPECT_GE(SeenShare(m_frames, rideStart, rideEnd), 0.95) << rideEnd - rideStart << " frames";
+    EXPECT_GE(SeenShare(frames, rideStart, rideEnd), 0.95) << rideEnd - rideStart << " frames";
 
     // C goes through the camera modes and back to the follow camera.
     for (int i = 1; i <= kCameraModes; ++i) {
         const int mode = (followMode + i) % kCameraModes;
-        ASSERT_TRUE(PressAndWait("camera mode " + std::to_string(mode), "c",
-                                 [mode](const RaceFrame& f) { return f.camera == mode; }));
+        ASSERT_TRUE(PressUntil("camera mode " + std::to_string(mode), "c",
+                               [mode](const RaceFrame& f) { return f.camera == mode; }));
     }
     // V shows the map and hides it again.
-    ASSERT_TRUE(PressAndWait("map mode", "v", [](const RaceFrame& f) { return f.map == 1; }));
+    ASSERT_TRUE(PressUntil("map mode", "v", [](const RaceFrame& f) { return f.map == 1; }));
     Shoot("race-7-map-mode");
-    ASSERT_TRUE(PressAndWait("map mode off", "v", [](const RaceFrame& f) { return f.map == 0; }));
+    ASSERT_TRUE(PressUntil("map mode off", "v", [](const RaceFrame& f) { return f.map == 0; }));
     // Space pauses: the simulated time stands while frames go on.
     const std::optional<RaceFrame> paused =
-        PressAndWait("pause", "space", [](const RaceFrame& f) { return f.paused == 1; });
+        PressUntil("pause", "space", [](const RaceFrame& f) { return f.paused == 1; });
     ASSERT_TRUE(paused);
-    Settle(2.0);
-    const std::optional<RaceFrame> later =
-        WaitForFrame("a paused frame", [](const RaceFrame&) { return true; });
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->paused, 1);
-    EXPECT_DOUBLE_EQ(later->time, paused->time);
+    for (int i = 0; i < kPausedFrames; ++i) {
+        const std::optional<RaceFrame> later =
+            WaitForFrame("a paused frame", [](const RaceFrame&) { return true; });
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->paused, 1);
+        EXPECT_DOUBLE_EQ(later->time, paused->time);
+    }
     Shoot("race-8-paused");
     const std::optional<RaceFrame> resumed =
-        PressAndWait("the race going on", "space", [](const RaceFrame& f) { return f.paused == 0; });
+        PressUntil("the race going on", "space", [](const RaceFrame& f) { return f.paused == 0; });
     ASSERT_TRUE(resumed);
     EXPECT_TRUE(WaitForTime(resumed->time + 1));
 
-    m_driver->Key("Escape", false, 0.3);
-    Expect(kTrack, kRaceSeconds);
+    // Escape goes back to the menus.
+    HoldUntilPage("Escape", kTrack, kRaceSeconds);
 }
 
 // The screensaver's run shows the race in map mode, its default.
 TEST_F(RaceXvfbTest, TheScreensaverShowsTheRaceOnTheMap) {
-    StartTraced({"/s"});
+    Launch({"/s"});
     const std::optional<RaceFrame> riding =
         WaitForFrame("riders moving", [](const RaceFrame& f) { return f.map == 1 && f.moving > 0; });
     ASSERT_TRUE(riding);

@@ -62,6 +62,10 @@ Driver::Driver(const std::string& displayName) {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Full-screen requests go to the root window as client messages.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    // A key held until the game shows its effect is one press: without
+    // this the server would repeat it into the next page's key events.
+    XAutoRepeatOff(display);
+    Sync();
 }
 
 Driver::~Driver() {

@@ -49,7 +49,9 @@ public:
     // `holdSeconds`, so programs that poll the keyboard once a frame see it.
     void Key(const char* keysym, bool alt = false, double holdSeconds = 0.05);
     // Holds the key down or lets it go, for keys held across other presses
-    // (the throttle while steering).
+    // (the throttle while steering) and keys held until the program shows
+    // their effect. The server does not repeat a held key (the driver
+    // turns its auto-repeat off).
     void SetKey(const char* keysym, bool down);
     // Resizes the window through the X server, as a user dragging its frame.
     void Resize(int width, int height);

@@ -1,7 +1,9 @@
 // The fixture of the tests that drive the staged game's window on a
-// private Xvfb server: the server, the game on it and the driver of its
-// window, waits for the pages the game lists, clicks on their controls and
-// screenshots into "shots/" of the test's folder.
+// private Xvfb server: the server, the game on it (with its race trace on)
+// and the driver of its window, waits for the pages the game lists and the
+// race frames it traces, clicks on their controls and screenshots into
+// "shots/" of the test's folder. Every wait is for a condition, bounded
+// generously: a slow machine only makes it take longer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,15 +26,20 @@
 
 #include "gamerun.h"
 #include "platform/gfx/imagefile.h"
+#include "tests/support/racetracereader.h"
 #include "tests/support/xvfbserver.h"
 #include "xdriver.h"
 
 namespace xvfbtest {
 
 constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
-constexpr double kStartSeconds = 30;  // the first page: window, device, scene
-constexpr double kPageSeconds = 15;   // from a click to the next page's layout
-constexpr double kRaceSeconds = 30;   // loading the track, the bike and the rider
+// Bounds of the waits in seconds of wall time, generous for a loaded machine
+// and a sanitized build: each wait ends as soon as what it waits for comes.
+constexpr double kStartSeconds = 60;   // the first page: window, device, scene
+constexpr double kPageSeconds = 30;    // from a click to the next page's layout
+constexpr double kRaceSeconds = 90;    // loading the track, the bike and the rider
+constexpr double kTraceSeconds = 120;  // a wait on the race trace
+constexpr double kShotSeconds = 15;    // the window showing what a screenshot waits for
 
 // Interface kinds of the pages.
 constexpr int kRace = 1, kBike = 3, kRider = 4, kTrack = 5, kDetails = 6, kAdvancedAI = 7, kOptions = 8;
@@ -77,6 +86,18 @@ inline int ColourCount(const gfx::Image& image, int limit = 64) {
     return static_cast<int>(colours.size());
 }
 
+inline bool NotBlank(const gfx::Image& image) {
+    return ColourCount(image) > 8;
+}
+
+// A condition for a capture that shows something else than `before`: more
+// than `fraction` of its pixels differ, and it is not blank.
+inline std::function<bool(const gfx::Image&)> ChangedFrom(const gfx::Image& before, double fraction = 0.002) {
+    return [before, fraction](const gfx::Image& image) {
+        return NotBlank(image) && DifferingFraction(image, before) > fraction;
+    };
+}
+
 // One X server, the game on it and the driver of its window.
 class FrontEndXvfbTest : public testing::Test {
 protected:
@@ -94,12 +115,34 @@ protected:
         m_server.reset();
     }
 
+    // Starts the game with its race trace on and waits for its window.
+    void Launch(const std::vector<std::string>& arguments = {}) {
+        m_game = std::make_unique<GameRun>(m_server->Display(), arguments,
+                                           std::map<std::string, std::string>{{"ZANDRIFT_TRACE_RACE", "1"}});
+        ASSERT_TRUE(m_game->IsStarted());
+        m_trace.emplace("game.out", [this] { return m_game->IsRunning(); });
+        ASSERT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
+    }
+
     // Starts the game and waits for its first page, the bike page.
     PageLayout Start(const std::vector<std::string>& arguments = {}) {
-        m_game = std::make_unique<GameRun>(m_server->Display(), arguments);
-        EXPECT_TRUE(m_game->IsStarted());
-        EXPECT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
+        Launch(arguments);
         return Expect(kBike, kStartSeconds);
+    }
+
+    // The first traced race frame after the ones already taken that meets
+    // the condition; it and the frames before it are taken. Nullopt (a
+    // failure) when none comes in time.
+    std::optional<RaceFrame> WaitForFrame(const std::string& what, const RaceTraceReader::Condition& met) {
+        std::optional<RaceFrame> frame = m_trace->WaitFor(met, kTraceSeconds);
+        if (!frame) ADD_FAILURE() << "no race frame with " << what << "\n" << Diagnostics();
+        return frame;
+    }
+
+    // Waits until the race's simulated time has reached `time`.
+    std::optional<RaceFrame> WaitForTime(double time) {
+        return WaitForFrame("time " + std::to_string(time),
+                            [time](const RaceFrame& f) { return f.time >= time; });
     }
 
     // The next layout of the page; a failure (with the game's output) when
@@ -125,9 +168,26 @@ protected:
         return Expect(next, seconds);
     }
 
-    gfx::Image Shoot(const std::string& name) {
-        Settle();
+    // Holds the key down until the page comes (a race reads the keyboard
+    // once a step, which a slow frame may put far apart), then lets it go.
+    // The driver's keys do not repeat: the page gets no press of its own.
+    PageLayout HoldUntilPage(const char* key, int kind, double seconds, int width = 0, int height = 0) {
+        m_driver->SetKey(key, true);
+        const PageLayout page = Expect(kind, seconds, width, height);
+        m_driver->SetKey(key, false);
+        return page;
+    }
+
+    // Captures the window once it shows what `shown` asks for (the last
+    // capture when it does not in time) and saves it.
+    gfx::Image Shoot(const std::string& name,
+                     const std::function<bool(const gfx::Image&)>& shown = NotBlank) {
         gfx::Image image = m_driver->Capture();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kShotSeconds);
+        while (!shown(image) && std::chrono::steady_clock::now() < end) {
+            Settle(0.1);
+            image = m_driver->Capture();
+        }
         std::filesystem::create_directories("shots");
         std::string error;
         EXPECT_TRUE(gfx::SaveImageToFile("shots/" + name + ".png", image, gfx::ImageFileType::Png, &error))
@@ -151,6 +211,7 @@ protected:
     std::unique_ptr<ScopedXvfbServer> m_server;
     std::unique_ptr<Driver> m_driver;
     std::unique_ptr<GameRun> m_game;
+    std::optional<RaceTraceReader> m_trace;
 };
 
 }  // namespace xvfbtest
