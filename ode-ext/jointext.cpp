@@ -492,6 +492,73 @@ void JointEmulator::Update(dJointGroupID contactGroup) {
     }
 }
 
+namespace {
+
+// The emulation state that describes a motor, as opposed to the joint it
+// belongs to.
+void CopyMotorState(const EmulatedJoint& from, EmulatedJoint& to) {
+    to.euler = from.euler;
+    for (int i = 0; i < 3; ++i) {
+        dCopyVector3(to.axis[i], from.axis[i]);
+        dCopyVector3(to.linearAxis[i], from.linearAxis[i]);
+        to.angle[i] = from.angle[i];
+        to.rel[i] = from.rel[i];
+        to.position[i] = from.position[i];
+    }
+    dCopyVector3(to.reference1, from.reference1);
+    dCopyVector3(to.reference2, from.reference2);
+    dCopyVector3(to.reference, from.reference);
+    to.axisCount = from.axisCount;
+}
+
+// Every axis parameter of a motor; the stops are opened first so that the
+// pair never passes through lo > hi.
+template <class Get, class Set>
+void CopyMotorParams(dJointID from, dJointID to, Get get, Set set) {
+    static constexpr int kParams[] = {dParamVel,     dParamFMax,   dParamFudgeFactor,
+                                      dParamBounce,  dParamCFM,    dParamStopERP,
+                                      dParamStopCFM, dParamHiStop, dParamLoStop};
+    for (int axis = 0; axis < 3; ++axis) {
+        set(to, ParamOf(dParamLoStop, axis), -dInfinity);
+        for (const int param : kParams)
+            set(to, ParamOf(param, axis), get(from, ParamOf(param, axis)));
+    }
+}
+
+}  // namespace
+
+dJointID JointEmulator::CreateMotorCopy(dJointID source, dJointGroupID group, dBodyID body1, dBodyID body2) {
+    const EmulatedJoint* from = LiveStateOf(source);
+    if (!from || (from->kind != JointKind::AngularMotor && from->kind != JointKind::LinearMotor))
+        return nullptr;
+    const bool angular = from->kind == JointKind::AngularMotor;
+    dJointID joint = angular ? CreateAngularMotor(group) : CreateLinearMotor(group);
+    dJointAttach(joint, body1, body2);
+    EmulatedJoint& to = *LiveStateOf(joint);
+    CopyMotorState(*from, to);
+    if (angular) {
+        dJointSetAMotorMode(joint, dJointGetAMotorMode(source));
+        dJointSetAMotorNumAxes(joint, dJointGetAMotorNumAxes(source));
+        // In the Euler mode each update writes the rows' axes from the
+        // stored ones.
+        for (int i = 0; !from->euler && i < dJointGetAMotorNumAxes(source); ++i) {
+            dVector3 a;
+            dJointGetAMotorAxis(source, i, a);
+            dJointSetAMotorAxis(joint, i, dJointGetAMotorAxisRel(source, i), a[0], a[1], a[2]);
+        }
+        CopyMotorParams(source, joint, dJointGetAMotorParam, dJointSetAMotorParam);
+    } else {
+        dJointSetLMotorNumAxes(joint, dJointGetLMotorNumAxes(source));
+        for (int i = 0; i < dJointGetLMotorNumAxes(source); ++i) {
+            dVector3 a;
+            dJointGetLMotorAxis(source, i, a);
+            dJointSetLMotorAxis(joint, i, from->rel[i], a[0], a[1], a[2]);
+        }
+        CopyMotorParams(source, joint, dJointGetLMotorParam, dJointSetLMotorParam);
+    }
+    return joint;
+}
+
 void JointEmulator::Destroy(dJointID joint) {
     if (!joint) return;
     std::erase_if(joints_, [joint](const auto& state) { return state->joint == joint; });

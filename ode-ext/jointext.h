@@ -88,6 +88,13 @@ public:
     // after the step like the collision contacts.
     void Update(dJointGroupID contactGroup);
 
+    // A copy of an angular or linear motor made by any emulator, in this
+    // emulator's world and `group`, attached to `body1` and `body2` (bodies
+    // of this world standing where the source's bodies stand): the same
+    // mode, axes (relative to the same bodies), stored angles, reference and
+    // positions, and parameters. Null for any other joint.
+    dJointID CreateMotorCopy(dJointID source, dJointGroupID group, dBodyID body1, dBodyID body2);
+
     // Destroys a joint made here (or any other joint).
     void Destroy(dJointID joint);
     // Empties a joint group, forgetting the emulated joints it held.

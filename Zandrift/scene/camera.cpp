@@ -233,10 +233,28 @@ void CCamera::SetMode(int mode) {
     if (m_pApp) m_pApp->GetFramework().SetCursorShape(cursor);
 }
 
+// Whether the object's body is in the camera's world already (tied before).
+bool CCamera::RidesCameraWorld(const CPhysicObject* object) const {
+    return object && object->m_Body && m_pApp &&
+           dBodyGetWorld(object->m_Body) == m_pApp->m_Physic.GetCameraWorld();
+}
+
 void CCamera::SetPhysicObjectAndJoints(CPhysicObject* object, dJointID linearMotor, dJointID angularMotor) {
+    const bool tiedBefore = object == m_pCameraObject && RidesCameraWorld(object);
     m_pCameraObject = object;
-    m_LinearMotor = linearMotor;
-    m_AngularMotor = angularMotor;
+    if (!tiedBefore) {
+        m_LinearMotor = linearMotor;
+        m_AngularMotor = angularMotor;
+        // The body and its motors move to the camera's own world, so that
+        // the camera never changes how the scene is solved.
+        const auto copies = object && m_pApp
+                                ? m_pApp->m_Physic.MoveToCameraWorld(*object, linearMotor, angularMotor)
+                                : std::nullopt;
+        if (copies) {
+            m_LinearMotor = copies->linear;
+            m_AngularMotor = copies->angular;
+        }
+    }
     if (object) {
         // Contacts push only the camera body, through its centre, without
         // friction; it is never drawn.

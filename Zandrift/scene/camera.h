@@ -11,7 +11,9 @@
 // wanted position and the view follows the body, so the camera collides
 // with the scene instead of passing through. The body's orientation is
 // placed, not left to the angular motor alone (a motor turning the body
-// freely tipped it over), so the view's up stays up.
+// freely tipped it over), so the view's up stays up. The body and its
+// motors are moved into the physics' camera world when they are tied, so
+// the camera never changes how the race is solved.
 //
 // The follow mode keeps its bike in sight: the wanted position is kept above
 // the ground and high enough to see the bike over the terrain between; the
@@ -147,6 +149,7 @@ public:
 
 private:
     bool HasBody() const;
+    bool RidesCameraWorld(const CPhysicObject* object) const;
     bool LooksAtTarget() const;
     math::Vec3 TargetPoint() const;
     math::Vec3 FollowDirection(const math::Vec3& target, const math::Vec3& camera) const;

@@ -28,6 +28,26 @@ constexpr dReal kBounceVelocity = 1.0;
 // The world's step in the library's precision.
 constexpr dReal kWorldStep = 0.01;
 
+// Where a pair's contacts go: the world they are made in and its contact
+// group.
+struct SContactTarget {
+    CPhysic* physic;
+    dWorldID world;
+    dJointGroupID group;
+};
+
+// The world settings the scene's and the camera's worlds share.
+void SetUpWorld(dWorldID world) {
+    dWorldSetAutoDisableFlag(world, 1);
+    dWorldSetAutoDisableTime(world, 1.0);
+    dWorldSetAutoDisableSteps(world, 100);
+    dWorldSetAutoDisableAngularThreshold(world, 10);
+    dWorldSetAutoDisableLinearThreshold(world, 10);
+    dWorldSetGravity(world, 0, 0, -981);
+    dWorldSetCFM(world, 0.00001);
+    dWorldSetERP(world, 0.2);
+}
+
 // The friction of a contact between two objects (either may be null). The
 // unset friction on either side gives the largest float, which grips
 // without bound yet stays finite: the solver multiplies the friction by the
@@ -153,14 +173,8 @@ void CPhysic::Create(CPhysicHost* application) {
     m_Space = dHashSpaceCreate(nullptr);
     m_ContactGroup = dJointGroupCreate(0);
     m_nRingIndex = 0;
-    dWorldSetAutoDisableFlag(m_World, 1);
-    dWorldSetAutoDisableTime(m_World, 1.0);
-    dWorldSetAutoDisableSteps(m_World, 100);
-    dWorldSetAutoDisableAngularThreshold(m_World, 10);
-    dWorldSetAutoDisableLinearThreshold(m_World, 10);
-    dWorldSetGravity(m_World, 0, 0, -981);
-    dWorldSetCFM(m_World, 0.00001);
-    dWorldSetERP(m_World, 0.2);
+    SetUpWorld(m_World);
+    CreateCameraWorld();
     m_fDefaultDensity = 0.001f;
     m_fDepthLimit = 10.0f;
     for (dJointGroupID& group : m_JointGroups)
@@ -179,6 +193,7 @@ void CPhysic::Destroy() {
         if (m_Objects[i]) m_Objects[i]->ForgetWorld();
     }
     m_Objects.SetSize(0);
+    DestroyCameraWorld();
     m_JointEmulator.reset();
     dJointGroupDestroy(m_ContactGroup);
     for (dJointGroupID& group : m_JointGroups) {
@@ -227,13 +242,85 @@ void CPhysic::EmptyJointGroup(int index) {
 }
 
 void CPhysic::SetGravity(float z) {
-    if (m_World) dWorldSetGravity(m_World, 0, 0, z);
+    if (!m_World) return;
+    dWorldSetGravity(m_World, 0, 0, z);
+    dWorldSetGravity(m_CameraWorld, 0, 0, z);
 }
 void CPhysic::SetCFM(float cfm) {
-    if (m_World) dWorldSetCFM(m_World, cfm);
+    if (!m_World) return;
+    dWorldSetCFM(m_World, cfm);
+    dWorldSetCFM(m_CameraWorld, cfm);
 }
 void CPhysic::SetERP(float erp) {
-    if (m_World) dWorldSetERP(m_World, erp);
+    if (!m_World) return;
+    dWorldSetERP(m_World, erp);
+    dWorldSetERP(m_CameraWorld, erp);
+}
+
+// ---- The camera's world ---------------------------------------------------------
+
+void CPhysic::CreateCameraWorld() {
+    m_CameraWorld = dWorldCreate();
+    SetUpWorld(m_CameraWorld);
+    m_CameraSpace = dSimpleSpaceCreate(nullptr);
+    m_CameraContactGroup = dJointGroupCreate(0);
+    m_CameraJointGroup = dJointGroupCreate(0);
+    m_CameraJointEmulator = std::make_unique<odeext::JointEmulator>(m_CameraWorld);
+}
+
+void CPhysic::DestroyCameraWorld() {
+    m_CameraJointEmulator.reset();
+    dJointGroupDestroy(m_CameraContactGroup);
+    dJointGroupDestroy(m_CameraJointGroup);
+    dSpaceDestroy(m_CameraSpace);
+    dWorldDestroy(m_CameraWorld);
+    m_CameraContactGroup = m_CameraJointGroup = nullptr;
+    m_CameraSpace = nullptr;
+    m_CameraWorld = nullptr;
+}
+
+std::optional<CPhysic::SCameraMotors> CPhysic::MoveToCameraWorld(CPhysicObject& object, dJointID linear,
+                                                                 dJointID angular) {
+    const dBodyID old = object.m_Body;
+    if (!m_bCreated || !old || dBodyGetWorld(old) != m_World || object.m_bMerged) return std::nullopt;
+    const dBodyID body = dBodyCreate(m_CameraWorld);
+    dMass mass;
+    dBodyGetMass(old, &mass);
+    dBodySetMass(body, &mass);
+    dBodySetPosition(body, dBodyGetPosition(old)[0], dBodyGetPosition(old)[1], dBodyGetPosition(old)[2]);
+    dBodySetQuaternion(body, dBodyGetQuaternion(old));
+    const dReal* v = dBodyGetLinearVel(old);
+    dBodySetLinearVel(body, v[0], v[1], v[2]);
+    const dReal* w = dBodyGetAngularVel(old);
+    dBodySetAngularVel(body, w[0], w[1], w[2]);
+    dBodySetData(body, &object);
+    if (object.m_Geom) {
+        dSpaceRemove(dGeomGetSpace(object.m_Geom), object.m_Geom);
+        dSpaceAdd(m_CameraSpace, object.m_Geom);
+        dGeomSetBody(object.m_Geom, body);
+    }
+    object.m_Body = body;
+    object.EnableOneSidedContact(1);
+
+    SCameraMotors copies;
+    for (auto [from, to] : {std::pair{linear, &copies.linear}, std::pair{angular, &copies.angular}}) {
+        if (!from || dJointGetBody(from, 0) != old || dJointGetBody(from, 1)) continue;
+        *to = m_CameraJointEmulator->CreateMotorCopy(from, m_CameraJointGroup, body, nullptr);
+        dJointDisable(from);
+    }
+    dBodySetData(old, nullptr);
+    dBodyDisable(old);
+    return copies;
+}
+
+// The camera's world takes its step with the random state put back after
+// it, so that what it draws never reaches the scene's next step.
+void CPhysic::StepCameraWorld() {
+    m_CameraJointEmulator->Update(m_CameraContactGroup);
+    const unsigned long seed = dRandGetSeed();
+    dWorldQuickStep(m_CameraWorld, kWorldStep);
+    dRandSetSeed(seed);
+    dJointGroupEmpty(m_CameraContactGroup);
 }
 
 // ---- Collision ----------------------------------------------------------------
@@ -316,13 +403,17 @@ int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
 }
 
 void CPhysic::NearCallback(void* data, dGeomID geom1, dGeomID geom2) {
-    auto* physic = static_cast<CPhysic*>(data);
+    const auto& target = *static_cast<const SContactTarget*>(data);
     // One array reused for every pair of the step: nothing allocated per pair.
     static thread_local SPairContacts pair;
-    const int n = physic->PrepareContacts(geom1, geom2, pair);
+    const int n = target.physic->PrepareContacts(geom1, geom2, pair);
+    // A joint holds bodies of its own world only.
+    const auto own = [&target](dBodyID body) {
+        return body && dBodyGetWorld(body) == target.world ? body : nullptr;
+    };
     for (int i = 0; i < n; ++i) {
-        dJointID joint = dJointCreateContact(physic->m_World, physic->m_ContactGroup, &pair.contact[i]);
-        dJointAttach(joint, pair.body1, pair.body2);
+        dJointID joint = dJointCreateContact(target.world, target.group, &pair.contact[i]);
+        dJointAttach(joint, own(pair.body1), own(pair.body2));
     }
 }
 
@@ -355,11 +446,17 @@ void CPhysic::Step(float dt) {
             dBodySetLinearVel(o->m_Body, v[0], v[1], v[2]);
         }
         m_fAccumulator += dt;
+        SContactTarget scene{this, m_World, m_ContactGroup};
+        SContactTarget camera{this, m_CameraWorld, m_CameraContactGroup};
         while (kFixedStep < m_fAccumulator) {
-            dSpaceCollide(m_Space, this, &CPhysic::NearCallback);
+            // Both worlds' contacts are found before either moves.
+            dSpaceCollide(m_Space, &scene, &CPhysic::NearCallback);
+            dSpaceCollide2(reinterpret_cast<dGeomID>(m_CameraSpace), reinterpret_cast<dGeomID>(m_Space),
+                           &camera, &CPhysic::NearCallback);
             m_JointEmulator->Update(m_ContactGroup);
             dWorldQuickStep(m_World, kWorldStep);
             dJointGroupEmpty(m_ContactGroup);
+            StepCameraWorld();
             m_fAccumulator -= kFixedStep;
         }
     }

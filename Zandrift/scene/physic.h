@@ -7,6 +7,12 @@
 // asking for a video frame every second step), and records and replays the
 // random numbers the scripts draw.
 //
+// The camera's body lives in a world of its own, stepped after the scene's:
+// the solver of a world shuffles its constraints with the physics library's
+// one random state, so a camera solved with the bikes would change how the
+// bikes are solved, and a race would depend on where it is watched from.
+// Its geom still meets the scene's geoms, but its contacts push it alone.
+//
 // World units are centimetres: gravity is (0, 0, -981).
 #pragma once
 
@@ -14,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,6 +73,12 @@ struct SPairContacts {
 
 class CPhysic {
 public:
+    // The motors that move the camera's body.
+    struct SCameraMotors {
+        dJointID linear = nullptr;
+        dJointID angular = nullptr;
+    };
+
     static constexpr int kJointGroups = 8;
     static constexpr int kRingSize = 50;
     static constexpr float kFixedStep = 0.01f;
@@ -115,6 +128,18 @@ public:
     void SetCFM(float cfm);
     void SetERP(float erp);
 
+    // Moves the object's body into the camera's world: a body there with
+    // the same mass, pose and velocities takes the object's geom, which
+    // moves into the camera's space and from then on pushes nothing. The
+    // motors given (emulated ones on the object's body; either may be null)
+    // are copied onto the new body; the originals stay behind, disabled, on
+    // the old body, which stays in the scene's world disabled and without a
+    // geom (joint records may still name it). Answers the copies; none for
+    // an object without a body of this world.
+    std::optional<SCameraMotors> MoveToCameraWorld(CPhysicObject& object, dJointID linear, dJointID angular);
+    dWorldID GetCameraWorld() const { return m_CameraWorld; }
+
+    // `data` is the SContactTarget of the world the contacts go to.
     static void NearCallback(void* data, dGeomID geom1, dGeomID geom2);
     // The contact rules of one geom pair: the contacts that get joints, with
     // their surfaces and the bodies to attach, after marking the objects'
@@ -164,6 +189,9 @@ public:
     int m_bObjectCollisions = 1;
 
 private:
+    void CreateCameraWorld();
+    void DestroyCameraWorld();
+    void StepCameraWorld();
     bool CheckMergeable(std::span<CPhysicObject* const> objects) const;
     void RecordBlock();
     void PlayBlock();
@@ -182,6 +210,14 @@ private:
     std::unique_ptr<odeext::JointEmulator> m_JointEmulator;
     int m_bCreated = 0;
     CGrowArray<CPhysicObject*> m_Objects;
+
+    // The camera's world, with its space, contact group, joint group and
+    // emulated joints.
+    dWorldID m_CameraWorld = nullptr;
+    dSpaceID m_CameraSpace = nullptr;
+    dJointGroupID m_CameraContactGroup = nullptr;
+    dJointGroupID m_CameraJointGroup = nullptr;
+    std::unique_ptr<odeext::JointEmulator> m_CameraJointEmulator;
 
     int m_nRecordState = kIdle;
     std::vector<SPoseRecord> m_Records;

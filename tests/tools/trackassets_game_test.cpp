@@ -2,8 +2,10 @@
 // a track gets a solid physic object per part and the extent its post
 // obstacles come from; the sky finds the track's two sky textures through
 // the names its materials carry and, drawn on the headless device around
-// the eye, fills the view above the horizon from inside; the arrow loads.
-// No box is shown.
+// the eye, fills the view above the horizon from inside; the arrow loads;
+// every lit model (bikes and riders too) is lit by the ambient light as
+// well, so no face of it is black where the sun does not reach. No box is
+// shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "Zandrift/track/dirtbike.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/math.h"
+#include "tools/bikemodels/bikemodels.h"
 #include "tools/trackassets/trackassets.h"
 
 namespace {
@@ -112,6 +115,56 @@ TEST_F(TrackAssetsInGame, SkyArrowAndMarkersAlsoLoadOnTheirOwn) {
         EXPECT_EQ(CountFrames(*mesh).textured, c.textured) << c.file;
     }
     EXPECT_EQ(Boxes(), "");
+}
+
+struct MaterialVisit {
+    std::string file;
+    int materials = 0;
+};
+
+// Every material of a lit model reflects the ambient light as it reflects
+// the sun: ambient equal to its diffuse colour, which is not black.
+int ExpectLitByAmbient(SMeshFrame* frame, void* data) {
+    auto& visit = *static_cast<MaterialVisit*>(data);
+    if (!frame->meshContainer) return 1;
+    for (const gfx::Material& m : frame->meshContainer->materials) {
+        SCOPED_TRACE(visit.file + " frame " + frame->name);
+        EXPECT_EQ(m.ambient.r, m.diffuse.r);
+        EXPECT_EQ(m.ambient.g, m.diffuse.g);
+        EXPECT_EQ(m.ambient.b, m.diffuse.b);
+        EXPECT_GT(m.ambient.r + m.ambient.g + m.ambient.b, 0);
+        ++visit.materials;
+    }
+    return 1;
+}
+
+TEST_F(TrackAssetsInGame, LitModelsReflectTheAmbientLight) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteBikeModels(".", error)) << error;
+    std::vector<std::string> files = tools::BikeModelFiles();
+    files.insert(files.end(), {"models/gates/gatelarge.x", "models/arrow/arrow.x", "models/course/post.x",
+                               "models/course/tyres.x"});
+    for (const std::string& file : files) {
+        CMesh* mesh = app.GetMesh(app.CreateMesh(file.c_str()));
+        ASSERT_NE(mesh, nullptr) << file << "\n" << Boxes();
+        MaterialVisit visit{file};
+        mesh->ForAllFrames(ExpectLitByAmbient, &visit);
+        EXPECT_GT(visit.materials, 0) << file;
+    }
+    EXPECT_EQ(Boxes(), "");
+}
+
+// The sky is not lit: its emissive colour alone carries its textures, so
+// the ambient light adds nothing to it.
+TEST_F(TrackAssetsInGame, SkyIsNotLitByTheAmbientLight) {
+    CMesh* sky = app.GetMesh(app.CreateMesh("models/sky/sky.x"));
+    ASSERT_NE(sky, nullptr) << Boxes();
+    SMeshFrame* frame = sky->FindFrame("Sky");
+    ASSERT_TRUE(frame && frame->meshContainer);
+    for (const gfx::Material& m : frame->meshContainer->materials) {
+        EXPECT_EQ(m.ambient.r + m.ambient.g + m.ambient.b, 0);
+        EXPECT_EQ(m.emissive.r, 1);
+    }
 }
 
 // A marker placed on the course as the track files place it: a scene

@@ -20,6 +20,7 @@ constexpr float kPi = std::numbers::pi_v<float>;
 ModelMaterial Paint(const Vec3& colour, float shine = 0.3f) {
     ModelMaterial m;
     m.diffuse = {colour.x, colour.y, colour.z, 1};
+    m.ambient = colour;
     m.power = 10 + 40 * shine;
     m.specular = {shine, shine, shine};
     return m;

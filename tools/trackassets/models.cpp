@@ -15,6 +15,7 @@ namespace {
 ModelMaterial Coloured(float r, float g, float b, float emissive = 0) {
     ModelMaterial m;
     m.diffuse = {r, g, b, 1};
+    m.ambient = {r, g, b};
     m.power = 20;
     m.specular = {0.2f, 0.2f, 0.2f};
     m.emissive = {r * emissive, g * emissive, b * emissive};
@@ -184,6 +185,7 @@ std::vector<ModelFrame> MakeSkyModel() {
     mesh.name = "SkyDome";
     // Unlit: the emissive colour carries the texture at full brightness.
     ModelMaterial cap = Coloured(1, 1, 1, 1);
+    cap.ambient = {0, 0, 0};
     cap.specular = {0, 0, 0};
     cap.power = 0;
     ModelMaterial band = cap;

@@ -96,6 +96,22 @@ void WriteMaterial(XText& x, int depth, const ModelMaterial& m) {
     x.Line(depth, "}");
 }
 
+// The game's per-material data block: the ambient colour, a reserved word
+// and the flags word, one block per material in material order.
+constexpr char kMaterialDataTemplate[] =
+    "template MaterialExtra {\n"
+    " <3B9865CE-AD1A-7E9F-631A-79BD221C289B>\n"
+    " ColorRGB ambient;\n"
+    " WORD reserved;\n"
+    " WORD flags;\n"
+    "}\n";
+
+void WriteMaterialData(XText& x, int depth, const ModelMesh& mesh) {
+    for (const ModelMaterial& material : mesh.materials) {
+        x.Indent(depth), x.Raw("MaterialExtra { "), x.Vec3(material.ambient), x.Raw("; 0; 0; }\n");
+    }
+}
+
 void WriteMesh(XText& x, int depth, const ModelMesh& mesh) {
     x.Line(depth, "Mesh " + mesh.name + " {");
     x.Line(depth + 1, std::to_string(mesh.positions.size()) + ";");
@@ -133,7 +149,10 @@ void WriteFrame(XText& x, int depth, const ModelFrame& frame) {
         x.Raw(i < 15 ? "," : ";;\n");
     }
     x.Line(depth + 1, "}");
-    if (!frame.mesh.Empty()) WriteMesh(x, depth + 1, frame.mesh);
+    if (!frame.mesh.Empty()) {
+        WriteMesh(x, depth + 1, frame.mesh);
+        WriteMaterialData(x, depth + 1, frame.mesh);
+    }
     for (const ModelFrame& child : frame.children)
         WriteFrame(x, depth + 1, child);
     x.Line(depth, "}");
@@ -144,6 +163,7 @@ void WriteFrame(XText& x, int depth, const ModelFrame& frame) {
 std::string WriteXText(const std::vector<ModelFrame>& frames) {
     XText x;
     x.Raw("xof 0303txt 0032\n");
+    x.Raw(kMaterialDataTemplate);
     for (const ModelFrame& frame : frames)
         WriteFrame(x, 0, frame);
     return x.Take();

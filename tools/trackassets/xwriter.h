@@ -1,6 +1,8 @@
 // A small model description and its text .x writer: frames with their
 // transforms, each frame with at most one rigid triangle mesh (positions,
 // one normal and one texture coordinate per vertex, a material per face).
+// Each mesh is followed by the game's per-material data (the ambient colour
+// and flags the standard material has no room for).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,9 @@ namespace tools {
 
 struct ModelMaterial {
     math::Vec4 diffuse{1, 1, 1, 1};
+    // What the scene's ambient light lights; a material without it shows
+    // black wherever the directional light does not reach.
+    math::Vec3 ambient{0, 0, 0};
     float power = 0;
     math::Vec3 specular{0, 0, 0};
     math::Vec3 emissive{0, 0, 0};

@@ -16,6 +16,7 @@
 #include "Zandrift/bikes/computerbike.h"
 #include "Zandrift/scene/physicobject.h"
 #include "appfixture.h"
+#include "platform/core/rand.h"
 #include "platform/input/keycodes.h"
 
 namespace {
@@ -46,6 +47,26 @@ protected:
     math::Vec3 Travel(int index) {
         const math::Vec3 t = -Row(Bike(index).m_pBikeObject->GetMatrix(), 1);
         return math::Vec3Normalize(math::Vec3{t.x, t.y, 0});
+    }
+    // A race of three computer riders from the same random numbers, run
+    // for `steps` frames with the camera behind the bike that `tabs`
+    // presses of Tab pick; where the bikes are then.
+    std::vector<math::Vec3> Race(int tabs, int steps) {
+        platform::srand(1);
+        StartScene("scripts/race.lua", "g_nNumBikes=3 g_bPlayer=0 g_nMenuPage=5");
+        if (HasFatalFailure() || app.m_pBike.GetSize() != 3) {
+            ADD_FAILURE() << "the race has " << app.m_pBike.GetSize() << " bikes";
+            return {};
+        }
+        for (int i = 0; i < tabs; ++i)
+            Press({dik::kTab});
+        for (int step = 0; step < steps; ++step)
+            app.Step(1);
+        EXPECT_EQ(app.m_Camera.GetTarget(), app.m_pBike[tabs]);
+        std::vector<math::Vec3> places;
+        for (int i = 0; i < app.m_pBike.GetSize(); ++i)
+            places.push_back(Position(i));
+        return places;
     }
     std::string Label(int number) {
         const framework::Static* label = app.m_Dialog.GetStatic(CBike::kNameControlBase + number);
@@ -228,6 +249,38 @@ TEST_F(RaceSceneTest, MapModeShowsTheMapWithTheStandingsOnly) {
     EXPECT_EQ(text(CWayPoints::kHudControl).rfind("Track ", 0), 0u) << text(CWayPoints::kHudControl);
     EXPECT_NE(text(CBike::kTelemetryControl).find("km/h"), std::string::npos);
     EXPECT_FALSE(app.m_Dialog.GetStatic(kStaticVersion)->GetVisible());
+}
+
+// ---- The camera does not change the race --------------------------------------------------------
+
+// A race in an application of its own, on the folders the test's set-up
+// copied: the game starts one scene in an application at a time.
+class OwnRace : public RaceSceneTest {
+public:
+    std::vector<math::Vec3> Run(int tabs, int steps) {
+        AppTest::SetUp();
+        std::vector<math::Vec3> places = Race(tabs, steps);
+        AppTest::TearDown();
+        return places;
+    }
+    void TestBody() override {}
+};
+
+// The physics solver shuffles its constraints with one random state: a
+// camera solved with the bikes changed how they were solved, so the race
+// depended on which bike the camera followed.
+TEST_F(RaceSceneTest, TheRaceIsTheSameWhicheverBikeTheCameraFollows) {
+    constexpr int kSteps = 400;
+    const std::vector<math::Vec3> behindFirst = OwnRace().Run(0, kSteps);
+    const std::vector<math::Vec3> behindThird = OwnRace().Run(2, kSteps);
+    ASSERT_EQ(behindFirst.size(), 3u);
+    ASSERT_EQ(behindThird.size(), 3u);
+    for (std::size_t i = 0; i < behindFirst.size(); ++i) {
+        SCOPED_TRACE("bike " + std::to_string(i));
+        EXPECT_EQ(behindFirst[i].x, behindThird[i].x);
+        EXPECT_EQ(behindFirst[i].y, behindThird[i].y);
+        EXPECT_EQ(behindFirst[i].z, behindThird[i].z);
+    }
 }
 
 // ---- The race keys ------------------------------------------------------------------------------

@@ -57,6 +57,14 @@ protected:
         const int a = app.AddJoint(angular, odeext::JointKind::AngularMotor);
         Lua("zd.CameraSetPhysicObjectAndJoints(-1, " + std::to_string(index) + ", " + std::to_string(l) +
             ", " + std::to_string(a) + ")");
+        // The camera rides in the physics' camera world, on copies of the
+        // motors it was given; the originals are left disabled.
+        EXPECT_EQ(dBodyGetWorld(object->m_Body), app.m_Physic.GetCameraWorld());
+        EXPECT_FALSE(dJointIsEnabled(linear));
+        EXPECT_FALSE(dJointIsEnabled(angular));
+        linear = Camera().m_LinearMotor;
+        angular = Camera().m_AngularMotor;
+        ASSERT_TRUE(linear && angular);
         body = object;
     }
     // A sphere of diameter 50 in the application's table.
