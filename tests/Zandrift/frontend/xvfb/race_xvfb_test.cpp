@@ -112,16 +112,16 @@ double SeenShare(const std::vector<RaceFrame>& frames, std::size_t from, std::si
 TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     Launch();
     PageLayout page = Expect(kBike, kStartSeconds);
-    Shoot("race-1-bike");
+    const gfx::Image bikeShot = Shoot("race-1-bike");
     page = Press(page, kOptionsButton, kOptions);
     SetSlider(page, kNumberOfBikesSlider, kMaxBikes, kRaceBikes - 1);
     SetSlider(page, kHumanPlayerSlider, 0, 1);
-    Shoot("race-2-options");
+    Shoot("race-2-options", ChangedFrom(bikeShot));
     page = Press(page, kGo, kBike);  // back to the page the options were opened from
     page = Press(page, kGo, kRider);
-    Shoot("race-3-rider");
+    const gfx::Image riderShot = Shoot("race-3-rider", ChangedFrom(bikeShot));
     page = Press(page, kGo, kTrack);
-    Shoot("race-4-track");
+    const gfx::Image trackShot = Shoot("race-4-track", ChangedFrom(riderShot));
     page = Press(page, kGo, kRace, kRaceSeconds);  // the race interface is up
     ASSERT_EQ(page.kind, kRace);
 
@@ -132,7 +132,10 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     EXPECT_EQ(first->followed, 0) << "the camera starts on the player";
     const int followMode = first->camera;
     const std::size_t rideStart = m_trace->Taken() - 1;
-    Shoot("race-5-start");
+    // The start as the player sees it once the camera has settled behind the
+    // bike; the trace line of a frame can come before the frame is on screen.
+    ASSERT_TRUE(WaitForFrame("the bike in view", [](const RaceFrame& f) { return f.time >= 1 && f.seen; }));
+    Shoot("race-5-start", ChangedFrom(trackShot, 0.2));
 
     // The ride: full throttle, a steer left and a longer one right every few
     // seconds, a respawn on the way.
@@ -148,7 +151,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
             respawned = true;
         }
     }
-    Shoot("race-6-after-20s");
+    const gfx::Image rideShot = Shoot("race-6-after-20s");
 
     // Tab follows every bike in turn and comes round to the player.
     for (int i = 1; i <= kRaceBikes; ++i) {
@@ -186,7 +189,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     }
     // V shows the map and hides it again.
     ASSERT_TRUE(PressUntil("map mode", "v", [](const RaceFrame& f) { return f.map == 1; }));
-    Shoot("race-7-map-mode");
+    const gfx::Image mapShot = Shoot("race-7-map-mode", ChangedFrom(rideShot, 0.2));
     ASSERT_TRUE(PressUntil("map mode off", "v", [](const RaceFrame& f) { return f.map == 0; }));
     // Space pauses: the simulated time stands while frames go on.
     const std::optional<RaceFrame> paused =
@@ -199,7 +202,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
         EXPECT_EQ(later->paused, 1);
         EXPECT_DOUBLE_EQ(later->time, paused->time);
     }
-    Shoot("race-8-paused");
+    Shoot("race-8-paused", ChangedFrom(mapShot, 0.2));
     const std::optional<RaceFrame> resumed =
         PressUntil("the race going on", "space", [](const RaceFrame& f) { return f.paused == 0; });
     ASSERT_TRUE(resumed);
