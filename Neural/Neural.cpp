@@ -151,16 +151,11 @@ int LuaSetGroundSamplesA(lua_State* L) {
                             g_NeuralParameters.m_nNumGroundSamplesA);
 }
 
-// Ground samples B have no measurement defined; points given here would
-// lengthen the network's input vector with values nobody computes, so the
-// list is refused and stays empty.
+// Ground samples B sense the other bikes: each point (in the bike's forward
+// frame, like list A) reports how close the nearest other bike is to it.
 int LuaSetGroundSamplesB(lua_State* L) {
-    CheckLuaArgs(L, 0, 2 * kMaxGroundSamples);
-    if (lua_gettop(L) >= 2)
-        LuaError("Neural.SetGroundSamplesB: these samples are not measured; the list stays empty.");
-    g_NeuralParameters.m_nNumGroundSamplesB = 0;
-    RecomputeInputOutputCounts();
-    return 0;
+    return SetGroundSamples(L, "Neural.SetGroundSamplesB", g_NeuralParameters.m_GroundSamplesB,
+                            g_NeuralParameters.m_nNumGroundSamplesB);
 }
 
 int LuaSetGroundSamplesC(lua_State* L) {
@@ -461,8 +456,18 @@ void SNeural::Release() {
     m_nQueuedInputJobs = 0;
 }
 
+float OtherBikeNearness(const math::Vec3& point, std::span<const SOtherBikeInfo> others) {
+    float nearest = kOtherBikeReach;
+    for (const SOtherBikeInfo& other : others) {
+        const float dx = other.m_vPosition.x - point.x, dy = other.m_vPosition.y - point.y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (std::isfinite(d)) nearest = std::min(nearest, d);
+    }
+    return 1 - nearest / kOtherBikeReach;
+}
+
 void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state,
-                            bool draw) {
+                            bool draw, std::span<const SOtherBikeInfo> others) {
     const SNeuralParameters& p = g_NeuralParameters;
     const math::Matrix Finv = InverseOrIdentity(F);
     const math::Vec3 xAxis = ToVec3(state.m_vXAxis);
@@ -503,6 +508,15 @@ void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, c
         if (draw) g_Host.ImmediateDrawVertex(ToAIVector({g.x, g.y, ground + 200.0f}), 100.0f, 0xFFFFFF00u);
     }
 
+    for (int i = 0; i < p.m_nNumGroundSamplesB; ++i) {
+        const math::Vec3 g = math::Vec3TransformCoord(p.m_GroundSamplesB[static_cast<std::size_t>(i)], F);
+        const float nearness = OtherBikeNearness(g, others);
+        inputs.push_back(nearness * p.m_fH);
+        if (draw)
+            g_Host.ImmediateDrawVertex(ToAIVector({g.x, g.y, position.z + 200.0f}), 100.0f,
+                                       nearness > 0 ? 0xFFFF0000u : 0xFF00FFFFu);
+    }
+
     if (p.m_bForwardFrame) {
         inputs.push_back(math::Vec3Length(velocity));
     } else {
@@ -511,6 +525,13 @@ void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, c
     }
     inputs.push_back(velocity.z);
     inputs.push_back(p.m_fR);
+}
+
+std::span<const SOtherBikeInfo> SNeural::OtherBikes() {
+    m_OtherBikes.clear();
+    if (g_NeuralParameters.m_nNumGroundSamplesB > 0 && g_Host.GetOtherBikesInfo)
+        g_Host.GetOtherBikesInfo(static_cast<SNeural*>(this), m_OtherBikes);
+    return m_OtherBikes;
 }
 
 void SNeural::OutputsToControls(const std::vector<float>& outputs, SBikeState& state) const {
@@ -555,7 +576,7 @@ void SNeural::DecisionMaking(SBikeState* state, const math::Matrix& transform) {
     if (math::Vec3Dot(fwd, d) > 0) {
         m_Inputs.clear();
         m_Outputs.clear();
-        ComputeInputs(m_Inputs, transform, *state, false);
+        ComputeInputs(m_Inputs, transform, *state, false, OtherBikes());
         m_pNet->Normalize(m_Inputs, g_NeuralParameters.m_fR, false);
         m_pNet->Update(m_Outputs, m_Inputs);
         OutputsToControls(m_Outputs, *state);
@@ -583,7 +604,7 @@ void SNeural::RenderAI(int drawSensors) {
     }
     if (drawSensors == 0) return;
     std::vector<float> values;
-    ComputeInputs(values, m_LastTransform, m_LastState, true);
+    ComputeInputs(values, m_LastTransform, m_LastState, true, OtherBikes());
 }
 
 void SNeural::PutWeights(const std::vector<float>& weights, unsigned& index) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ void SetHostFunctionsForTesting(const SHostFunctions* host);
 // ---- Parameters ---------------------------------------------------------------
 
 inline constexpr int kMaxGroundSamples = 100;
+// How far (units) from a point of list B another bike is still sensed: its
+// nearness falls from 1 at the point to 0 at this distance.
+inline constexpr float kOtherBikeReach = 300.0f;
+
+// The nearness of the nearest of `others` to a point (horizontal distance):
+// 1 on the point, 0 at kOtherBikeReach and beyond (and with no bikes).
+float OtherBikeNearness(const math::Vec3& point, std::span<const SOtherBikeInfo> others);
 inline constexpr int kMaxLookAheadDistances = 33;
 
 struct SNeuralParameters {
@@ -176,8 +184,13 @@ struct SNeural {
     virtual int CanAIBeOptimisedUsingGA();
 
     // Appends the sensor values of a record seen with forward transform F;
-    // with draw set also draws the sensor points.
-    void ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state, bool draw);
+    // with draw set also draws the sensor points. `others` are the other
+    // bikes list B senses (none for a recorded sample: its race is gone).
+    void ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state, bool draw,
+                       std::span<const SOtherBikeInfo> others = {});
+    // The other bikes of the race as the host reports them now (asked only
+    // when list B has points).
+    std::span<const SOtherBikeInfo> OtherBikes();
     void OutputsToControls(const std::vector<float>& outputs, SBikeState& state) const;
     // The network targets that would reproduce a recorded record's controls.
     void ComputeTargets(std::vector<float>& targets, const SBikeState& state) const;
@@ -201,6 +214,7 @@ struct SNeural {
     int m_nIterationsDone = 0;
     SBikeState m_LastState{};
     math::Matrix m_LastTransform;
+    std::vector<SOtherBikeInfo> m_OtherBikes;  // filled by OtherBikes()
     float m_fFitness = 0;
     std::vector<float> m_Inputs;
     std::vector<float> m_Outputs;

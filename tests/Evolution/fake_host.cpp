@@ -67,7 +67,8 @@ void AddProgressBar(AIProgressJob job, void* data, int steps, int) {
 void ProfilerStart(int) {}
 void ProfilerStop(int) {}
 void GetOtherBikesInfo(AIHandle, std::vector<SOtherBikeInfo>& bikes) {
-    bikes.clear();
+    ++g_Fake.m_nOtherBikeQueries;
+    bikes = g_Fake.m_OtherBikes;
 }
 
 }  // namespace

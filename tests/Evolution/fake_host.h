@@ -25,6 +25,8 @@ struct SFakeHostState {
     std::vector<std::string> m_TrackCreates;  // "name:graphics"
     std::vector<SFakeJob> m_Jobs;
     std::vector<std::string> m_Texts;
+    std::vector<SOtherBikeInfo> m_OtherBikes;  // what GetOtherBikesInfo reports
+    int m_nOtherBikeQueries = 0;
     int m_nVertices = 0;
     int m_nLines = 0;
 };

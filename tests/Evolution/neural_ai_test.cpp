@@ -116,6 +116,56 @@ TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
     EXPECT_EQ(g_Fake.m_nLines, 1);
 }
 
+// List B senses the other bikes: each point's input is the ground-height
+// limit H times the nearness of the nearest other bike (1 on the point, 0 at
+// 3 m and beyond). A recorded sample, whose race is gone, senses none, and
+// without B points the host is never asked.
+TEST_F(NeuralAI, ListBSensesTheNearestOtherBike) {
+    WriteScript(
+        "function SetParameters()\n"
+        "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
+        "  Neural.SetGroundSamplesA()\n"
+        "  Neural.SetGroundSamplesB(0, 300, 150, 0, -150, 0, 0, 1000)\n"
+        "  Neural.SetGroundSamplesC()\n"
+        "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
+        "end\n");
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 9 + 4);
+    // The bike at the origin travels along -y, so the forward frame's +y (the
+    // points' "ahead") is world -y and its +x (right) is world -x.
+    const SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, -1000, 0});
+    const math::Matrix F = ForwardOf(state);
+    // One bike 1.5 m right of the first point (3 m ahead), one on the left
+    // point, one far away, one that reports no number.
+    g_Fake.m_OtherBikes = {
+        {{-150, -300, 0}, {}}, {{150, 0, 40}, {}}, {{9000, 9000, 0}, {}}, {{std::nanf(""), 0, 0}, {}}};
+    std::vector<float> inputs;
+    ai->ComputeInputs(inputs, F, state, false, ai->OtherBikes());
+    ASSERT_EQ(inputs.size(), 13u);
+    const float H = 200;
+    // Point (0, 300) is 150 from the first bike; point (150, 0) lies at world
+    // (-150, 0), 300 from the second; (-150, 0) lies on the second; (0, 1000)
+    // is 700 from the first.
+    const float expected[] = {H * 0.5f, 0, H, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(inputs[static_cast<std::size_t>(9 - 3 + i)], expected[i], 1e-3f) << "point " << i;
+
+    std::vector<float> recorded;
+    ai->ComputeInputs(recorded, F, state, false);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(recorded[static_cast<std::size_t>(9 - 3 + i)], 0.0f) << "point " << i;
+
+    // The decision (the point ahead lies ahead) asks the host once.
+    g_Fake.m_bFixedPoint = true;
+    g_Fake.m_vFixedPoint = {0, -2000, 0};
+    g_Fake.m_nOtherBikeQueries = 0;
+    SBikeState decide = state;
+    ai->DecisionMaking(&decide, F);
+    EXPECT_EQ(g_Fake.m_nOtherBikeQueries, 1);
+    EXPECT_TRUE(m_Messages.Messages().empty());
+}
+
 TEST_F(NeuralAI, InputCountsFollowFlagAndLists) {
     struct Case {
         int forwardFrame;
