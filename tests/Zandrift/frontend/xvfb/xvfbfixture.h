@@ -171,11 +171,23 @@ protected:
     // Holds the key down until the page comes (a race reads the keyboard
     // once a step, which a slow frame may put far apart), then lets it go.
     // The driver's keys do not repeat: the page gets no press of its own.
+    // A press that lands on a frame that runs a loading job and no race
+    // step (the device reset after a resize queues one) is read there and
+    // never reaches the race script; the key is then let go and pressed
+    // again, as a player would, until the page comes or the time is up.
     PageLayout HoldUntilPage(const char* key, int kind, double seconds, int width = 0, int height = 0) {
-        m_driver->SetKey(key, true);
-        const PageLayout page = Expect(kind, seconds, width, height);
-        m_driver->SetKey(key, false);
-        return page;
+        constexpr double kPressSeconds = 5;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+            m_driver->SetKey(key, true);
+            std::optional<PageLayout> page =
+                m_game->WaitForPage(kind, std::max(0.0, std::min(kPressSeconds, left)), width, height);
+            m_driver->SetKey(key, false);
+            if (page) return *page;
+            if (left <= kPressSeconds) return Expect(kind, 0, width, height);
+            Settle(0.5);
+        }
     }
 
     // Captures the window once it shows what `shown` asks for (the last
