@@ -172,9 +172,9 @@ protected:
     // once a step, which a slow frame may put far apart), then lets it go.
     // The driver's keys do not repeat: the page gets no press of its own.
     // A press that lands on a frame that runs a loading job and no race
-    // step (the device reset after a resize queues one) is read there and
-    // never reaches the race script; the key is then let go and pressed
-    // again, as a player would, until the page comes or the time is up.
+    // step is read there and never reaches the race script (seen right
+    // after a resize); the key is then let go and pressed again, as a
+    // player would, until the page comes or the time is up.
     PageLayout HoldUntilPage(const char* key, int kind, double seconds, int width = 0, int height = 0) {
         constexpr double kPressSeconds = 5;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
