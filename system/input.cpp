@@ -79,9 +79,10 @@ int CInput::Update(int keysFlag) {
         ApplyState(state, true);
         if (state[m_RecordKey[kStopSlot]] & input::kKeyDownBit) {
             StopRecord();
+            HoldRecordKeys();
             return kInputOk;
         }
-        PlayStep();
+        if (!PlayStep()) HoldRecordKeys();
         return kInputOk;
     }
     if (keysFlag) m_Keyboard.GetState(state);
@@ -116,28 +117,40 @@ bool CInput::AppendRecordByte(std::uint8_t value) {
     return true;
 }
 
-void CInput::PlayStep() {
+bool CInput::PlayStep() {
     const int size = static_cast<int>(m_Record.size());
     if (m_nRecordPosition >= size) {
         StopRecord();
-        return;
+        return false;
     }
     std::uint8_t keys = m_Record[m_nRecordPosition++];
     if (keys == kEndOfRecording) {
         const bool doubled = m_nRecordPosition < size && m_Record[m_nRecordPosition] == kEndOfRecording;
         if (!doubled) {
             StopRecord();
-            return;
+            return false;
         }
         ++m_nRecordPosition;
     }
-    for (int i = 0; i < kStopSlot; ++i) {
-        if (keys & (1u << i)) {
-            KeyDown(m_RecordKey[i]);
-        } else {
-            KeyUp(m_RecordKey[i]);
-        }
+    for (int i = 0; i < kStopSlot; ++i)
+        ApplyRecordKey(i, (keys & (1u << i)) != 0);
+    return true;
+}
+
+void CInput::ApplyRecordKey(int slot, bool down) {
+    if (down) {
+        KeyDown(m_RecordKey[slot]);
+    } else {
+        KeyUp(m_RecordKey[slot]);
     }
+}
+
+// The step that ends a playback takes no byte: the record keys stay down or
+// up as the last byte left them, and their edges end as a held key's do (the
+// recorded run saw each press once).
+void CInput::HoldRecordKeys() {
+    for (int i = 0; i < kStopSlot; ++i)
+        ApplyRecordKey(i, IsPressed(m_RecordKey[i]) != 0);
 }
 
 void CInput::SetRecordKey(int slot, int key) {

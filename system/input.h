@@ -86,7 +86,11 @@ private:
     void ApplyState(const input::KeyboardState& state, bool skipRecordKeys);
     bool IsRecordKey(int key) const;
     void RecordStep();
-    void PlayStep();
+    // Applies the next byte of the recording; false when the recording ended
+    // instead (no key changed).
+    bool PlayStep();
+    void ApplyRecordKey(int slot, bool down);
+    void HoldRecordKeys();
     bool AppendRecordByte(std::uint8_t value);
 
     input::Keyboard m_Keyboard;

@@ -110,8 +110,8 @@ TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
         Step({});
         played.push_back(Bits(keys, dik::kUp) + Bits(keys, dik::kD) + Bits(keys, dik::kW));
     }
-    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP",
-                                                "--DP"}));  // the end byte changes no key
+    // The end byte leaves W down, held: its press was the step before.
+    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP", "--D"}));
     EXPECT_EQ(keys.IsRecordStopped(), 1);
 }
 
@@ -145,6 +145,33 @@ TEST_F(KeyboardTest, PlaybackIgnoresLiveRecordKeysKeepsOtherKeysAndStopsOnTheLiv
     EXPECT_EQ(keys.IsPressed(dik::kSpace), 1);
     Step({dik::kEscape});
     EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+// However the playback ends, the record keys stay as the last byte left
+// them, and a press of the last byte is not reported a second time.
+TEST_F(KeyboardTest, TheStepThatEndsAPlaybackHoldsTheRecordKeys) {
+    SetEightKeys();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::initializer_list<int> live;  // the keys down at the second step
+    } cases[] = {
+        {"the end byte", std::string("\x01\xFF", 2), {}},
+        {"the end of the data", std::string("\x01", 1), {}},
+        {"the live stop key", std::string("\x01\x00", 2), {dik::kEscape}},
+    };
+    for (const auto& c : cases) {
+        Step({});
+        ASSERT_TRUE(platform::WriteFileAtomic("end.rec", c.bytes));
+        ASSERT_EQ(keys.StartPlaying("end.rec"), kInputOk);
+        Step({});
+        EXPECT_EQ(Bits(keys, dik::kUp), "DP") << c.name;
+        Step(c.live);
+        EXPECT_EQ(keys.IsRecordStopped(), 1) << c.name;
+        EXPECT_EQ(Bits(keys, dik::kUp), "D") << c.name;
+        Step({});
+        EXPECT_EQ(Bits(keys, dik::kUp), "R") << c.name << ": the live key, up";
+    }
 }
 
 TEST_F(KeyboardTest, PlaybackEndsAtTheEndOfTheDataWithoutAnEndByte) {
