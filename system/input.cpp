@@ -30,6 +30,7 @@ CInput::~CInput() {
 int CInput::Create(input::Keyboard::Source source) {
     m_Keyboard = input::Keyboard(source);
     m_Key.fill(0);
+    m_Noted.Clear();
     m_nRecordMode = kNone;
     m_bCreated = true;
     return kInputOk;
@@ -42,17 +43,21 @@ void CInput::Release() {
 }
 
 void CInput::KeyDown(int key) {
-    std::uint8_t& state = m_Key[static_cast<unsigned>(key) & 0xFFu];
+    std::uint8_t& state = m_Key[Index(key)];
     const bool wasDown = (state & kKeyStateDown) != 0;
     KeyStateDown(state);
+    FlagAnyKey(key, wasDown);
+}
+
+void CInput::KeyUp(int key) {
+    KeyStateUp(m_Key[Index(key)]);
+}
+
+void CInput::FlagAnyKey(int key, bool wasDown) {
     const int code = key & 0xFF;
     if (m_pAnyKeyFlag && !wasDown && code != input::dik::kLControl && code != input::dik::kLShift) {
         *m_pAnyKeyFlag = 1;
     }
-}
-
-void CInput::KeyUp(int key) {
-    KeyStateUp(m_Key[static_cast<unsigned>(key) & 0xFFu]);
 }
 
 void CInput::ApplyState(const input::KeyboardState& state, bool skipRecordKeys) {
@@ -74,20 +79,39 @@ bool CInput::IsRecordKey(int key) const {
 int CInput::Update(int keysFlag) {
     if (!m_bCreated) return kInputFail;
     input::KeyboardState state{};
-    if (m_nRecordMode == kPlaying) {
+    if (ReadsKeys(keysFlag)) {
         m_Keyboard.GetState(state);
+        m_Noted.MergeInto(state);
+    }
+    m_Noted.Clear();  // a step that reads no keys drops them too
+    if (m_nRecordMode == kPlaying) {
         ApplyState(state, true);
         if (state[m_RecordKey[kStopSlot]] & input::kKeyDownBit) {
             StopRecord();
+            HoldRecordKeys();
             return kInputOk;
         }
-        PlayStep();
+        if (!PlayStep()) HoldRecordKeys();
         return kInputOk;
     }
-    if (keysFlag) m_Keyboard.GetState(state);
     ApplyState(state, false);
     if (m_nRecordMode == kRecording) RecordStep();
     return kInputOk;
+}
+
+void CInput::NoteKeys(int keysFlag) {
+    if (!m_bCreated || !ReadsKeys(keysFlag)) return;
+    input::KeyboardState state{};
+    m_Keyboard.GetState(state);
+    // While playing, the record keys come from the recording alone.
+    if (m_nRecordMode == kPlaying) {
+        for (int slot = 0; slot < kStopSlot; ++slot)
+            state[m_RecordKey[slot]] = 0;
+    }
+    for (int key = 0; key < 256; ++key) {
+        if (state[key] & input::kKeyDownBit) FlagAnyKey(key, IsPressed(key) || IsNoted(key));
+    }
+    m_Noted.Note(state);
 }
 
 void CInput::RecordStep() {
@@ -116,28 +140,40 @@ bool CInput::AppendRecordByte(std::uint8_t value) {
     return true;
 }
 
-void CInput::PlayStep() {
+bool CInput::PlayStep() {
     const int size = static_cast<int>(m_Record.size());
     if (m_nRecordPosition >= size) {
         StopRecord();
-        return;
+        return false;
     }
     std::uint8_t keys = m_Record[m_nRecordPosition++];
     if (keys == kEndOfRecording) {
         const bool doubled = m_nRecordPosition < size && m_Record[m_nRecordPosition] == kEndOfRecording;
         if (!doubled) {
             StopRecord();
-            return;
+            return false;
         }
         ++m_nRecordPosition;
     }
-    for (int i = 0; i < kStopSlot; ++i) {
-        if (keys & (1u << i)) {
-            KeyDown(m_RecordKey[i]);
-        } else {
-            KeyUp(m_RecordKey[i]);
-        }
+    for (int i = 0; i < kStopSlot; ++i)
+        ApplyRecordKey(i, (keys & (1u << i)) != 0);
+    return true;
+}
+
+void CInput::ApplyRecordKey(int slot, bool down) {
+    if (down) {
+        KeyDown(m_RecordKey[slot]);
+    } else {
+        KeyUp(m_RecordKey[slot]);
     }
+}
+
+// The step that ends a playback takes no byte: the record keys stay down or
+// up as the last byte left them, and their edges end as a held key's do (the
+// recorded run saw each press once).
+void CInput::HoldRecordKeys() {
+    for (int i = 0; i < kStopSlot; ++i)
+        ApplyRecordKey(i, IsPressed(m_RecordKey[i]) != 0);
 }
 
 void CInput::SetRecordKey(int slot, int key) {
@@ -261,6 +297,7 @@ void CPaddle::Release() {
     m_bCreated = false;
     m_State.fill(0);
     m_Analog.fill(0);
+    m_Noted.Clear();
 }
 
 void CPaddle::Update() {
@@ -270,6 +307,7 @@ void CPaddle::Update() {
 void CPaddle::Poll() {
     input::ControllerState state;
     if (!m_Controller.Poll(state)) return;  // a failed read keeps the previous values
+    m_Noted.MergeInto(state.buttons);
     const float range = static_cast<float>(input::ControllerState::kAxisRange);
     m_Analog[4] = static_cast<float>(state.x) / range;
     m_Analog[5] = static_cast<float>(state.y) / range;
@@ -283,6 +321,11 @@ void CPaddle::Poll() {
             KeyStateUp(m_State[index]);
         }
     }
+}
+
+void CPaddle::NoteButtons() {
+    input::ControllerState state;
+    if (m_bCreated && m_Controller.Poll(state)) m_Noted.Note(state.buttons);
 }
 
 float CPaddle::GetAnalogValue(int index, float deadZone) const {

@@ -3,6 +3,11 @@
 // per key or button that the fixed step updates once, so "just pressed" and
 // "just released" mean: since the previous step.
 //
+// A frame that runs no step (one that works on a loading job) only notes the
+// keys and buttons it finds down; the next step reads each noted one down.
+// So a press made during such frames reaches that step as one press, even
+// when the key is up again by then, and the states still move once a step.
+//
 // The keyboard can record eight chosen keys into a file, one byte per step
 // (bit i set while record key i is down), and play such a file back. The
 // byte 255 ends a recording. A step in which all eight keys are down is
@@ -27,6 +32,30 @@ inline constexpr std::uint8_t kKeyStateJustReleased = 0x04;
 // The transitions of one update for a key found down, respectively up.
 void KeyStateDown(std::uint8_t& state);
 void KeyStateUp(std::uint8_t& state);
+
+// Down bytes (0x80) of a device read on frames that run no step, kept until
+// the next step's read takes them.
+template <std::size_t N>
+class CDownLatch {
+public:
+    using State = std::array<std::uint8_t, N>;
+
+    void Note(const State& read) {
+        for (std::size_t i = 0; i < N; ++i)
+            m_Down[i] |= read[i] & input::kKeyDownBit;
+    }
+    bool IsNoted(std::size_t i) const { return i < N && m_Down[i] != 0; }
+    // Adds the noted bytes to a step's read and forgets them.
+    void MergeInto(State& read) {
+        for (std::size_t i = 0; i < N; ++i)
+            read[i] |= m_Down[i];
+        Clear();
+    }
+    void Clear() { m_Down.fill(0); }
+
+private:
+    State m_Down{};
+};
 
 // Result codes of the devices.
 inline constexpr int kInputOk = 0;
@@ -54,8 +83,18 @@ public:
     bool IsCreated() const { return m_bCreated; }
 
     // Once per step. With the keys flag clear (a menu edit box has the focus)
-    // every key reads up. Returns kInputFail when not created.
+    // every key reads up, and the keys noted since the last step are dropped.
+    // Returns kInputFail when not created.
     int Update(int keysFlag);
+    // On a frame that runs no step: reads the keys as Update would, but
+    // changes no key state and records or plays nothing; each key found down
+    // is noted and reads down at the next Update. A key that was up at the
+    // last step sets the any-key flag, as KeyDown does, when first noted.
+    void NoteKeys(int keysFlag);
+    // Whether the key was found down by NoteKeys since the last step, and
+    // whether that makes a press: the next step reads it just pressed.
+    int IsNoted(int key) const { return m_Noted.IsNoted(Index(key)) ? 1 : 0; }
+    int IsNotedPress(int key) const { return IsNoted(key) && !IsPressed(key) ? 1 : 0; }
 
     int IsPressed(int key) const { return (State(key) & kKeyStateDown) ? 1 : 0; }
     int IsJustPressed(int key) const { return (State(key) & kKeyStateJustPressed) ? 1 : 0; }
@@ -82,15 +121,25 @@ public:
     void SetAnyKeyFlag(int* flag) { m_pAnyKeyFlag = flag; }
 
 private:
-    std::uint8_t State(int key) const { return m_Key[static_cast<unsigned>(key) & 0xFFu]; }
+    static unsigned Index(int key) { return static_cast<unsigned>(key) & 0xFFu; }
+    std::uint8_t State(int key) const { return m_Key[Index(key)]; }
+    // Whether a read takes the keyboard's keys: always while playing, else
+    // only with the keys flag set.
+    bool ReadsKeys(int keysFlag) const { return keysFlag || m_nRecordMode == kPlaying; }
+    void FlagAnyKey(int key, bool wasDown);
     void ApplyState(const input::KeyboardState& state, bool skipRecordKeys);
     bool IsRecordKey(int key) const;
     void RecordStep();
-    void PlayStep();
+    // Applies the next byte of the recording; false when the recording ended
+    // instead (no key changed).
+    bool PlayStep();
+    void ApplyRecordKey(int slot, bool down);
+    void HoldRecordKeys();
     bool AppendRecordByte(std::uint8_t value);
 
     input::Keyboard m_Keyboard;
     std::array<std::uint8_t, 256> m_Key{};
+    CDownLatch<256> m_Noted;  // keys found down since the last step by NoteKeys
     int m_nRecordMode = kNone;
     std::vector<std::uint8_t> m_Record;  // the bytes recorded or read for playing
     int m_nRecordPosition = 0;
@@ -146,6 +195,9 @@ public:
     // Once per step: polls when created.
     void Update();
     void Poll();
+    // On a frame that runs no step: the buttons found down are noted and
+    // read down by the next poll (the analog values stay as they were).
+    void NoteButtons();
 
     // 0 when not created or for an index outside the tables.
     int IsButtonPressed(int i) const { return (State(i) & kKeyStateDown) ? 1 : 0; }
@@ -163,5 +215,6 @@ private:
     bool m_bCreated = false;
     std::array<std::uint8_t, kStates> m_State{};
     std::array<float, kAnalogValues> m_Analog{};
+    CDownLatch<input::ControllerState::kButtonCount> m_Noted;
     input::GameController m_Controller;
 };

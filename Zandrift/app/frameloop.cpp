@@ -58,7 +58,7 @@ void CZandrift::RunProgressJob(float elapsed) {
     // The callback may queue or remove jobs, which moves the entries: work on
     // a copy and find the job again by its serial number.
     const SProgressBar job = front;
-    HandleKeys();
+    NoteKeys();
     PauseBikes();
     float progress = g_fLoadingProgress;
     const int finished = job.callback(job.data, m_szProgressText.data(), &progress, job.steps);
@@ -298,29 +298,70 @@ constexpr SKeyBinding kKeyBindings[] = {
      }},
 };
 
+// How a pass over the bindings reads the keys: the key states of this step,
+// or the keys noted since the last step as the next step will read them.
+struct SKeyReading {
+    int (CInput::*held)(int) const;
+    int (CInput::*pressed)(int) const;
+};
+constexpr SKeyReading kStepKeys{&CInput::IsPressed, &CInput::IsJustPressed};
+constexpr SKeyReading kNotedKeys{&CInput::IsNoted, &CInput::IsNotedPress};
+
+// Calls `fire` with each binding that applies (in a race or not) and whose
+// key fired, in the table's order.
+template <typename Fire>
+void ForEachFiredBinding(const CInput& input, const SKeyReading& reading, bool race, Fire fire) {
+    const bool ctrlShift = (input.*reading.held)(dik::kLControl) && (input.*reading.held)(dik::kLShift);
+    for (const SKeyBinding& binding : kKeyBindings) {
+        if (binding.ctrlShift && !ctrlShift) continue;
+        if (binding.raceOnly && !race) continue;
+        const auto query = binding.trigger == Trigger::Pressed ? reading.pressed : reading.held;
+        if ((input.*query)(binding.key)) fire(binding);
+    }
+}
+
+void ClaimAnyKey(const SKeyBinding& binding) {
+    if (binding.clearsAnyKey) g_ScreenSaver.m_bAnyKey = 0;
+}
+
 }  // namespace
 
 void CZandrift::HandleKeys() {
+    ReadKeys(true);
+}
+
+void CZandrift::NoteKeys() {
+    ReadKeys(false);
+}
+
+// A step moves every device's states on and runs the bindings. A frame
+// without a step changes no state (so the scene script, the bindings and a
+// key recording all see a press made meanwhile at the next step, once); it
+// only notes what is down. The full-screen screensaver still closes on such
+// a frame for a key no binding claims, as a step would.
+void CZandrift::ReadKeys(bool step) {
     const bool fullScreenSaver = g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen;
     m_Input.SetAnyKeyFlag(fullScreenSaver ? &g_ScreenSaver.m_bAnyKey : nullptr);
-    m_Paddle.Update();
-    m_Input.Update(m_Dialog.HasEditFocus() ? 0 : 1);
-    m_Mouse.Update();
-    ApplyKeyBindings();
+    const int keysFlag = m_Dialog.HasEditFocus() ? 0 : 1;
+    if (step) {
+        m_Paddle.Update();
+        m_Input.Update(keysFlag);
+        m_Mouse.Update();
+        ApplyKeyBindings();
+    } else {
+        m_Paddle.NoteButtons();
+        m_Input.NoteKeys(keysFlag);
+        ForEachFiredBinding(m_Input, kNotedKeys, m_nInterfaceKind == kInterfaceRace, ClaimAnyKey);
+    }
     if (fullScreenSaver && g_ScreenSaver.m_bAnyKey) g_ScreenSaver.RequestClose();
 }
 
 void CZandrift::ApplyKeyBindings() {
-    const bool ctrlShift = m_Input.IsPressed(dik::kLControl) && m_Input.IsPressed(dik::kLShift);
-    for (const SKeyBinding& binding : kKeyBindings) {
-        if (binding.ctrlShift && !ctrlShift) continue;
-        if (binding.raceOnly && m_nInterfaceKind != kInterfaceRace) continue;
-        const bool fired = binding.trigger == Trigger::Pressed ? m_Input.IsJustPressed(binding.key)
-                                                               : m_Input.IsPressed(binding.key);
-        if (!fired) continue;
-        binding.action(*this);
-        if (binding.clearsAnyKey) g_ScreenSaver.m_bAnyKey = 0;
-    }
+    ForEachFiredBinding(m_Input, kStepKeys, m_nInterfaceKind == kInterfaceRace,
+                        [this](const SKeyBinding& binding) {
+                            binding.action(*this);
+                            ClaimAnyKey(binding);
+                        });
     if (!m_Input.IsPressed(dik::kP)) m_fCaptureTimer = 0;
 }
 

@@ -172,7 +172,13 @@ public:
     // Returns 0, or kFail when the quit request ends the frame.
     int FrameMove(float elapsed);
     void Step(int flag);
+    // A step's read of the keyboard, controller and mouse, then the key
+    // bindings.
     void HandleKeys();
+    // A frame that runs no step only notes the keys and buttons found down:
+    // the next step reads them, so the scene script and the bindings act on
+    // a press made meanwhile at that step, once.
+    void NoteKeys();
     void Render(float elapsed);
     void RecreateAllTracks();
     static int RecreateTrackTask(void* data, char* text, float* progress, int steps);
@@ -531,6 +537,7 @@ private:
                              const gfx::SurfacePtr& frameTarget, const gfx::SurfacePtr& frameDepth);
     void ClampLookup(bool inRange, const char* condition, int line, bool* ok);
     void RunProgressJob(float elapsed);
+    void ReadKeys(bool step);
     void ApplyKeyBindings();
     gfx::Result DrawLoadingScreen();
     void UpdateFramesPerSecond(float dt);

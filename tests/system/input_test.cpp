@@ -95,6 +95,111 @@ TEST_F(KeyboardTest, AnyKeyFlagIgnoresLeftCtrlAndLeftShiftAndHeldKeys) {
     EXPECT_EQ(anyKey, 0);
 }
 
+// Frames as a plan: "S" a step's update, "N" a frame that only notes the
+// keys, each with the keys down at its read; "s" a step while a menu edit box
+// has the focus.
+struct SFrame {
+    char kind;
+    std::vector<int> down;
+};
+
+class NotedKeysTest : public KeyboardTest {
+protected:
+    // The bits of `key` after each step of the plan.
+    std::vector<std::string> Run(const std::vector<SFrame>& frames, int key) {
+        std::vector<std::string> bits;
+        for (const SFrame& frame : frames) {
+            keys.GetKeyboard().ReleaseAll();
+            for (int down : frame.down)
+                keys.GetKeyboard().SetKey(down, true);
+            if (frame.kind == 'N') {
+                keys.NoteKeys(1);
+                continue;
+            }
+            keys.Update(frame.kind == 'S' ? 1 : 0);
+            bits.push_back(Bits(keys, key));
+        }
+        return bits;
+    }
+};
+
+// A key read only by frames that run no step still gives the next step one
+// press; the step states move once a step whatever frames come between.
+TEST_F(NotedKeysTest, KeysFoundDownBetweenStepsReachTheNextStepOnce) {
+    const int a = dik::kA;
+    const struct {
+        const char* name;
+        std::vector<SFrame> frames;
+        std::vector<std::string> bits;
+    } cases[] = {
+        {"pressed between steps and held", {{'S', {}}, {'N', {a}}, {'S', {a}}, {'S', {a}}}, {"-", "DP", "D"}},
+        {"pressed and let go between steps: down for one step",
+         {{'S', {}}, {'N', {}}, {'N', {a}}, {'N', {}}, {'S', {}}, {'S', {}}},
+         {"-", "DP", "R"}},
+        {"held across frames without a step", {{'S', {a}}, {'N', {a}}, {'N', {a}}, {'S', {a}}}, {"DP", "D"}},
+        {"let go between steps", {{'S', {a}}, {'N', {}}, {'S', {}}}, {"DP", "R"}},
+        {"a note counts for one step only", {{'S', {}}, {'N', {a}}, {'S', {}}, {'S', {}}}, {"-", "DP", "R"}},
+        {"dropped by a step whose keys read up",
+         {{'S', {}}, {'N', {a}}, {'s', {a}}, {'S', {}}},
+         {"-", "-", "-"}},
+    };
+    for (const auto& c : cases) {
+        Step({});
+        Step({});
+        EXPECT_EQ(Run(c.frames, a), c.bits) << c.name;
+    }
+    // With the keys flag clear nothing is noted.
+    Step({});
+    keys.GetKeyboard().SetKey(a, true);
+    keys.NoteKeys(0);
+    EXPECT_EQ(keys.IsNoted(a), 0);
+    keys.GetKeyboard().ReleaseAll();
+    keys.Update(1);
+    EXPECT_EQ(Bits(keys, a), "-");
+}
+
+TEST_F(NotedKeysTest, ANotedPressSetsTheAnyKeyFlagOnce) {
+    int anyKey = 0;
+    keys.SetAnyKeyFlag(&anyKey);
+    Step({dik::kX});
+    anyKey = 0;
+    Run({{'N', {dik::kX, dik::kLControl, dik::kLShift}}}, dik::kX);
+    EXPECT_EQ(anyKey, 0) << "X was down at the last step; Left Ctrl and Left Shift never count";
+    Run({{'N', {dik::kK}}}, dik::kK);
+    EXPECT_EQ(anyKey, 1);
+    EXPECT_EQ(keys.IsNotedPress(dik::kK), 1);
+    EXPECT_EQ(keys.IsNotedPress(dik::kX), 0);
+    EXPECT_EQ(keys.IsNoted(dik::kX), 1);
+    anyKey = 0;
+    Run({{'N', {dik::kK}}}, dik::kK);
+    EXPECT_EQ(anyKey, 0) << "already noted";
+}
+
+// A press that only a frame without a step saw is recorded in the byte of
+// the step that reads it, so playing the recording gives the same presses at
+// the same steps, whatever frames without a step the playback meets.
+TEST_F(NotedKeysTest, ARecordingPlaysBackThePressesTheStepsRead) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("noted.rec"), kInputOk);
+    const int up = dik::kUp;
+    const std::vector<std::string> live = Run(
+        {{'S', {}}, {'N', {up}}, {'N', {}}, {'S', {}}, {'S', {}}, {'N', {up}}, {'S', {up}}, {'S', {}}}, up);
+    Record({{dik::kEscape}});
+    EXPECT_EQ(FileBytes("noted.rec"), std::string("\x00\x01\x00\x01\x00\xFF", 6));
+
+    ASSERT_EQ(keys.StartPlaying("noted.rec"), kInputOk);
+    // Live record keys noted while playing do not count: the recording alone
+    // sets them.
+    const std::vector<std::string> played =
+        Run({{'S', {}}, {'S', {}}, {'N', {up}}, {'S', {}}, {'S', {}}, {'N', {up}}, {'S', {}}}, up);
+    EXPECT_EQ(played, live);
+    EXPECT_EQ(live, (std::vector<std::string>{"-", "DP", "R", "DP", "R"}));
+    // The live stop key, let go before the step, still ends the playback.
+    ASSERT_EQ(keys.StartPlaying("noted.rec"), kInputOk);
+    Run({{'N', {dik::kEscape}}, {'S', {}}}, up);
+    EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
 TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
     SetEightKeys();
     ASSERT_EQ(keys.StartRecording("keys.rec"), kInputOk);
@@ -110,8 +215,8 @@ TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
         Step({});
         played.push_back(Bits(keys, dik::kUp) + Bits(keys, dik::kD) + Bits(keys, dik::kW));
     }
-    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP",
-                                                "--DP"}));  // the end byte changes no key
+    // The end byte leaves W down, held: its press was the step before.
+    EXPECT_EQ(played, (std::vector<std::string>{"DP--", "DDP-", "RR-", "--DP", "--D"}));
     EXPECT_EQ(keys.IsRecordStopped(), 1);
 }
 
@@ -145,6 +250,33 @@ TEST_F(KeyboardTest, PlaybackIgnoresLiveRecordKeysKeepsOtherKeysAndStopsOnTheLiv
     EXPECT_EQ(keys.IsPressed(dik::kSpace), 1);
     Step({dik::kEscape});
     EXPECT_EQ(keys.IsRecordStopped(), 1);
+}
+
+// However the playback ends, the record keys stay as the last byte left
+// them, and a press of the last byte is not reported a second time.
+TEST_F(KeyboardTest, TheStepThatEndsAPlaybackHoldsTheRecordKeys) {
+    SetEightKeys();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::initializer_list<int> live;  // the keys down at the second step
+    } cases[] = {
+        {"the end byte", std::string("\x01\xFF", 2), {}},
+        {"the end of the data", std::string("\x01", 1), {}},
+        {"the live stop key", std::string("\x01\x00", 2), {dik::kEscape}},
+    };
+    for (const auto& c : cases) {
+        Step({});
+        ASSERT_TRUE(platform::WriteFileAtomic("end.rec", c.bytes));
+        ASSERT_EQ(keys.StartPlaying("end.rec"), kInputOk);
+        Step({});
+        EXPECT_EQ(Bits(keys, dik::kUp), "DP") << c.name;
+        Step(c.live);
+        EXPECT_EQ(keys.IsRecordStopped(), 1) << c.name;
+        EXPECT_EQ(Bits(keys, dik::kUp), "D") << c.name;
+        Step({});
+        EXPECT_EQ(Bits(keys, dik::kUp), "R") << c.name << ": the live key, up";
+    }
 }
 
 TEST_F(KeyboardTest, PlaybackEndsAtTheEndOfTheDataWithoutAnEndByte) {
@@ -245,6 +377,27 @@ TEST(PaddleTest, ButtonsAndAxesLandAtTheirStateIndicesAndBadIndicesReadZero) {
     paddle.Update();
     EXPECT_EQ(paddle.IsButtonJustPressed(264), 0);
     EXPECT_EQ(paddle.IsButtonPressed(264), 1);
+}
+
+// A button found down by a frame without a step gives the next poll one
+// press, even when it is up again by then.
+TEST(PaddleTest, AButtonNotedBetweenStepsIsReadDownByTheNextStep) {
+    CPaddle paddle;
+    input::ControllerState state;
+    paddle.GetController().Inject(state);
+    ASSERT_EQ(paddle.Create(nullptr), kInputOk);
+    paddle.Update();
+    state.buttons[0] = 0x80;
+    paddle.GetController().Inject(state);
+    paddle.NoteButtons();
+    state.buttons[0] = 0;
+    paddle.GetController().Inject(state);
+    paddle.NoteButtons();
+    EXPECT_EQ(paddle.IsButtonPressed(264), 0) << "noting changes no state";
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonJustPressed(264), 1);
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonJustReleased(264), 1);
 }
 
 }  // namespace

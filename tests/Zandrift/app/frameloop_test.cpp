@@ -365,4 +365,169 @@ TEST_F(AppTest, DestroyingTheSceneDropsItsJobs) {
     EXPECT_TRUE(g_ProgressBars.empty());
 }
 
+// ---- Keys on frames that run a loading job -------------------------------------------------------
+
+int FinishAtOnce(void*, char*, float*, int) {
+    return 1;
+}
+
+// A frame of the plan: 'S' a frame of steps, 'L' a frame that runs a loading
+// job and no step; the keys are down during it.
+struct SPlannedFrame {
+    char kind;
+    std::vector<int> keys;
+};
+
+class KeyFramesTest : public AppTest {
+protected:
+    void Run(const std::vector<SPlannedFrame>& frames) {
+        input::Keyboard& keyboard = app.GetInput().GetKeyboard();
+        for (const SPlannedFrame& frame : frames) {
+            keyboard.ReleaseAll();
+            for (int key : frame.keys)
+                keyboard.SetKey(key, true);
+            if (frame.kind == 'L') AddProgressBar(FinishAtOnce, nullptr, 1, 0);
+            Frame(0.01f);
+        }
+    }
+};
+
+// The script counts the presses and releases of Escape its steps see.
+constexpr char kEscapeCounter[] = R"(
+presses, releases = 0, 0
+function UpdateScene(dt)
+    n.UpdateScene = n.UpdateScene + 1
+    if zd.ButtonIsJustPressed(1) == 1 then presses = presses + 1 end
+    if zd.ButtonIsJustReleased(1) == 1 then releases = releases + 1 end
+end
+)";
+
+// A press that a loading frame read, whether still held or let go by the
+// next step, reaches the scene script at that step, and the built-in
+// bindings (Tab here) act on it once; fast motion's several steps a frame
+// do not see one press several times.
+TEST_F(KeyFramesTest, APressDuringALoadingJobReachesTheScriptAndTheBindingsOnce) {
+    StartCounting(kEscapeCounter);
+    app.CreateMenus(kInterfaceRace);
+    const int e = dik::kEscape, t = dik::kTab;
+    const struct {
+        const char* name;
+        int fast;
+        std::vector<SPlannedFrame> frames;
+    } cases[] = {
+        {"held across steps", 0, {{'S', {}}, {'S', {e, t}}, {'S', {e, t}}, {'S', {}}}},
+        {"pressed on a loading frame and held", 0, {{'L', {e, t}}, {'L', {e, t}}, {'S', {e, t}}, {'S', {}}}},
+        {"pressed and let go within loading frames",
+         0,
+         {{'L', {}}, {'L', {e, t}}, {'L', {}}, {'S', {}}, {'S', {}}}},
+        {"held from before the loading frames", 0, {{'S', {e, t}}, {'L', {e, t}}, {'S', {e, t}}, {'S', {}}}},
+        {"fast motion", 1, {{'S', {e, t}}, {'S', {e, t}}, {'S', {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.m_bFastMotion = c.fast;
+        app.m_nFastMotionSteps = 4;
+        Run({{'S', {}}});
+        Lua("presses, releases = 0, 0");
+        app.m_nFollowedBike = 0;
+        const int steps = Count("UpdateScene");
+        Run(c.frames);
+        EXPECT_EQ(Global("presses"), 1);
+        EXPECT_EQ(Global("releases"), 1);
+        EXPECT_EQ(app.m_nFollowedBike, 1) << "Tab's binding";
+        if (c.fast) {
+            EXPECT_GT(Count("UpdateScene") - steps, 3 * 5) << "frames of several steps";
+        }
+    }
+}
+
+// A loading frame runs no binding, but the full-screen screensaver still
+// closes there for a key no binding claims; a claimed key's binding acts at
+// the next step.
+TEST_F(KeyFramesTest, OnALoadingFrameTheFullScreenSaverClosesForAnUnclaimedKeyOnly) {
+    StartCounting();
+    app.CreateMenus(kInterfaceRace);
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        int closes;
+        int CZandrift::*member;
+        int expected;
+    } cases[] = {
+        {"K is no binding's", {dik::kK}, 1, &CZandrift::m_bMapMode, 0},
+        {"V is claimed", {dik::kV}, 0, &CZandrift::m_bMapMode, 1},
+        {"Left Ctrl and Left Shift never count",
+         {dik::kLControl, dik::kLShift},
+         0,
+         &CZandrift::m_bWireframe,
+         0},
+        {"Ctrl+Shift+F8 is claimed",
+         {dik::kLControl, dik::kLShift, dik::kF8},
+         0,
+         &CZandrift::m_bWireframe,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run({{'S', {}}});
+        g_ScreenSaver = CScreenSaverSettings();
+        g_ScreenSaver.m_nMode = CScreenSaverSettings::kFullScreen;
+        app.*c.member = 0;
+        Run({{'L', c.keys}});
+        EXPECT_EQ(g_ScreenSaver.m_bCloseRequested, c.closes);
+        EXPECT_EQ(app.*c.member, 0) << "no binding acts on a loading frame";
+        Run({{'S', c.keys}, {'S', {}}});
+        EXPECT_EQ(app.*c.member, c.expected);
+    }
+}
+
+// The key recording holds one byte per step: a run recorded with loading
+// frames between its steps plays back the presses its script saw, at the
+// same times, whatever loading frames the playback meets.
+TEST_F(KeyFramesTest, ARecordedRunPlaysBackThePressesItsScriptSaw) {
+    StartCounting(R"(
+log = ""
+function UpdateScene(dt)
+    if zd.ButtonIsJustPressed(200) == 1 then log = log .. string.format("%.2f ", g_vTime) end
+end
+)");
+    const int up = dik::kUp;
+    Lua("zd.ButtonSetRecord(200, 208, 203, 205, 30, 31, 32, 17, 1) zd.ButtonRecordStartRecording('run.rec')");
+    Run({{'S', {}},
+         {'L', {up}},
+         {'L', {}},
+         {'S', {}},
+         {'S', {}},
+         {'S', {up}},
+         {'S', {}},
+         {'L', {up}},
+         {'S', {up}},
+         {'S', {}},
+         {'L', {up}},
+         {'S', {}}});
+    app.GetInput().StopRecord();
+    lua_State* L = app.GetLua();
+    lua_getglobal(L, "log");
+    const std::string live = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    EXPECT_EQ(live, "0.02 0.04 0.06 0.08 ");
+
+    Lua("log = '' g_vTime = 0 zd.ButtonRecordStartPlaying('run.rec')");
+    Run({{'S', {}},
+         {'S', {}},
+         {'L', {up}},
+         {'S', {}},
+         {'S', {}},
+         {'L', {}},
+         {'S', {}},
+         {'S', {}},
+         {'L', {up}},
+         {'S', {}},
+         {'S', {}},
+         {'S', {}}});
+    lua_getglobal(L, "log");
+    EXPECT_EQ(lua_tostring(L, -1), live);
+    lua_pop(L, 1);
+}
+
 }  // namespace

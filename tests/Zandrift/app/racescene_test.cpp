@@ -316,4 +316,37 @@ TEST_F(RaceSceneTest, TheRaceKeysActInTheMenuRace) {
     EXPECT_EQ(app.m_pPlayerBike->GetStateValue(), CBike::kRiding) << "Enter: the player starts";
 }
 
+int OneFrameJob(void*, char*, float*, int) {
+    return 1;
+}
+
+// Escape pressed while the loading screen's jobs run (the race's first
+// frames, or a job queued during the race, as the shadows made again after
+// the window was resized) takes the race back to the menus at its next step,
+// held or let go by then.
+TEST_F(RaceSceneTest, EscapeDuringALoadingJobLeavesTheRace) {
+    ASSERT_NO_FATAL_FAILURE(StartScene("scripts/race.lua", MenuChoices() + " g_nNumBikes=3 g_bPlayer=1"));
+    const std::string race = app.m_szScript;
+    input::Keyboard& keyboard = app.GetInput().GetKeyboard();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "let go");
+        if (g_ProgressBars.empty()) AddProgressBar(OneFrameJob, nullptr, 1, 1);
+        ASSERT_FALSE(g_ProgressBars.empty());
+        keyboard.SetKey(dik::kEscape, true);
+        Frame(0.01f);
+        keyboard.SetKey(dik::kEscape, held);
+        for (int frame = 0; frame < 100 && !g_ProgressBars.empty(); ++frame)
+            Frame(0.01f);
+        ASSERT_TRUE(g_ProgressBars.empty());
+        EXPECT_EQ(app.m_nRecreateCountdown, 0);
+        Frame(0.01f);
+        EXPECT_EQ(app.m_szScript, "scripts/zandrift.lua");
+        EXPECT_EQ(app.m_nRecreateCountdown, 1) << "asked by the step, counted down by its frame";
+        keyboard.ReleaseAll();
+        app.m_nRecreateCountdown = 0;
+        app.m_szScript = race;
+        Frame(0.01f);
+    }
+}
+
 }  // namespace
