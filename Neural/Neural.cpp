@@ -572,6 +572,7 @@ void SNeural::DecisionMaking(SBikeState* state, const math::Matrix& transform) {
     const float distance = math::Vec3Length(toAhead);
     const math::Vec3 d = distance > 0 && std::isfinite(distance) ? toAhead / distance : math::Vec3{};
     const math::Vec3 fwd = Forward(*state);
+    const float towardTrack = d.x * fwd.y - d.y * fwd.x > 0 ? 1.0f : -1.0f;
 
     if (math::Vec3Dot(fwd, d) > 0) {
         m_Inputs.clear();
@@ -583,10 +584,11 @@ void SNeural::DecisionMaking(SBikeState* state, const math::Matrix& transform) {
     } else {
         // The point ahead lies behind (or beside) the bike: turn towards it
         // and brake, without the network.
-        state->m_fSteering = d.x * fwd.y - d.y * fwd.x > 0 ? 1.0f : -1.0f;
+        state->m_fSteering = towardTrack;
         const float speed = math::Vec3Length(ToVec3(state->m_vVelocity));
         state->m_fThrottle = SafeControl((speed - 1000.0f) * 0.001f);
     }
+    m_Recovery.Override(*state, towardTrack);
     m_LastState = *state;
     m_LastTransform = transform;
 }
@@ -644,7 +646,43 @@ void SNeural::NewEvent(int kind, float value) {
     if (kind == kEventLapCompleted) g_LapTimes.push_back(value);
 }
 
-void SNeural::NewEpisode() {}
+void SNeural::NewEpisode() {
+    m_Recovery.Reset();
+}
+
+bool SRecovery::Override(SBikeState& state, float towardTrack) {
+    const auto set = [&state](float steering, float throttle) {
+        state.m_fSteering = steering;
+        state.m_fThrottle = throttle;
+        state.m_fPitch = 0;
+        state.m_fLean = 0;
+        return true;
+    };
+    if (m_nBackingOff > 0) {
+        if (--m_nBackingOff == 0) m_nRejoining = kRejoinDecisions;
+        return set(0, kBackOffThrottle);
+    }
+    if (m_nRejoining > 0) {
+        --m_nRejoining;
+        return set(towardTrack, kRejoinThrottle);
+    }
+    // Driving forward (a negative throttle) yet staying on the spot.
+    const math::Vec3 position = ToVec3(state.m_vPosition);
+    const bool onTheSpot = m_nStanding > 0 && math::Vec3Length(position - m_vStandingAt) < kStandingRadius;
+    if (!(state.m_fThrottle < 0)) {
+        m_nStanding = 0;
+        return false;
+    }
+    if (!onTheSpot) {
+        m_nStanding = 1;
+        m_vStandingAt = position;
+        return false;
+    }
+    if (++m_nStanding < kStandingDecisions) return false;
+    m_nStanding = 0;
+    m_nBackingOff = kBackOffDecisions;
+    return Override(state, towardTrack);
+}
 
 float SNeural::GetReward(int kind, float value) {
     const auto& T = g_Rewards;

@@ -156,6 +156,35 @@ math::Vec3 ToVec3(const SAIVector3& v);
 SAIVector3 ToAIVector(const math::Vec3& v);
 math::Matrix ToMatrix(const SAIMatrix& m);
 
+// Frees a rider that stays on one spot although it drives forward. Pressed
+// against a tyre stack or a post beside the road, a bike at a standstill
+// cannot steer (the host steers only above its minimum speed), so the
+// network alone would push on until the host's checkpoint time puts it
+// back. After `kStandingDecisions` such decisions in a row within
+// `kStandingRadius` of where they began (a pinned bike rocks, so its speed
+// alone does not tell), the rider backs off straight (a push below the
+// brake hold, so the wheels roll back), then rides off turned towards the
+// track, and then the network rides again.
+struct SRecovery {
+    static constexpr int kStandingDecisions = 100;  // 1 s at the host's 100 decisions a second
+    static constexpr int kBackOffDecisions = 250;
+    static constexpr int kRejoinDecisions = 100;
+    static constexpr float kStandingRadius = 100;  // units (1 m): closer to where standing began
+    static constexpr float kBackOffThrottle = 0.45f;
+    static constexpr float kRejoinThrottle = -0.6f;
+
+    int m_nStanding = 0;
+    math::Vec3 m_vStandingAt{};
+    int m_nBackingOff = 0;
+    int m_nRejoining = 0;
+
+    // Called with every decision; `towardTrack` is the steering (+1 or -1)
+    // that turns the bike towards the track ahead. True when the controls
+    // were replaced.
+    bool Override(SBikeState& state, float towardTrack);
+    void Reset() { m_nStanding = m_nBackingOff = m_nRejoining = 0; }
+};
+
 struct SNeural {
     SNeural();
     virtual ~SNeural();
@@ -214,6 +243,7 @@ struct SNeural {
     int m_nIterationsDone = 0;
     SBikeState m_LastState{};
     math::Matrix m_LastTransform;
+    SRecovery m_Recovery;
     std::vector<SOtherBikeInfo> m_OtherBikes;  // filled by OtherBikes()
     float m_fFitness = 0;
     std::vector<float> m_Inputs;

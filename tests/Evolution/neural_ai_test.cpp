@@ -81,6 +81,90 @@ TEST_F(NeuralAI, DecisionTakesTheNetworkOnlyWhenThePointAheadLiesAhead) {
     }
 }
 
+// A rider that drives forward without moving (pinned against a marker)
+// backs off straight, then rides off turned towards the track; a rider that
+// moves, or that brakes to stand, is left alone.
+TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
+    using R = SRecovery;
+    struct Case {
+        const char* name;
+        float step;  // units moved per decision, back and forth when rocking
+        bool rocking;
+        float throttle;  // what the rider asks for
+        bool recovers;
+    };
+    // Moving exactly the radius over the standing time just leaves the spot.
+    const float leaves = R::kStandingRadius / (R::kStandingDecisions - 1);
+    const Case cases[] = {
+        {"pinned, full drive", 0, false, -1, true},
+        {"rocking against a post", 30, true, -1, true},
+        {"crawling but not far enough", leaves * 0.9f, false, -0.3f, true},
+        {"moving on", leaves * 1.1f, false, -1, false},
+        {"braking to stand", 0, false, 0.8f, false},
+        {"rolling without drive", 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        R recovery;
+        SBikeState state{};
+        state.m_vPosition = {500, 700, 0};
+        int overridden = 0;
+        for (int i = 0; i < R::kStandingDecisions; ++i) {
+            state.m_vPosition.x = 500 + c.step * static_cast<float>(c.rocking ? i % 2 : i);
+            state.m_fThrottle = c.throttle;
+            state.m_fSteering = 0.3f;
+            overridden += recovery.Override(state, -1) ? 1 : 0;
+        }
+        EXPECT_EQ(overridden, c.recovers ? 1 : 0);
+        if (!c.recovers) {
+            EXPECT_EQ(state.m_fThrottle, c.throttle);
+            continue;
+        }
+        // The decision that found it pinned already backs off.
+        EXPECT_EQ(state.m_fThrottle, R::kBackOffThrottle);
+        EXPECT_EQ(state.m_fSteering, 0.0f);
+        for (int i = 1; i < R::kBackOffDecisions; ++i) {
+            state.m_fThrottle = -1;
+            ASSERT_TRUE(recovery.Override(state, -1));
+            ASSERT_EQ(state.m_fThrottle, R::kBackOffThrottle) << "decision " << i;
+        }
+        for (int i = 0; i < R::kRejoinDecisions; ++i) {
+            state.m_fThrottle = -1;
+            ASSERT_TRUE(recovery.Override(state, -1));
+            ASSERT_EQ(state.m_fThrottle, R::kRejoinThrottle) << "decision " << i;
+            ASSERT_EQ(state.m_fSteering, -1.0f);
+        }
+        // The rider's own controls again, and the count starts afresh.
+        state.m_fThrottle = -1;
+        state.m_fSteering = 0.3f;
+        EXPECT_FALSE(recovery.Override(state, -1));
+        EXPECT_EQ(state.m_fSteering, 0.3f);
+    }
+}
+
+// Through the decision: a bike standing turned away from the track drives
+// (the fallback) until the recovery takes over; a new episode (a respawn)
+// forgets the standing time.
+TEST_F(NeuralAI, TheDecisionRecoversAPinnedBikeAndARespawnForgetsIt) {
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    g_Fake.m_bFixedPoint = true;
+    g_Fake.m_vFixedPoint = {0, 500, 0};  // behind the bike, which faces -y
+    const auto decide = [&] {
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, 0, 0});
+        ai->DecisionMaking(&state, ForwardOf(state));
+        return state;
+    };
+    for (int i = 1; i < SRecovery::kStandingDecisions; ++i)
+        ASSERT_EQ(decide().m_fThrottle, -1.0f) << "decision " << i;
+    ai->NewEpisode();
+    for (int i = 1; i < SRecovery::kStandingDecisions; ++i)
+        ASSERT_EQ(decide().m_fThrottle, -1.0f) << "decision " << i << " after the respawn";
+    const SBikeState pinned = decide();
+    EXPECT_EQ(pinned.m_fThrottle, SRecovery::kBackOffThrottle);
+    EXPECT_EQ(std::memcmp(&ai->m_LastState, &pinned, sizeof pinned), 0);
+}
+
 TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
     WriteScript(
         "function SetParameters()\n"
