@@ -96,7 +96,9 @@ void CCheckpointRider::PassCheckpoint(float offset, bool inside) {
     state.m_vPrevious = m_pWayPoints->ToGateSpace(*this, frame);
     state.m_bPreviousStored = true;
     if (inside) m_fCheckpointTimer = GetCheckpointTime();
-    if (IsRiding()) OnEvent(inside ? kEventInside : kEventOutside, offset);
+    if (!IsRiding()) return;
+    ++(inside ? state.m_nPassesInside : state.m_nPassesOutside);
+    OnEvent(inside ? kEventInside : kEventOutside, offset);
 }
 
 // ---- Queries -------------------------------------------------------------------------------------

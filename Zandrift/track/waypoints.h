@@ -49,6 +49,10 @@ struct SCheckpointState {
     std::vector<float> m_LapTimes;    // seconds; the last entry is the lap being ridden
     double m_fClock = 0;              // seconds the bike has been updated since its reset
     std::vector<double> m_PassClock;  // the clock at the last pass of each checkpoint
+    // Checkpoints passed while riding, inside their central band and outside
+    // it: how closely the bike keeps to the course.
+    int m_nPassesInside = 0;
+    int m_nPassesOutside = 0;
 
     void Reset() { *this = SCheckpointState(); }
 };

@@ -210,6 +210,8 @@ std::vector<SRiderReport> CRaceWatch::Reports(const CZandrift& app, double time)
         // The last entry is the lap being ridden.
         if (!laps.empty()) report.m_LapTimes.assign(laps.begin(), laps.end() - 1);
         report.m_nCrashes = bike->m_nCrashes;
+        report.m_nPassesInside = bike->m_Checkpoint.m_nPassesInside;
+        report.m_nPassesOutside = bike->m_Checkpoint.m_nPassesOutside;
         if (static_cast<std::size_t>(i) < m_Riders.size()) {
             const SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
             report.m_nRespawns = rider.m_nRespawns;

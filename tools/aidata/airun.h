@@ -127,6 +127,8 @@ struct SRiderReport {
     int m_nCrashes = 0;
     int m_nRespawns = 0;
     double m_fLongestStuck = 0;  // seconds within one spot without a respawn
+    int m_nPassesInside = 0;     // checkpoints passed inside their central band
+    int m_nPassesOutside = 0;    // and outside it
 
     float BestLap() const;
     float MeanLap() const;

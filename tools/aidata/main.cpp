@@ -18,8 +18,9 @@
 //       the acceptance run: on each track (default every shipped one) ten
 //       riders with the install folder's populations race SECONDS of simulated time
 //       (default 600); one line per track with the laps per rider, the best
-//       and mean lap, crashes, respawns and the longest time a rider stayed
-//       stuck. Exit status 1 when a goal fails: on long.tra every rider
+//       and mean lap, crashes, respawns, the share of checkpoints passed
+//       inside their central band ("on line") and the longest time a rider
+//       stayed stuck. Exit status 1 when a goal fails: on long.tra every rider
 //       finishes 3 laps, on the others 1, and no rider stays stuck longer
 //       than 10 s without a respawn. --laps sets the lap goal of every
 //       track (for shorter races); --pilot races the hand-written pilot
@@ -28,8 +29,8 @@
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
 //       (ai/Pilot.release.so), race SECONDS (default 600): one row each with
-//       both fields' best and mean lap, crashes and respawns (crashes and
-//       time-outs), and the ratios. With
+//       both fields' best and mean lap, crashes, respawns (crashes and
+//       time-outs) and share of checkpoints passed on line, and the ratios. With
 //       --within, exit status 1 when on a track the evolved field's mean lap
 //       is slower than the pilots' by more than PERCENT.
 //   aidata record TRACK SECONDS FILE
@@ -245,6 +246,7 @@ std::string LapText(float seconds) {
 struct SFieldSummary {
     int m_nLeast = 0, m_nMost = 0, m_nLaps = 0, m_nCrashes = 0, m_nRespawns = 0;
     double m_fMeanLaps = 0, m_fLongestStuck = 0;
+    double m_fOnLine = 0;            // percent of the checkpoints passed inside their central band
     float m_fBest = 0, m_fMean = 0;  // seconds; 0 without laps
 };
 
@@ -252,7 +254,10 @@ SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
     SFieldSummary f;
     f.m_nLeast = riders.empty() ? 0 : 1 << 30;
     double lapSum = 0;
+    int inside = 0, passes = 0;
     for (const airun::SRiderReport& r : riders) {
+        inside += r.m_nPassesInside;
+        passes += r.m_nPassesInside + r.m_nPassesOutside;
         const int n = static_cast<int>(r.m_LapTimes.size());
         f.m_nLeast = std::min(f.m_nLeast, n);
         f.m_nMost = std::max(f.m_nMost, n);
@@ -266,6 +271,7 @@ SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
     }
     if (!riders.empty()) f.m_fMeanLaps = static_cast<double>(f.m_nLaps) / static_cast<double>(riders.size());
     if (f.m_nLaps > 0) f.m_fMean = static_cast<float>(lapSum / f.m_nLaps);
+    if (passes > 0) f.m_fOnLine = 100.0 * inside / passes;
     return f;
 }
 
@@ -273,10 +279,10 @@ SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
 std::string TableRow(const std::string& track, const std::vector<airun::SRiderReport>& riders, bool ok) {
     const SFieldSummary f = Summarise(riders);
     char row[256];
-    std::snprintf(row, sizeof row, "%-8s %4d %6.1f %4d  %9s %9s %8d %9d %8.1f s   %s\n",
+    std::snprintf(row, sizeof row, "%-8s %4d %6.1f %4d  %9s %9s %8d %9d %5.0f %% %8.1f s   %s\n",
                   airun::TrackShortName(track).c_str(), f.m_nLeast, f.m_fMeanLaps, f.m_nMost,
                   LapText(f.m_fBest).c_str(), LapText(f.m_fMean).c_str(), f.m_nCrashes, f.m_nRespawns,
-                  f.m_fLongestStuck, ok ? "ok" : "FAILED");
+                  f.m_fOnLine, f.m_fLongestStuck, ok ? "ok" : "FAILED");
     return row;
 }
 
@@ -332,11 +338,13 @@ bool CompareTrack(const std::string& track, double seconds, double within) {
     const SFieldSummary e = Summarise(evolved), p = Summarise(pilots);
     auto ratio = [](float a, float b) { return a > 0 && b > 0 ? a / b : 0.0f; };
     char row[256];
-    std::snprintf(row, sizeof row, "%-8s %9s %9s %7d %8d %6.1f s | %9s %9s %7d %8d | %6.3f %6.3f %6.3f\n",
+    std::snprintf(row, sizeof row,
+                  "%-8s %9s %9s %7d %8d %5.0f %% %6.1f s | %9s %9s %7d %8d %5.0f %% | %6.3f %6.3f %6.3f\n",
                   airun::TrackShortName(track).c_str(), LapText(e.m_fBest).c_str(),
-                  LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_nRespawns, e.m_fLongestStuck,
+                  LapText(e.m_fMean).c_str(), e.m_nCrashes, e.m_nRespawns, e.m_fOnLine, e.m_fLongestStuck,
                   LapText(p.m_fBest).c_str(), LapText(p.m_fMean).c_str(), p.m_nCrashes, p.m_nRespawns,
-                  ratio(e.m_fBest, p.m_fBest), ratio(e.m_fMean, p.m_fMean), ratio(e.m_fMean, e.m_fBest));
+                  p.m_fOnLine, ratio(e.m_fBest, p.m_fBest), ratio(e.m_fMean, p.m_fMean),
+                  ratio(e.m_fMean, e.m_fBest));
     std::string text = row;
     const bool slower = within >= 0 && !(e.m_fMean > 0 && e.m_fMean <= p.m_fMean * (1 + within / 100));
     if (slower) {
@@ -405,7 +413,8 @@ int Accept(int argc, char** argv) {
     const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
     std::printf("%d computer riders per track, %.0f simulated seconds, %s\n", airun::kRiders, seconds,
                 aiFile == airun::kPilotFile ? "the hand-written pilot" : "the install folder's populations");
-    std::printf("track    laps per rider     best lap  mean lap  crashes  respawns  longest stuck\n");
+    std::printf(
+        "track    laps per rider     best lap  mean lap  crashes  respawns  on line  longest stuck\n");
     std::printf("          min   mean  max\n");
     std::fflush(stdout);
     const int failed =
@@ -428,11 +437,11 @@ int Compare(int argc, char** argv) {
         "against the hand-written pilot\n",
         airun::kRiders, seconds);
     std::printf(
-        "track    ------------- evolved ------------------------ | ------------- pilot ----------------- | "
-        "evolved / pilot  mean\n");
+        "track    ------------- evolved ---------------------------------- | ------------- pilot "
+        "--------------------------- | evolved / pilot  mean\n");
     std::printf(
-        "          best lap  mean lap crashes respawns   stuck |  best lap  mean lap crashes respawns |   "
-        "best   mean / best\n");
+        "          best lap  mean lap crashes respawns on line   stuck |  best lap  mean lap crashes "
+        "respawns on line |   best   mean / best\n");
     std::fflush(stdout);
     const int failed =
         ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within); });

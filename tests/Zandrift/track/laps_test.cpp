@@ -92,6 +92,8 @@ TEST_F(LapTest, TwoLapsPassEveryCheckpointInOrderAndAreTimed) {
         ASSERT_EQ(passes[i].next, static_cast<int>((i + 1) % n)) << "pass " << i;
         EXPECT_LT(passes[i].value, 0.05f) << "pass " << i;
     }
+    EXPECT_EQ(rider.m_Checkpoint.m_nPassesInside, static_cast<int>(passes.size()));
+    EXPECT_EQ(rider.m_Checkpoint.m_nPassesOutside, 0);
 
     // Each later pass of waypoint 0 ends a lap ridden in the lap length at
     // the point's speed, to within a step.
@@ -151,6 +153,9 @@ TEST_F(LapTest, CuttingACornerPassesItsCheckpointsOutsideTheBand) {
     }
     EXPECT_GT(count, n);
     EXPECT_GT(outside, 1);
+    // The bike's own tally of the passes agrees with the events.
+    EXPECT_EQ(rider.m_Checkpoint.m_nPassesOutside, outside);
+    EXPECT_EQ(rider.m_Checkpoint.m_nPassesInside, count - outside);
     EXPECT_EQ(rider.EventsOf(TestBike::kEventLap).size(), 1u);
 }
 
