@@ -108,7 +108,12 @@ float NearestTrackDistance(int nextWayPoint, const SAIVector3& position) {
         const float gap = HorizontalDistance(TrackPoint(nextWayPoint, d), position);
         if (gap < best) best = gap, nearest = d;
     }
-    return nearest;
+    // The coarse search moves in steps; projecting onto the line there makes
+    // the distance follow the bike smoothly, so the aim point does not jump.
+    const SAIVector3 p = TrackPoint(nextWayPoint, nearest);
+    const float heading = TrackHeading(nextWayPoint, nearest);
+    const float along = (position.x - p.x) * std::sin(heading) + (position.y - p.y) * std::cos(heading);
+    return nearest + std::clamp(along, -kSearchStep, kSearchStep);
 }
 
 float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning& tuning) {
@@ -150,6 +155,12 @@ void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
     const float steering = m_Tuning.m_fSteerGain * error + m_Tuning.m_fSteerDamping * change;
 
     float wanted = AllowedSpeed(next, here, speed, m_Tuning);
+    // Far off the line, the way back to it is a bend of its own: ride it at a
+    // speed the bike can turn at, so it rejoins the line instead of running
+    // on beside it. A little off the line costs no speed.
+    const float off =
+        HorizontalDistance(TrackPoint(next, here), state.m_vPosition) - m_Tuning.m_fLineTolerance;
+    if (off > 0) wanted = std::min(wanted, CornerSpeed(2 * off / (aim * aim), m_Tuning));
     if (std::fabs(error) > kLostHeading) wanted = std::min(wanted, kTurnRoundSpeed);
     // Negative throttle drives, positive brakes.
     const float throttle = (ForwardSpeed(state) - wanted) / m_Tuning.m_fThrottleBand;

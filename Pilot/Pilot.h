@@ -15,13 +15,17 @@ struct SPilotTuning {
     float m_fAimNear = 700;         // the aim point's distance at a standstill
     float m_fAimPerSpeed = 0.45f;   // plus this many seconds of travel
     float m_fAimFar = 2000;         // never further than this
-    float m_fSteerGain = 2.2f;      // steering per radian of heading error
+    float m_fSteerGain = 3.0f;      // steering per radian of heading error
     float m_fSteerDamping = 0.08f;  // steering per radian per second of its change
-    float m_fLateralGrip = 700;     // sideways acceleration a bend may ask for
-    float m_fCrestGrip = 700;       // downward acceleration a crest may ask for
+    // Sideways acceleration a bend may ask for. The bike steers through its
+    // lean, and at full steering it turns at only about 0.2 rad/s at 17 m/s:
+    // asking for more than it gives makes the rider run wide out of bends.
+    float m_fLateralGrip = 300;
+    float m_fCrestGrip = 500;       // downward acceleration a crest may ask for
     float m_fBraking = 550;         // deceleration the brakes give
     float m_fTopSpeed = 3000;       // never asks for more
     float m_fMinCornerSpeed = 700;  // never asks for less in a bend
+    float m_fLineTolerance = 200;   // this far off the line the pilot slows down to come back
     float m_fThrottleBand = 150;    // full throttle or brake this far from the target speed
     float m_fPitchInTurns = -1.0f;  // pitch at full steering (negative: the rider leans forward)
     float m_fLeanInTurns = 1.0f;    // sideways lean into the turn at full steering

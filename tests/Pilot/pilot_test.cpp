@@ -2,6 +2,7 @@
 // it drives and when it brakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Pilot/Pilot.h"
@@ -126,6 +127,126 @@ TEST_F(PilotTest, DrivesOnStraightsAndBrakesInTimeForBends) {
         else
             EXPECT_LT(state.m_fThrottle, -0.5f) << c.what;
     }
+}
+
+// A bike on the flat oval ridden by the pilot's controls, as the game's bike
+// behaves in the large: steering leans the bike with a delay, the lean turns
+// it, and the turn is limited by the sideways acceleration the tyres give
+// (about 3.5 m/s^2, what the game's bike reaches at full steering).
+class CRide {
+public:
+    CRide(float s, float offset, float heading, float speed) : m_fSpeed(speed) {
+        const oval::Point p = oval::At(s);
+        const SAIVector3 d = p.direction, right{d.y, -d.x, 0};
+        m_Position = {p.position.x + offset * right.x, p.position.y + offset * right.y, 0};
+        m_fHeading = std::atan2(d.y, d.x) - heading;
+    }
+
+    // One decision and 0.01 s of riding.
+    void Step(CPilot& pilot) {
+        const SAIVector3 ahead{std::cos(m_fHeading), std::sin(m_fHeading), 0};
+        SBikeState state{};
+        state.m_nNextWayPoint = NextWayPoint();
+        state.m_vPosition = m_Position;
+        state.m_vYAxis = {-ahead.x, -ahead.y, 0};
+        state.m_vXAxis = {-ahead.y, ahead.x, 0};
+        state.m_vVelocity = {ahead.x * m_fSpeed, ahead.y * m_fSpeed, 0};
+        pilot.DecisionMaking(state, oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, m_Position));
+
+        m_fLean += (state.m_fSteering - m_fLean) * kDt / kLeanDelay;
+        const float turnRate = std::min(kTurnAtRest, kGrip / std::max(m_fSpeed, 1.0f));
+        m_fHeading -= m_fLean * turnRate * kDt;  // positive steering turns right (clockwise)
+        const float push = state.m_fThrottle < 0 ? -state.m_fThrottle * kDrive : -state.m_fThrottle * kBrake;
+        m_fSpeed = std::clamp(m_fSpeed + push * kDt, 0.0f, kTopSpeed);
+        m_Position.x += ahead.x * m_fSpeed * kDt;
+        m_Position.y += ahead.y * m_fSpeed * kDt;
+        m_fTravelled += m_fSpeed * kDt;
+        m_fTime += kDt;
+    }
+
+    // Distance from the centre line, positive outward (to the right of travel).
+    float Offset() const {
+        const float half = oval::kStraight / 2, x = m_Position.x, y = m_Position.y;
+        if (std::fabs(x) <= half) return std::fabs(y) - oval::kRadius;
+        return std::hypot(x - std::copysign(half, x), y) - oval::kRadius;
+    }
+
+    float Travelled() const { return m_fTravelled; }
+    float Time() const { return m_fTime; }
+
+private:
+    static constexpr float kDt = 0.01f;
+    static constexpr float kLeanDelay = 0.25f;  // seconds for the lean to follow the steering
+    static constexpr float kTurnAtRest = 0.8f;  // radians per second at full lean
+    static constexpr float kGrip = 350;         // units per second squared
+    static constexpr float kDrive = 500, kBrake = 550, kTopSpeed = 2600;
+
+    // Arc length of the centre-line point nearest the bike.
+    float ArcLength() const {
+        const float half = oval::kStraight / 2, x = m_Position.x, y = m_Position.y;
+        if (std::fabs(x) <= half)
+            return y < 0 ? x + half : oval::kStraight + oval::kPi * oval::kRadius + half - x;
+        const float a = std::atan2(y, x - std::copysign(half, x));
+        if (x > 0) return oval::kStraight + (a + oval::kPi / 2) * oval::kRadius;
+        const float around = a < 0 ? a + 2 * oval::kPi : a;
+        return 2 * oval::kStraight + oval::kPi * oval::kRadius + (around - oval::kPi / 2) * oval::kRadius;
+    }
+
+    int NextWayPoint() const {
+        return static_cast<int>(std::ceil(ArcLength() / oval::kWayPointSpacing)) % oval::NumWayPoints();
+    }
+
+    SAIVector3 m_Position{};
+    float m_fHeading = 0;  // radians, counter-clockwise from +x
+    float m_fSpeed = 0;
+    float m_fLean = 0;
+    float m_fTravelled = 0;
+    float m_fTime = 0;
+};
+
+struct SConvergeCase {
+    const char* what;
+    float offset, heading;
+};
+
+TEST_F(PilotTest, ComesBackToTheLineAndStaysOnIt) {
+    // Started off the line on the straight, it reaches the line within 30 m
+    // instead of riding on beside it, and swings no more than 3 m past it.
+    const SConvergeCase cases[] = {
+        {"8 m right, parallel", 800, 0},
+        {"8 m left, parallel", -800, 0},
+        {"4 m right, heading away", 400, 0.3f},
+        {"4 m left, heading away", -400, -0.3f},
+    };
+    for (const SConvergeCase& c : cases) {
+        CRide ride(200, c.offset, c.heading, 800);
+        CPilot pilot;
+        float reached = -1;  // distance travelled when it first came within 0.5 m
+        float across = 0;    // furthest on the other side of the line
+        while (ride.Travelled() < 3500) {
+            ride.Step(pilot);
+            if (reached < 0 && std::fabs(ride.Offset()) < 50) reached = ride.Travelled();
+            across = std::max(across, -std::copysign(1.0f, c.offset) * ride.Offset());
+        }
+        EXPECT_GE(reached, 0) << c.what;
+        EXPECT_LT(reached, 3000) << c.what;
+        EXPECT_LT(across, 300) << c.what;
+    }
+}
+
+TEST_F(PilotTest, HoldsTheLineRoundTheBends) {
+    // From a standstill on the line, three laps of the oval: the bends'
+    // speeds must be ones the bike can turn at, or it runs wide of them.
+    CRide ride(0, 0, 0, 0);
+    CPilot pilot;
+    float widest = 0;
+    while (ride.Travelled() < 3 * oval::kLength) {
+        ride.Step(pilot);
+        widest = std::max(widest, std::fabs(ride.Offset()));
+    }
+    EXPECT_LT(widest, 300);
+    // Still fast: three laps at an average of at least 6 m/s.
+    EXPECT_LT(ride.Time(), 3 * oval::kLength / 600);
 }
 
 TEST_F(PilotTest, ControlsStayFiniteForADegenerateRecord) {
