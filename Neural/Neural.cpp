@@ -666,10 +666,11 @@ bool SRecovery::Override(SBikeState& state, float towardTrack) {
         --m_nRejoining;
         return set(towardTrack, kRejoinThrottle);
     }
+    if (math::Vec3Length(ToVec3(state.m_vVelocity)) > kRidingSpeed) m_bHasRidden = true;
     // Driving forward (a negative throttle) yet staying on the spot.
     const math::Vec3 position = ToVec3(state.m_vPosition);
     const bool onTheSpot = m_nStanding > 0 && math::Vec3Length(position - m_vStandingAt) < kStandingRadius;
-    if (!(state.m_fThrottle < 0)) {
+    if (!m_bHasRidden || !(state.m_fThrottle < 0)) {
         m_nStanding = 0;
         return false;
     }

@@ -164,7 +164,9 @@ math::Matrix ToMatrix(const SAIMatrix& m);
 // `kStandingRadius` of where they began (a pinned bike rocks, so its speed
 // alone does not tell), the rider backs off straight (a push below the
 // brake hold, so the wheels roll back), then rides off turned towards the
-// track, and then the network rides again.
+// track, and then the network rides again. A bike that has not yet ridden
+// faster than the minimum speed is waiting on the grid with its wheels held,
+// not pinned: it is left alone however long the start takes.
 struct SRecovery {
     static constexpr int kStandingDecisions = 100;  // 1 s at the host's 100 decisions a second
     static constexpr int kBackOffDecisions = 250;
@@ -172,11 +174,13 @@ struct SRecovery {
     static constexpr float kStandingRadius = 100;  // units (1 m): closer to where standing began
     static constexpr float kBackOffThrottle = 0.45f;
     static constexpr float kRejoinThrottle = -0.6f;
+    static constexpr float kRidingSpeed = 100;  // units a second: the host's minimum speed
 
     int m_nStanding = 0;
     math::Vec3 m_vStandingAt{};
     int m_nBackingOff = 0;
     int m_nRejoining = 0;
+    bool m_bHasRidden = false;  // kept over respawns: a respawned bike rides at once
 
     // Called with every decision; `towardTrack` is the steering (+1 or -1)
     // that turns the bike towards the track ahead. True when the controls

@@ -83,7 +83,8 @@ TEST_F(NeuralAI, DecisionTakesTheNetworkOnlyWhenThePointAheadLiesAhead) {
 
 // A rider that drives forward without moving (pinned against a marker)
 // backs off straight, then rides off turned towards the track; a rider that
-// moves, or that brakes to stand, is left alone.
+// moves, that brakes to stand, or that has not ridden yet (waiting on the
+// grid with its wheels held) is left alone.
 TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
     using R = SRecovery;
     struct Case {
@@ -91,22 +92,31 @@ TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
         float step;  // units moved per decision, back and forth when rocking
         bool rocking;
         float throttle;  // what the rider asks for
+        bool ridden;     // rode faster than the minimum speed before
         bool recovers;
     };
     // Moving exactly the radius over the standing time just leaves the spot.
     const float leaves = R::kStandingRadius / (R::kStandingDecisions - 1);
     const Case cases[] = {
-        {"pinned, full drive", 0, false, -1, true},
-        {"rocking against a post", 30, true, -1, true},
-        {"crawling but not far enough", leaves * 0.9f, false, -0.3f, true},
-        {"moving on", leaves * 1.1f, false, -1, false},
-        {"braking to stand", 0, false, 0.8f, false},
-        {"rolling without drive", 0, false, 0, false},
+        {"pinned, full drive", 0, false, -1, true, true},
+        {"rocking against a post", 30, true, -1, true, true},
+        {"crawling but not far enough", leaves * 0.9f, false, -0.3f, true, true},
+        {"moving on", leaves * 1.1f, false, -1, true, false},
+        {"braking to stand", 0, false, 0.8f, true, false},
+        {"rolling without drive", 0, false, 0, true, false},
+        {"waiting on the grid", 0, false, -1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         R recovery;
         SBikeState state{};
+        if (c.ridden) {
+            // It arrived riding, from far off.
+            state.m_vVelocity = {R::kRidingSpeed + 1, 0, 0};
+            state.m_fThrottle = -1;
+            EXPECT_FALSE(recovery.Override(state, -1));
+            state.m_vVelocity = {};
+        }
         state.m_vPosition = {500, 700, 0};
         int overridden = 0;
         for (int i = 0; i < R::kStandingDecisions; ++i) {
@@ -142,25 +152,32 @@ TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
     }
 }
 
-// Through the decision: a bike standing turned away from the track drives
-// (the fallback) until the recovery takes over; a new episode (a respawn)
-// forgets the standing time.
+// Through the decision: a bike that rode and now stands turned away from
+// the track drives (the turn-back rule) until the recovery takes over; a new
+// episode (a respawn) forgets the standing time; a bike that never rode
+// (waiting on the grid) never backs off.
 TEST_F(NeuralAI, TheDecisionRecoversAPinnedBikeAndARespawnForgetsIt) {
-    SEvolution* ai = Create(0);
-    ASSERT_NE(ai, nullptr);
     g_Fake.m_bFixedPoint = true;
     g_Fake.m_vFixedPoint = {0, 500, 0};  // behind the bike, which faces -y
-    const auto decide = [&] {
-        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, 0, 0});
+    const auto decide = [](SEvolution* ai, SAIVector3 velocity, SAIVector3 position = {0, 0, 0}) {
+        SBikeState state = BikeAt(position, {0, 1, 0}, velocity);
         ai->DecisionMaking(&state, ForwardOf(state));
         return state;
     };
+    SEvolution* waiting = Create(0);
+    ASSERT_NE(waiting, nullptr);
+    for (int i = 0; i < 10 * SRecovery::kStandingDecisions; ++i)
+        ASSERT_EQ(decide(waiting, {}).m_fThrottle, -1.0f) << "decision " << i << " on the grid";
+
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_LT(decide(ai, {0, -200, 0}, {300, 0, 0}).m_fThrottle, 0.0f);  // riding in, 3 m away
     for (int i = 1; i < SRecovery::kStandingDecisions; ++i)
-        ASSERT_EQ(decide().m_fThrottle, -1.0f) << "decision " << i;
+        ASSERT_EQ(decide(ai, {}).m_fThrottle, -1.0f) << "decision " << i;
     ai->NewEpisode();
     for (int i = 1; i < SRecovery::kStandingDecisions; ++i)
-        ASSERT_EQ(decide().m_fThrottle, -1.0f) << "decision " << i << " after the respawn";
-    const SBikeState pinned = decide();
+        ASSERT_EQ(decide(ai, {}).m_fThrottle, -1.0f) << "decision " << i << " after the respawn";
+    const SBikeState pinned = decide(ai, {});
     EXPECT_EQ(pinned.m_fThrottle, SRecovery::kBackOffThrottle);
     EXPECT_EQ(std::memcmp(&ai->m_LastState, &pinned, sizeof pinned), 0);
 }
