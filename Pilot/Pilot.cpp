@@ -141,12 +141,45 @@ float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning
     return allowed;
 }
 
+void CPilot::NewEpisode() {
+    m_bHasError = false;
+    if (!m_bLineLaid) return;
+    SAIVector3 origin;
+    g_Host.GetWayPointPosition(&origin, 0, 0);
+    if (origin.x != m_vLineOrigin.x || origin.y != m_vLineOrigin.y || origin.z != m_vLineOrigin.z)
+        m_bLineLaid = false;
+}
+
+void CPilot::SetRacingLine(const CRacingLine& line) {
+    m_Line = line;
+    m_bLineLaid = true;
+    g_Host.GetWayPointPosition(&m_vLineOrigin, 0, 0);
+}
+
+CPilot::SPlan CPilot::Plan(int next, float here, float speed, float aim) const {
+    if (m_Line.Empty()) {
+        return {TrackPoint(next, here + aim), TrackPoint(next, here),
+                AllowedSpeed(next, here, speed, m_Tuning)};
+    }
+    const float along = static_cast<float>(next) * kWayPointSpacing + here;
+    // The speed planned a moment ahead: the bike answers the throttle late.
+    const float lead = along + std::min(m_Tuning.m_fSpeedLead * speed, aim);
+    return {m_Line.PointAt(along + aim), m_Line.PointAt(along),
+            std::min(m_Line.SpeedAt(along), m_Line.SpeedAt(lead))};
+}
+
 void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
+    if (!m_bLineLaid) {
+        m_Line.BuildFromHost(m_Tuning.m_fLineBand, m_Tuning);
+        m_bLineLaid = true;
+        g_Host.GetWayPointPosition(&m_vLineOrigin, 0, 0);
+    }
     const int next = state.m_nNextWayPoint;
     const float here = NearestTrackDistance(next, state.m_vPosition);
     const float speed = Speed(state);
     const float aim = std::min(m_Tuning.m_fAimNear + m_Tuning.m_fAimPerSpeed * speed, m_Tuning.m_fAimFar);
-    const SLocal target = ToLocal(TrackPoint(next, here + aim), forward);
+    const SPlan plan = Plan(next, here, speed, aim);
+    const SLocal target = ToLocal(plan.m_vTarget, forward);
     const float error = std::atan2(target.x, target.y);  // positive: the aim point lies to the right
 
     const float change = m_bHasError ? (error - m_fLastError) / kStep : 0.0f;
@@ -154,12 +187,11 @@ void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
     m_bHasError = true;
     const float steering = m_Tuning.m_fSteerGain * error + m_Tuning.m_fSteerDamping * change;
 
-    float wanted = AllowedSpeed(next, here, speed, m_Tuning);
+    float wanted = plan.m_fWanted;
     // Far off the line, the way back to it is a bend of its own: ride it at a
     // speed the bike can turn at, so it rejoins the line instead of running
     // on beside it. A little off the line costs no speed.
-    const float off =
-        HorizontalDistance(TrackPoint(next, here), state.m_vPosition) - m_Tuning.m_fLineTolerance;
+    const float off = HorizontalDistance(plan.m_vOnLine, state.m_vPosition) - m_Tuning.m_fLineTolerance;
     if (off > 0) wanted = std::min(wanted, CornerSpeed(2 * off / (aim * aim), m_Tuning));
     if (std::fabs(error) > kLostHeading) wanted = std::min(wanted, kTurnRoundSpeed);
     // Negative throttle drives, positive brakes.

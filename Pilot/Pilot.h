@@ -1,12 +1,15 @@
-// A hand-written computer rider: it follows the track's centre line through
-// the host functions alone (waypoints and the bike's forward transform), as
-// any plug-in author could. It steers toward a point some metres ahead on the
-// centre line, holds the speed the bends ahead allow (braking early enough to
-// reach each bend's speed) and leans forward through turns. It learns nothing;
-// it is the yardstick the evolving riders are measured against.
+// A hand-written computer rider: it rides a racing line laid over the track's
+// waypoints through the host functions alone (waypoints and the bike's
+// forward transform), as any plug-in author could. It steers toward a point
+// some metres ahead on the line, holds the speed the line plans (braking
+// early enough to reach each bend's speed) and leans forward through turns;
+// where the waypoints close into no lap it follows the centre line. It
+// learns nothing; it is the yardstick the evolving riders are measured
+// against.
 #pragma once
 
 #include "Neural/AIInterface.h"
+#include "Pilot/RacingLine.h"
 
 inline constexpr char kPilotAIName[] = "PILOT";
 
@@ -26,6 +29,8 @@ struct SPilotTuning {
     float m_fTopSpeed = 3000;       // never asks for more
     float m_fMinCornerSpeed = 700;  // never asks for less in a bend
     float m_fLineTolerance = 200;   // this far off the line the pilot slows down to come back
+    float m_fLineBand = 0.7f;       // the racing line keeps within this share of each half width
+    float m_fSpeedLead = 0.3f;      // seconds of travel ahead whose planned speed it already holds
     float m_fThrottleBand = 150;    // full throttle or brake this far from the target speed
     float m_fPitchInTurns = -1.0f;  // pitch at full steering (negative: the rider leans forward)
     float m_fLeanInTurns = 1.0f;    // sideways lean into the turn at full steering
@@ -59,11 +64,27 @@ public:
     // Writes the four controls of the record from its state and the bike's
     // forward transform (row 0 right, row 1 the direction of travel).
     void DecisionMaking(SBikeState& state, const SAIMatrix& forward);
-    // A placement on the track (start, respawn) forgets the last error.
-    void NewEpisode() { m_bHasError = false; }
+    // A placement on the track (start, respawn) forgets the last error; on
+    // another track the racing line is laid anew.
+    void NewEpisode();
+    // Rides this line instead of laying one over the host's track.
+    void SetRacingLine(const CRacingLine& line);
 
 private:
+    // Where to aim, the line's point beside the bike and the speed to hold,
+    // at the centre-line distance `here` from the next waypoint with the aim
+    // point `aim` units ahead: on the racing line where there is one, else on
+    // the centre line.
+    struct SPlan {
+        SAIVector3 m_vTarget, m_vOnLine;
+        float m_fWanted;
+    };
+    SPlan Plan(int next, float here, float speed, float aim) const;
+
     SPilotTuning m_Tuning;
+    CRacingLine m_Line;
+    bool m_bLineLaid = false;    // the line was laid (or found impossible) for this track
+    SAIVector3 m_vLineOrigin{};  // waypoint 0 of the track it was laid on
     float m_fLastError = 0;
     bool m_bHasError = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Pilot/Pilot.h"
 #include "fake_host.h"
@@ -23,7 +24,8 @@ protected:
     // The controls for a bike at arc length s, `offset` units to the right of
     // the centre line, heading `heading` radians to the right of the track,
     // moving at `speed` along its heading.
-    static SBikeState Decide(float s, float offset, float heading, float speed) {
+    static SBikeState Decide(float s, float offset, float heading, float speed,
+                             const CRacingLine* line = nullptr) {
         const oval::Point p = oval::At(s);
         const SAIVector3 d = p.direction;
         const SAIVector3 right{d.y, -d.x, 0};
@@ -38,6 +40,7 @@ protected:
         const SAIMatrix forward =
             oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, state.m_vPosition);
         CPilot pilot;
+        if (line) pilot.SetRacingLine(*line);
         pilot.DecisionMaking(state, forward);
         return state;
     }
@@ -247,6 +250,42 @@ TEST_F(PilotTest, HoldsTheLineRoundTheBends) {
     EXPECT_LT(widest, 300);
     // Still fast: three laps at an average of at least 6 m/s.
     EXPECT_LT(ride.Time(), 3 * oval::kLength / 600);
+}
+
+TEST_F(PilotTest, AimsAtTheRacingLineWhereItHasOne) {
+    // The oval's lap is no whole number of waypoints, so the pilot finds no
+    // line of its own there; it is given one laid over the same oval. In the
+    // middle of a straight the line runs towards the outside (the right), so
+    // a bike on the centre line heading straight on steers right.
+    std::vector<SCentrePoint> centre;
+    constexpr int kSamples = 206;
+    for (int j = 0; j < kSamples; ++j) {
+        const oval::Point p = oval::At(static_cast<float>(j) * oval::kLength / kSamples);
+        centre.push_back({p.position, p.direction, 2400});
+    }
+    const SPilotTuning tuning;
+    CRacingLine line;
+    line.Build(centre, oval::kLength / kSamples, tuning.m_fLineBand, tuning);
+    ASSERT_GT(line.OffsetAt(oval::kStraight / 2 + 1000), 200);
+    const SBikeState centreLine = Decide(oval::kStraight / 2, 0, 0, 800);
+    const SBikeState racing = Decide(oval::kStraight / 2, 0, 0, 800, &line);
+    EXPECT_NEAR(centreLine.m_fSteering, 0, 0.05f);
+    EXPECT_GT(racing.m_fSteering, 0.1f);
+
+    // Put on another track (waypoint 0 elsewhere), the pilot drops the line
+    // at its next placement and lays one over the new track: the oval again,
+    // which gives none, so it rides the centre line.
+    CPilot pilot;
+    pilot.SetRacingLine(line);
+    g_Fake.m_bFixedPoint = true;
+    g_Fake.m_vFixedPoint = {123, 456, 0};
+    pilot.NewEpisode();
+    g_Fake.m_bFixedPoint = false;
+    SBikeState state = racing;
+    const oval::Point p = oval::At(oval::kStraight / 2);
+    state.m_vPosition = p.position;
+    pilot.DecisionMaking(state, oval::ForwardTransform(state.m_vYAxis, state.m_vVelocity, state.m_vPosition));
+    EXPECT_NEAR(state.m_fSteering, 0, 0.05f);
 }
 
 TEST_F(PilotTest, ControlsStayFiniteForADegenerateRecord) {
