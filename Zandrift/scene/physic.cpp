@@ -150,6 +150,27 @@ bool ContinuityOf(const SPoseRecord& record) {
     return (FloatBitsOf(record.position[0]) & 1u) != 0;
 }
 
+// A collider can hand back a contact it could not work out: a sphere on a
+// triangle mesh's edge can get a depth that is not a number. One such
+// contact turns the solver's velocities, then the bodies' orientations,
+// into non-numbers, and the physics library stops the program. Contacts
+// whose depth, position or normal is not finite (or whose normal has no
+// length) are dropped; the rest keep their order.
+int KeepSoundContacts(dContact* contacts, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const dContactGeom& g = contacts[i].geom;
+        const dReal normal =
+            g.normal[0] * g.normal[0] + g.normal[1] * g.normal[1] + g.normal[2] * g.normal[2];
+        const bool sound = std::isfinite(g.depth) && std::isfinite(g.pos[0] + g.pos[1] + g.pos[2]) &&
+                           std::isfinite(normal) && normal > 0.25;
+        if (!sound) continue;
+        if (kept != i) contacts[kept].geom = g;
+        ++kept;
+    }
+    return kept;
+}
+
 }  // namespace
 
 // ---- World ------------------------------------------------------------------
@@ -354,7 +375,8 @@ int CPhysic::PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out) {
     if (terrain1 && o2 && !o2->m_bCollideWithTerrain) return 0;
     if (terrain2 && o1 && !o1->m_bCollideWithTerrain) return 0;
 
-    const int n = dCollide(geom1, geom2, SPairContacts::kMaxContacts, &out.contact[0].geom, sizeof(dContact));
+    const int n = KeepSoundContacts(out.contact, dCollide(geom1, geom2, SPairContacts::kMaxContacts,
+                                                          &out.contact[0].geom, sizeof(dContact)));
     if (n <= 0) return 0;
 
     dVector3 normals[SPairContacts::kMaxContacts];

@@ -240,6 +240,42 @@ TEST_F(WorldTest, OpposingNormalsShortenTheListFromItsEnd) {
     }
 }
 
+TEST_F(WorldTest, ContactsWithoutFiniteGeometryAreDroppedBeforeTheSolverSeesThem) {
+    const double nan = std::nan("");
+    const FakeContact up{{0, 0, 1}, 1}, noDepth{{0, 0, 1}, nan}, endless{{0, 0, 1}, INFINITY},
+        noNormal{{nan, 0, 1}, 1}, zeroNormal{{0, 0, 0}, 1};
+    struct Case {
+        const char* what;
+        std::vector<FakeContact> contacts;
+        int kept;
+    };
+    const Case cases[] = {
+        {"a depth that is not a number beside a sound contact", {noDepth, up}, 1},
+        {"every contact unsound", {noDepth, endless, noNormal, zeroNormal}, 0},
+        {"sound contacts on either side", {up, noNormal, up}, 2},
+    };
+    CPhysicObject* box = Box({0, 0, 0});
+    for (const Case& c : cases) {
+        g_terrainContacts = c.contacts;
+        box->ClearContacts();
+        ASSERT_EQ(physic_.PrepareContacts(terrain_, box->m_Geom, pair_), c.kept) << c.what;
+        for (int i = 0; i < c.kept; ++i)
+            EXPECT_EQ(pair_.contact[i].geom.depth, 1) << c.what;
+        // Nothing sound touched it: not even a terrain contact is reported.
+        if (c.kept == 0) {
+            EXPECT_FALSE(box->m_bTerrainContact) << c.what;
+        }
+    }
+    // Stepping with only unsound contacts leaves the box's state finite
+    // (the physics library would otherwise stop the program).
+    g_terrainContacts = {noDepth, noNormal};
+    for (int step = 0; step < 5; ++step)
+        physic_.Step(0.01f);
+    const dReal* p = dBodyGetPosition(box->m_Body);
+    const dReal* q = dBodyGetQuaternion(box->m_Body);
+    EXPECT_TRUE(std::isfinite(p[0] + p[1] + p[2] + q[0] + q[1] + q[2] + q[3]));
+}
+
 TEST_F(WorldTest, SummedPenetrationIsCappedAtTheDepthLimit) {
     CPhysicObject* box = Box({0, 0, 0});
     struct Case {
