@@ -143,6 +143,7 @@ float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning
 
 void CPilot::NewEpisode() {
     m_bHasError = false;
+    m_Recovery.Reset();
     if (!m_bLineLaid) return;
     SAIVector3 origin;
     g_Host.GetWayPointPosition(&origin, 0, 0);
@@ -201,4 +202,7 @@ void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
     state.m_fThrottle = Finite(throttle);
     state.m_fPitch = Finite(m_Tuning.m_fPitchInTurns * std::fabs(Finite(steering)));
     state.m_fLean = Finite(m_Tuning.m_fLeanInTurns * Finite(steering));
+    // Driving yet held on one spot (against a course marker, say): back off
+    // and rejoin turning towards the aim point.
+    m_Recovery.Override(state, error > 0 ? 1.0f : -1.0f);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Neural/AIInterface.h"
+#include "Neural/Neural.h"
 #include "Pilot/RacingLine.h"
 
 inline constexpr char kPilotAIName[] = "PILOT";
@@ -24,7 +25,7 @@ struct SPilotTuning {
     // lean, and at full steering it turns at only about 0.2 rad/s at 17 m/s:
     // asking for more than it gives makes the rider run wide out of bends.
     float m_fLateralGrip = 300;
-    float m_fCrestGrip = 500;       // downward acceleration a crest may ask for
+    float m_fCrestGrip = 300;       // downward acceleration a crest may ask for
     float m_fBraking = 550;         // deceleration the brakes give
     float m_fTopSpeed = 3000;       // never asks for more
     float m_fMinCornerSpeed = 700;  // never asks for less in a bend
@@ -64,8 +65,8 @@ public:
     // Writes the four controls of the record from its state and the bike's
     // forward transform (row 0 right, row 1 the direction of travel).
     void DecisionMaking(SBikeState& state, const SAIMatrix& forward);
-    // A placement on the track (start, respawn) forgets the last error; on
-    // another track the racing line is laid anew.
+    // A placement on the track (start, respawn) forgets the last error and
+    // any recovery under way; on another track the racing line is laid anew.
     void NewEpisode();
     // Rides this line instead of laying one over the host's track.
     void SetRacingLine(const CRacingLine& line);
@@ -82,6 +83,7 @@ private:
     SPlan Plan(int next, float here, float speed, float aim) const;
 
     SPilotTuning m_Tuning;
+    SRecovery m_Recovery;  // backs a bike pinned against something off it
     CRacingLine m_Line;
     bool m_bLineLaid = false;    // the line was laid (or found impossible) for this track
     SAIVector3 m_vLineOrigin{};  // waypoint 0 of the track it was laid on

@@ -288,6 +288,27 @@ TEST_F(PilotTest, AimsAtTheRacingLineWhereItHasOne) {
     EXPECT_NEAR(state.m_fSteering, 0, 0.05f);
 }
 
+TEST_F(PilotTest, BacksOffWhenHeldOnOneSpot) {
+    // It rode up to a spot on the straight and is held there: after a
+    // second of driving without moving it backs off straight, then drives
+    // on again, turning towards the line (to its left here).
+    SBikeState held = Decide(1000, 400, 0, 800);  // 4 m right of the line
+    CPilot pilot;
+    const SAIMatrix forward = oval::ForwardTransform(held.m_vYAxis, held.m_vVelocity, held.m_vPosition);
+    pilot.DecisionMaking(held, forward);  // riding: the bike has moved
+    held.m_vVelocity = {0, 0, 0};
+    const SAIMatrix still = oval::ForwardTransform(held.m_vYAxis, held.m_vPosition);
+    int backing = 0, rejoining = 0;
+    for (int decision = 0; decision < 500; ++decision) {
+        SBikeState state = held;
+        pilot.DecisionMaking(state, still);
+        if (state.m_fThrottle > 0.3f && state.m_fSteering == 0) ++backing;
+        if (backing > 0 && state.m_fThrottle < 0 && state.m_fSteering < 0) ++rejoining;
+    }
+    EXPECT_GT(backing, 100);
+    EXPECT_GT(rejoining, 50);
+}
+
 TEST_F(PilotTest, ControlsStayFiniteForADegenerateRecord) {
     SBikeState state{};
     state.m_vVelocity = {NAN, 0, 0};
