@@ -11,7 +11,7 @@ namespace {
 constexpr float kWayPointSpacing = 100;  // units between the host's waypoints
 constexpr float kLineSpacing = 500;      // units between the racing line's points
 constexpr int kSweeps = 400;             // smoothing passes at each level of detail
-constexpr float kOverRelaxation = 0.9f;  // share of each point's step taken at once
+constexpr float kStepShare = 0.9f;       // share of each point's step taken at once
 constexpr int kCoarsest = 16;            // the first level uses every 16th point
 constexpr float kCrestWindow = 600;      // the ground's bulge measured over this length
 
@@ -99,7 +99,7 @@ std::vector<float> EvenCurvatureOffsets(const std::vector<SCentrePoint>& centre,
                 const float probed = SignedCurvature(before, place(k, offsets[i] + kProbe), after);
                 const float slope = (probed - now) / kProbe;
                 if (!(std::fabs(slope) > 1e-12f)) continue;
-                const float step = kOverRelaxation * (wanted - now) / slope;
+                const float step = kStepShare * (wanted - now) / slope;
                 offsets[i] = std::clamp(offsets[i] + step, -limit[i], limit[i]);
                 points[k] = place(k, offsets[i]);
             }
