@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "Neural/Neural.h"
@@ -151,8 +152,8 @@ void CPilot::NewEpisode() {
         m_bLineLaid = false;
 }
 
-void CPilot::SetRacingLine(const CRacingLine& line) {
-    m_Line = line;
+void CPilot::SetRacingLine(CRacingLine line) {
+    m_Line = std::move(line);
     m_bLineLaid = true;
     g_Host.GetWayPointPosition(&m_vLineOrigin, 0, 0);
 }
@@ -171,9 +172,9 @@ CPilot::SPlan CPilot::Plan(int next, float here, float speed, float aim) const {
 
 void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
     if (!m_bLineLaid) {
-        m_Line.BuildFromHost(m_Tuning.m_fLineBand, m_Tuning);
-        m_bLineLaid = true;
-        g_Host.GetWayPointPosition(&m_vLineOrigin, 0, 0);
+        CRacingLine line;
+        line.BuildFromHost(m_Tuning.m_fLineBand, m_Tuning);
+        SetRacingLine(std::move(line));
     }
     const int next = state.m_nNextWayPoint;
     const float here = NearestTrackDistance(next, state.m_vPosition);

@@ -69,7 +69,7 @@ public:
     // any recovery under way; on another track the racing line is laid anew.
     void NewEpisode();
     // Rides this line instead of laying one over the host's track.
-    void SetRacingLine(const CRacingLine& line);
+    void SetRacingLine(CRacingLine line);
 
 private:
     // Where to aim, the line's point beside the bike and the speed to hold,

@@ -5,6 +5,7 @@
 
 #include "Neural/Neural.h"
 #include "Pilot/Pilot.h"
+#include "platform/math/vector.h"
 
 namespace {
 
@@ -15,45 +16,20 @@ constexpr float kStepShare = 0.9f;       // share of each point's step taken at 
 constexpr int kCoarsest = 16;            // the first level uses every 16th point
 constexpr float kCrestWindow = 600;      // the ground's bulge measured over this length
 
-SAIVector3 Add(const SAIVector3& a, const SAIVector3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-SAIVector3 Sub(const SAIVector3& a, const SAIVector3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-SAIVector3 Scale(const SAIVector3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-float HorizontalLength(const SAIVector3& a) {
+float HorizontalLength(const math::Vec3& a) {
     return std::hypot(a.x, a.y);
 }
 
-float Lerp(float a, float b, float t) {
-    return a + (b - a) * t;
-}
-SAIVector3 Lerp(const SAIVector3& a, const SAIVector3& b, float t) {
-    return Add(a, Scale(Sub(b, a), t));
-}
-
 // The horizontal unit vector to the right of a direction of travel.
-SAIVector3 RightOf(const SAIVector3& direction) {
-    const float length = HorizontalLength(direction);
+math::Vec3 RightOf(const SAIVector3& direction) {
+    const float length = std::hypot(direction.x, direction.y);
     if (!(length > 0)) return {0, 0, 0};
     return {direction.y / length, -direction.x / length, 0};
 }
 
-// The turn between the chords into and out of a point, per unit of path.
-float Curvature(const SAIVector3& before, const SAIVector3& at, const SAIVector3& after) {
-    const SAIVector3 a = Sub(at, before), b = Sub(after, at);
-    const float la = HorizontalLength(a), lb = HorizontalLength(b);
-    if (!(la > 0 && lb > 0)) return 0;
-    const float turn = std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
-    return std::fabs(turn) / ((la + lb) / 2);
-}
-
 // The signed curvature (1 / radius, positive turning left) of the circle
 // through three points, seen from above.
-float SignedCurvature(const SAIVector3& a, const SAIVector3& b, const SAIVector3& c) {
+float SignedCurvature(const math::Vec3& a, const math::Vec3& b, const math::Vec3& c) {
     const float abx = b.x - a.x, aby = b.y - a.y, bcx = c.x - b.x, bcy = c.y - b.y;
     const float product = std::hypot(abx, aby) * std::hypot(bcx, bcy) * std::hypot(c.x - a.x, c.y - a.y);
     if (!(product > 0)) return 0;
@@ -68,8 +44,8 @@ float SignedCurvature(const SAIVector3& a, const SAIVector3& b, const SAIVector3
 // band gives. Changes travel slowly from point to point, so the line is
 // first laid over every 16th point, then each level of detail starts from
 // the coarser one's offsets.
-std::vector<float> EvenCurvatureOffsets(const std::vector<SCentrePoint>& centre,
-                                        const std::vector<SAIVector3>& right,
+std::vector<float> EvenCurvatureOffsets(const std::vector<math::Vec3>& centre,
+                                        const std::vector<math::Vec3>& right,
                                         const std::vector<float>& limit) {
     constexpr float kProbe = 1;  // units across the track for the curvature's change
     const int n = static_cast<int>(centre.size());
@@ -81,16 +57,14 @@ std::vector<float> EvenCurvatureOffsets(const std::vector<SCentrePoint>& centre,
         for (int k = 0; k < m; ++k)
             index[k] = k * stride;
         const auto wrap = [m](int k) { return ((k % m) + m) % m; };
-        std::vector<SAIVector3> points(m);
-        const auto place = [&](int k, float offset) {
-            return Add(centre[index[k]].m_vPosition, Scale(right[index[k]], offset));
-        };
+        std::vector<math::Vec3> points(m);
+        const auto place = [&](int k, float offset) { return centre[index[k]] + right[index[k]] * offset; };
         for (int k = 0; k < m; ++k)
             points[k] = place(k, offsets[index[k]]);
         for (int sweep = 0; sweep < kSweeps; ++sweep) {
             for (int k = 0; k < m; ++k) {
-                const SAIVector3& before = points[wrap(k - 1)];
-                const SAIVector3& after = points[wrap(k + 1)];
+                const math::Vec3& before = points[wrap(k - 1)];
+                const math::Vec3& after = points[wrap(k + 1)];
                 const float wanted = (SignedCurvature(points[wrap(k - 2)], before, points[k]) +
                                       SignedCurvature(points[k], after, points[wrap(k + 2)])) /
                                      2;
@@ -109,7 +83,7 @@ std::vector<float> EvenCurvatureOffsets(const std::vector<SCentrePoint>& centre,
             const int from = index[k], to = k + 1 < m ? index[k + 1] : n;
             for (int i = from + 1; i < to; ++i) {
                 const float t = static_cast<float>(i - from) / static_cast<float>(to - from);
-                offsets[i] = std::clamp(Lerp(offsets[from], offsets[to % n], t), -limit[i], limit[i]);
+                offsets[i] = std::clamp(std::lerp(offsets[from], offsets[to % n], t), -limit[i], limit[i]);
             }
         }
     }
@@ -128,16 +102,17 @@ void CRacingLine::Build(const std::vector<SCentrePoint>& centre, float spacing, 
     m_fSpacing = spacing;
     const auto at = [n](int i) { return ((i % n) + n) % n; };
 
-    std::vector<SAIVector3> right(n);
+    std::vector<math::Vec3> position(n), right(n);
     std::vector<float> limit(n);
     for (int i = 0; i < n; ++i) {
+        position[i] = ToVec3(centre[i].m_vPosition);
         right[i] = RightOf(centre[i].m_vDirection);
         limit[i] = std::max(0.0f, bandShare * centre[i].m_fWidth / 2);
     }
-    m_Offsets = EvenCurvatureOffsets(centre, right, limit);
+    m_Offsets = EvenCurvatureOffsets(position, right, limit);
     m_Points.resize(n);
     for (int i = 0; i < n; ++i)
-        m_Points[i] = Add(centre[i].m_vPosition, Scale(right[i], m_Offsets[i]));
+        m_Points[i] = position[i] + right[i] * m_Offsets[i];
 
     // The speed each point allows: the line's bend (measured over two
     // points either side, which smooths the sampling) and the ground's
@@ -146,9 +121,9 @@ void CRacingLine::Build(const std::vector<SCentrePoint>& centre, float spacing, 
     const float window = static_cast<float>(crest) * spacing;
     m_Speeds.resize(n);
     for (int i = 0; i < n; ++i) {
-        const float bend = Curvature(m_Points[at(i - 2)], m_Points[i], m_Points[at(i + 2)]);
-        const float zBefore = centre[at(i - crest)].m_vPosition.z, z = centre[i].m_vPosition.z;
-        const float zAfter = centre[at(i + crest)].m_vPosition.z;
+        const float bend = std::fabs(SignedCurvature(m_Points[at(i - 2)], m_Points[i], m_Points[at(i + 2)]));
+        const float zBefore = position[at(i - crest)].z, z = position[i].z,
+                    zAfter = position[at(i + crest)].z;
         const float bulge = ((zAfter - z) - (z - zBefore)) / (window * window);
         m_Speeds[i] = std::min(CornerSpeed(bend, tuning), CrestSpeed(bulge, tuning));
     }
@@ -156,7 +131,7 @@ void CRacingLine::Build(const std::vector<SCentrePoint>& centre, float spacing, 
     // after it. Twice round, so the lap's end sees its start.
     for (int k = 2 * n - 1; k >= 0; --k) {
         const int i = at(k), next = at(k + 1);
-        const float gap = HorizontalLength(Sub(m_Points[next], m_Points[i]));
+        const float gap = HorizontalLength(m_Points[next] - m_Points[i]);
         m_Speeds[i] = std::min(m_Speeds[i], SpeedBefore(m_Speeds[next], gap, tuning));
     }
 }
@@ -183,29 +158,36 @@ void CRacingLine::BuildFromHost(float bandShare, const SPilotTuning& tuning) {
     Build(centre, spacing, bandShare, tuning);
 }
 
-template <class Value>
-Value CRacingLine::Interpolate(const std::vector<Value>& values, float distance) const {
-    if (values.empty()) return Value{};
+float CRacingLine::Locate(float distance, std::size_t* i, std::size_t* next) const {
     const float length = Length();
     float s = std::fmod(distance, length);
     if (s < 0) s += length;
     if (!std::isfinite(s)) s = 0;
     const float at = s / m_fSpacing;
-    const std::size_t i = std::min(static_cast<std::size_t>(at), values.size() - 1);
-    const std::size_t next = (i + 1) % values.size();
-    return Lerp(values[i], values[next], at - static_cast<float>(i));
+    *i = std::min(static_cast<std::size_t>(at), m_Points.size() - 1);
+    *next = (*i + 1) % m_Points.size();
+    return at - static_cast<float>(*i);
 }
 
 SAIVector3 CRacingLine::PointAt(float distance) const {
-    return Interpolate(m_Points, distance);
+    if (Empty()) return {};
+    std::size_t i, next;
+    const float t = Locate(distance, &i, &next);
+    return ToAIVector(math::Vec3Lerp(m_Points[i], m_Points[next], t));
 }
 
 float CRacingLine::OffsetAt(float distance) const {
-    return Interpolate(m_Offsets, distance);
+    if (Empty()) return 0;
+    std::size_t i, next;
+    const float t = Locate(distance, &i, &next);
+    return std::lerp(m_Offsets[i], m_Offsets[next], t);
 }
 
 float CRacingLine::SpeedAt(float distance) const {
-    return Interpolate(m_Speeds, distance);
+    if (Empty()) return 0;
+    std::size_t i, next;
+    const float t = Locate(distance, &i, &next);
+    return std::lerp(m_Speeds[i], m_Speeds[next], t);
 }
 
 int CountHostWayPoints(int limit) {

@@ -6,9 +6,11 @@
 // where the brakes must start early for what follows.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Neural/AIInterface.h"
+#include "platform/math/types.h"
 
 struct SPilotTuning;
 
@@ -44,11 +46,12 @@ public:
     float SpeedAt(float distance) const;
 
 private:
-    template <class Value>
-    Value Interpolate(const std::vector<Value>& values, float distance) const;
+    // The points either side of a distance along the line (wrapped round
+    // the lap) and how far it lies from the first towards the second.
+    float Locate(float distance, std::size_t* i, std::size_t* next) const;
 
     float m_fSpacing = 0;
-    std::vector<SAIVector3> m_Points;
+    std::vector<math::Vec3> m_Points;
     std::vector<float> m_Offsets;
     std::vector<float> m_Speeds;
 };
