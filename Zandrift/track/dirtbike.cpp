@@ -14,6 +14,7 @@
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/track/trackcolor.h"
+#include "Zandrift/track/trackfile.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/texturefile.h"
 
@@ -466,6 +467,10 @@ void CDirtBike::AddSceneObject(CMesh* source, const math::Matrix* transform, con
     }
     SetMeshFlag(*mesh, kMeshTrackObject, true);
     AttachStaticObjects(mesh, kSceneObjectFlags);
+    if (mesh->flags & trackfile::kSceneGroupPassable) {
+        int off = 0;
+        mesh->ForAllFrames(FrameEnableCollision, &off);
+    }
     InsertAfterCursor(m_SceneObjects, m_nCurrentSceneObject, mesh);
     SetMeshFlag(*m_SceneObjects[m_nCurrentSceneObject], kMeshSelected, false);
 }

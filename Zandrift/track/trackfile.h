@@ -98,6 +98,10 @@ struct GateMeshRecord {
 
 // Scene meshes placed on the course, grouped by mesh file: one flags word
 // and priority for the group, one world matrix per mesh.
+// A group flag of the track's own: its meshes are scenery that bikes pass
+// through (course markers), drawn and kept clear of respawns like any other
+// scene object, but without collisions.
+inline constexpr std::int32_t kSceneGroupPassable = 0x1000;
 struct SceneGroupRecord {
     std::string meshName;
     std::int32_t flags = 0;

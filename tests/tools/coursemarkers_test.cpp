@@ -117,6 +117,8 @@ TEST(CourseMarkers, SceneGroupsStandTheMarkersWhereTheStartPutsTheCourse) {
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].meshName, "models/course/post.x");
     EXPECT_EQ(groups[1].meshName, "models/course/tyres.x");
+    for (const trackfile::SceneGroupRecord& group : groups)
+        EXPECT_EQ(group.flags, trackfile::kSceneGroupPassable) << group.meshName << ": bikes pass markers";
     ASSERT_EQ(groups[0].worlds.size(), 2u);
     ASSERT_EQ(groups[1].worlds.size(), 1u);
 

@@ -12,9 +12,11 @@
 
 #include "../Zandrift/app/appfixture.h"
 #include "Zandrift/track/dirtbike.h"
+#include "Zandrift/track/trackfile.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/math.h"
 #include "tools/bikemodels/bikemodels.h"
+#include "tools/trackassets/gates.h"
 #include "tools/trackassets/trackassets.h"
 
 namespace {
@@ -50,6 +52,7 @@ protected:
 struct FrameCount {
     int meshes = 0;
     int solid = 0;
+    int colliding = 0;  // whose geometry takes part in collisions
     int textured = 0;
     int materials = 0;
 };
@@ -58,7 +61,9 @@ int CountFrame(SMeshFrame* frame, void* data) {
     auto& count = *static_cast<FrameCount*>(data);
     if (frame->meshContainer) {
         ++count.meshes;
-        count.solid += frame->physicObject && frame->physicObject->m_bCreated;
+        const CPhysicObject* object = frame->physicObject;
+        count.solid += object && object->m_bCreated;
+        count.colliding += object && object->m_Geom && dGeomIsEnabled(object->m_Geom);
         for (const gfx::TexturePtr& texture : frame->meshContainer->textures)
             count.textured += texture != nullptr;
         count.materials += static_cast<int>(frame->meshContainer->materials.size());
@@ -142,8 +147,9 @@ TEST_F(TrackAssetsInGame, LitModelsReflectTheAmbientLight) {
     std::string error;
     ASSERT_TRUE(tools::WriteBikeModels(".", error)) << error;
     std::vector<std::string> files = tools::BikeModelFiles();
-    files.insert(files.end(), {"models/gates/gatelarge.x", "models/arrow/arrow.x", "models/course/post.x",
-                               "models/course/tyres.x"});
+    files.insert(files.end(), {"models/arrow/arrow.x", "models/course/post.x", "models/course/tyres.x"});
+    for (const tools::GateModel& gate : tools::kGateModels)
+        files.emplace_back(gate.file);
     for (const std::string& file : files) {
         CMesh* mesh = app.GetMesh(app.CreateMesh(file.c_str()));
         ASSERT_NE(mesh, nullptr) << file << "\n" << Boxes();
@@ -168,19 +174,25 @@ TEST_F(TrackAssetsInGame, SkyIsNotLitByTheAmbientLight) {
 }
 
 // A marker placed on the course as the track files place it: a scene
-// object with a solid body, whose respawn obstacle (half its radius) stays
-// within a metre of its foot.
-TEST_F(TrackAssetsInGame, MarkersStandOnTheCourseAsSolidSceneObjects) {
+// object with a physic object, whose respawn obstacle (half its radius)
+// stays within a metre of its foot, and which bikes pass through. The same
+// model placed without the track files' group flag collides.
+TEST_F(TrackAssetsInGame, MarkersStandOnTheCourseAsSceneObjectsThatBikesPass) {
     CDirtBike& track = app.m_DirtBike;
-    for (const char* file : {"models/course/post.x", "models/course/tyres.x"}) {
-        math::Matrix at = math::MatrixIdentity();
-        at[3][0] = 1000, at[3][1] = 2000;
-        track.AddSceneObject(nullptr, &at, file, 0, 1);
+    for (const std::int32_t flags : {trackfile::kSceneGroupPassable, 0}) {
+        for (const char* file : {"models/course/post.x", "models/course/tyres.x"}) {
+            math::Matrix at = math::MatrixIdentity();
+            at[3][0] = 1000, at[3][1] = 2000;
+            track.AddSceneObject(nullptr, &at, file, static_cast<std::uint32_t>(flags), 1);
+        }
     }
-    ASSERT_EQ(track.m_SceneObjects.size(), 2u) << Boxes();
+    ASSERT_EQ(track.m_SceneObjects.size(), 4u) << Boxes();
     for (const CMesh* marker : track.m_SceneObjects) {
         SCOPED_TRACE(marker->GetFileName());
-        EXPECT_EQ(CountFrames(*marker).solid, 1);
+        const bool passable = (marker->GetFlags() & trackfile::kSceneGroupPassable) != 0;
+        const FrameCount count = CountFrames(*marker);
+        EXPECT_EQ(count.solid, 1);
+        EXPECT_EQ(count.colliding, passable ? 0 : 1);
         EXPECT_GT(marker->GetRadius(), 0);
         EXPECT_LT(marker->GetRadius() / 2, 100);
     }

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/gfx/xfile.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
+#include "tools/trackassets/gates.h"
 #include "tools/trackassets/models.h"
 #include "tools/trackassets/textures.h"
 #include "tools/trackassets/xwriter.h"
@@ -37,21 +40,27 @@ using modelcheck::PlacedFrame;
 using modelcheck::SignedVolume;
 
 struct ModelCase {
-    const char* name;
-    std::vector<tools::ModelFrame> (*make)();
+    std::string name;
+    std::function<std::vector<tools::ModelFrame>()> make;
     bool closed;  // every part encloses a volume (the sky is an open dome)
 };
 
-const ModelCase kModels[] = {
-    {"gatelarge.x", tools::MakeGateModel, true},  {"sky.x", tools::MakeSkyModel, false},
-    {"arrow.x", tools::MakeArrowModel, true},     {"post.x", tools::MakeEdgePostModel, true},
-    {"tyres.x", tools::MakeTyreStackModel, true},
-};
+std::vector<ModelCase> Models() {
+    std::vector<ModelCase> models = {
+        {"sky.x", tools::MakeSkyModel, false},
+        {"arrow.x", tools::MakeArrowModel, true},
+        {"post.x", tools::MakeEdgePostModel, true},
+        {"tyres.x", tools::MakeTyreStackModel, true},
+    };
+    for (const tools::GateModel& gate : tools::kGateModels)
+        models.push_back({gate.file, [width = gate.roadWidth] { return tools::MakeGateModel(width); }, true});
+    return models;
+}
 
 TEST(TrackModels, ReadBackWithFacesWoundTowardsTheirNormals) {
-    for (const ModelCase& c : kModels) {
+    for (const ModelCase& c : Models()) {
         SCOPED_TRACE(c.name);
-        const gfx::XFile file = Parse(c.make(), c.name);
+        const gfx::XFile file = Parse(c.make(), c.name.c_str());
         const std::vector<PlacedFrame> frames = MeshFrames(file);
         ASSERT_FALSE(frames.empty());
         for (const PlacedFrame& placed : frames) {
@@ -71,18 +80,19 @@ TEST(TrackModels, ReadBackWithFacesWoundTowardsTheirNormals) {
     }
 }
 
-TEST(TrackModels, GateExtentPutsPostObstaclesOnThePostsBesideTheRoad) {
-    const gfx::XFile file = Parse(tools::MakeGateModel(), "gatelarge.x");
+// The gate's posts stand beside a road `roadWidth` wide, and the obstacles
+// the track reads from its extent cover them.
+void ExpectPostsBesideTheRoad(std::int32_t roadWidth) {
+    const gfx::XFile file = Parse(tools::MakeGateModel(static_cast<float>(roadWidth)), "gate.x");
     const std::vector<PlacedFrame> frames = MeshFrames(file);
     ASSERT_EQ(frames.size(), 3u) << "two posts and a banner, one frame each";
 
     // Each part's physic object writes its own points' size into the mesh's
     // extent, so the last part in frame order decides what the track reads.
     const Vec3 e = Extent(frames.back().frame->meshes.front().positions);
-    EXPECT_GT(e.x, 2400) << "x runs across the road";
+    EXPECT_GT(e.x, roadWidth) << "x runs across the road";
     EXPECT_LT(e.y, 100) << "y is the thin axis";
-    const float roadHalf = 2400 / 2.0f;
-    EXPECT_GT(e.x / 2 - e.y, roadHalf) << "the obstacles leave a default-width road clear";
+    EXPECT_GT(e.x / 2 - e.y, roadWidth / 2.0f) << "the obstacles leave the road clear";
 
     // Each post's points lie inside one obstacle circle (seen from above).
     int postsCovered = 0;
@@ -101,6 +111,26 @@ TEST(TrackModels, GateExtentPutsPostObstaclesOnThePostsBesideTheRoad) {
             << "posts stand on the ground";
     }
     EXPECT_EQ(postsCovered, 2);
+}
+
+TEST(TrackModels, GateExtentPutsPostObstaclesOnThePostsBesideTheRoad) {
+    for (const tools::GateModel& gate : tools::kGateModels) {
+        SCOPED_TRACE(gate.file);
+        ExpectPostsBesideTheRoad(gate.roadWidth);
+    }
+}
+
+TEST(TrackModels, EachRoadGetsTheNarrowestGateThatSpansIt) {
+    const struct {
+        std::int32_t road;
+        const char* gate;
+    } cases[] = {{1600, "models/gates/gatelarge.x"},
+                 {2400, "models/gates/gatelarge.x"},
+                 {2401, "models/gates/gatewide.x"},
+                 {3200, "models/gates/gatewide.x"},
+                 {9000, "models/gates/gatewide.x"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(tools::GateModelFor(c.road).file, c.gate) << c.road;
 }
 
 TEST(TrackModels, SkyDomeNamesTheTrackTexturesAndSurroundsTheEye) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Zandrift/track/dirtbike.h"
 #include "platform/core/paths.h"
 #include "platform/math/vector.h"
+#include "tools/trackassets/gates.h"
 
 namespace {
 
@@ -240,7 +242,14 @@ TEST(ShippedTracks, StagedFilesHoldTheirDesigns) {
         EXPECT_EQ(read.record.roadColor, course.design.roadColor);
         EXPECT_EQ(read.record.groundColor, course.design.groundColor);
         EXPECT_EQ(read.record.gateLineColor, course.design.gateLineColor);
-        EXPECT_EQ(read.record.gateMeshName, "models/gates/gatelarge.x");
+        // The start gate's posts stand clear of the road where the last
+        // gate meets the first.
+        const auto gate =
+            std::find_if(std::begin(tools::kGateModels), std::end(tools::kGateModels),
+                         [&](const tools::GateModel& g) { return read.record.gateMeshName == g.file; });
+        ASSERT_NE(gate, std::end(tools::kGateModels)) << read.record.gateMeshName;
+        EXPECT_GE(gate->roadWidth, course.design.gates.front().width);
+        EXPECT_GE(gate->roadWidth, course.design.gates.back().width);
         EXPECT_EQ(read.record.skyMeshName, "models/sky/sky.x");
     }
 }

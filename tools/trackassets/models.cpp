@@ -34,8 +34,8 @@ ModelFrame BoxFrame(const char* name, const math::Vec3& at, const math::Vec3& ha
 }
 
 // Gate measures, centimetres.
-constexpr float kPostSpacing = 2600;  // post centre to post centre; the default road is 2400 wide
-constexpr float kPostHalf = 40;       // posts are 80 x 80
+constexpr float kPostClearance = 100;  // from the road's edge to a post's centre
+constexpr float kPostHalf = 40;        // posts are 80 x 80
 constexpr float kPostHeight = 650;
 constexpr float kBannerDepth = 60;  // thin axis; also the posts' obstacle radius
 constexpr float kBannerHeight = 140;
@@ -132,19 +132,20 @@ void AddSkyRings(ModelMesh& mesh, float from, float to, int rings, std::uint32_t
 
 }  // namespace
 
-std::vector<ModelFrame> MakeGateModel() {
+std::vector<ModelFrame> MakeGateModel(float roadWidth) {
+    const float spacing = roadWidth + 2 * kPostClearance;  // post centre to post centre
     const ModelMaterial post = Coloured(0.75f, 0.1f, 0.08f);
     ModelMaterial banner = Coloured(1, 1, 1, 0.3f);
     banner.texture = kGateBannerTexture;
     ModelFrame gate;
     gate.name = "Gate";
     gate.children.push_back(
-        BoxFrame("PostLeft", {-kPostSpacing / 2, 0, 0}, {kPostHalf, kPostHalf, kPostHeight / 2}, 0, post));
+        BoxFrame("PostLeft", {-spacing / 2, 0, 0}, {kPostHalf, kPostHalf, kPostHeight / 2}, 0, post));
     gate.children.push_back(
-        BoxFrame("PostRight", {kPostSpacing / 2, 0, 0}, {kPostHalf, kPostHalf, kPostHeight / 2}, 0, post));
+        BoxFrame("PostRight", {spacing / 2, 0, 0}, {kPostHalf, kPostHalf, kPostHeight / 2}, 0, post));
     gate.children.push_back(BoxFrame("Banner", {0, 0, kPostHeight - kBannerHeight / 2 - 20},
-                                     {kPostSpacing / 2, kBannerDepth / 2, kBannerHeight / 2},
-                                     -kBannerHeight / 2, banner));
+                                     {spacing / 2, kBannerDepth / 2, kBannerHeight / 2}, -kBannerHeight / 2,
+                                     banner));
     return {gate};
 }
 

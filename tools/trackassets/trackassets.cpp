@@ -4,6 +4,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/gfx/imagefile.h"
+#include "tools/trackassets/gates.h"
 #include "tools/trackassets/models.h"
 #include "tools/trackassets/textures.h"
 
@@ -16,7 +17,7 @@ struct Asset {
     std::function<bool(const std::string& path, std::string& error)> write;
 };
 
-Asset Model(const char* file, std::vector<ModelFrame> (*make)()) {
+Asset Model(const char* file, std::function<std::vector<ModelFrame>()> make) {
     return {file, [make](const std::string& path, std::string& error) {
                 if (platform::WriteFileAtomic(path, WriteXText(make()))) return true;
                 error = "cannot write " + path;
@@ -38,19 +39,24 @@ std::vector<Asset> Assets() {
     // The sky mesh names its textures sky41.png (cap) and sky40.png (band).
     // A track hands the mesh its own two sky pictures under those names; the
     // PNG copies let the mesh find the default pictures when loaded alone.
-    return {Model("models/gates/gatelarge.x", MakeGateModel),
-            Picture("models/gates/textures/checker.png", PaintCheckerTexture, ImageFileType::Png),
-            Model("models/course/post.x", MakeEdgePostModel),
-            Model("models/course/tyres.x", MakeTyreStackModel),
-            Picture("models/course/textures/markers.png", PaintMarkerTexture, ImageFileType::Png),
-            Model("models/sky/sky.x", MakeSkyModel),
-            Model("models/arrow/arrow.x", MakeArrowModel),
-            Picture("models/sky/textures/sky00.jpg", PaintSkyTexture, ImageFileType::Jpg),
-            Picture("models/sky/textures/sky01.jpg", PaintHorizonTexture, ImageFileType::Jpg),
-            Picture("models/sky/textures/sky41.png", PaintSkyTexture, ImageFileType::Png),
-            Picture("models/sky/textures/sky40.png", PaintHorizonTexture, ImageFileType::Png),
-            Picture("textures/detail.jpg", PaintDetailTexture, ImageFileType::Jpg),
-            Picture("textures/zandrift1.jpg", PaintSplashTexture, ImageFileType::Jpg)};
+    std::vector<Asset> assets;
+    for (const GateModel& gate : kGateModels)
+        assets.push_back(Model(gate.file, [width = gate.roadWidth] { return MakeGateModel(width); }));
+    std::vector<Asset> rest = {
+        Picture("models/gates/textures/checker.png", PaintCheckerTexture, ImageFileType::Png),
+        Model("models/course/post.x", MakeEdgePostModel),
+        Model("models/course/tyres.x", MakeTyreStackModel),
+        Picture("models/course/textures/markers.png", PaintMarkerTexture, ImageFileType::Png),
+        Model("models/sky/sky.x", MakeSkyModel),
+        Model("models/arrow/arrow.x", MakeArrowModel),
+        Picture("models/sky/textures/sky00.jpg", PaintSkyTexture, ImageFileType::Jpg),
+        Picture("models/sky/textures/sky01.jpg", PaintHorizonTexture, ImageFileType::Jpg),
+        Picture("models/sky/textures/sky41.png", PaintSkyTexture, ImageFileType::Png),
+        Picture("models/sky/textures/sky40.png", PaintHorizonTexture, ImageFileType::Png),
+        Picture("textures/detail.jpg", PaintDetailTexture, ImageFileType::Jpg),
+        Picture("textures/zandrift1.jpg", PaintSplashTexture, ImageFileType::Jpg)};
+    assets.insert(assets.end(), rest.begin(), rest.end());
+    return assets;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/trackgen/coursedesign.h"
 
 #include "platform/core/paths.h"
+#include "tools/trackassets/gates.h"
 #include "tools/trackgen/coursemarkers.h"
 
 #include <algorithm>
@@ -192,6 +193,10 @@ trackfile::TrackFileRecord MakeTrackRecord(const CourseDesign& design) {
     record.roadColor = design.roadColor;
     record.groundColor = design.groundColor;
     record.gateLineColor = design.gateLineColor;
+    // The start lies where the last gate meets the first.
+    const std::int32_t startWidth =
+        design.gates.empty() ? 0 : std::max(design.gates.front().width, design.gates.back().width);
+    record.gateMeshName = tools::GateModelFor(startWidth).file;
 
     const std::vector<CourseSample> samples = WalkCourse(design.gates);
     math::Vec2 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};

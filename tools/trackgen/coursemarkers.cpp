@@ -115,6 +115,9 @@ std::vector<trackfile::SceneGroupRecord> MarkerSceneGroups(const std::vector<Cou
         trackfile::SceneGroupRecord group;
         group.meshName = MarkerMeshName(kind);
         group.priority = 1;
+        // Markers show the course; bikes brush past them as past flexible
+        // stakes rather than being thrown or caught on them.
+        group.flags = trackfile::kSceneGroupPassable;
         for (const CourseMarker& marker : markers) {
             if (marker.kind != kind) continue;
             math::Matrix local = math::MatrixIdentity();
