@@ -667,13 +667,12 @@ bool SRecovery::Override(SBikeState& state, float towardTrack) {
         return set(towardTrack, kRejoinThrottle);
     }
     if (math::Vec3Length(ToVec3(state.m_vVelocity)) > kRidingSpeed) m_bHasRidden = true;
-    // Driving forward (a negative throttle) yet staying on the spot.
-    const math::Vec3 position = ToVec3(state.m_vPosition);
-    const bool onTheSpot = m_nStanding > 0 && math::Vec3Length(position - m_vStandingAt) < kStandingRadius;
-    if (!m_bHasRidden || !(state.m_fThrottle < 0)) {
+    if (!m_bHasRidden) {
         m_nStanding = 0;
         return false;
     }
+    const math::Vec3 position = ToVec3(state.m_vPosition);
+    const bool onTheSpot = m_nStanding > 0 && math::Vec3Length(position - m_vStandingAt) < kStandingRadius;
     if (!onTheSpot) {
         m_nStanding = 1;
         m_vStandingAt = position;
@@ -681,7 +680,12 @@ bool SRecovery::Override(SBikeState& state, float towardTrack) {
     }
     if (++m_nStanding < kStandingDecisions) return false;
     m_nStanding = 0;
-    m_nBackingOff = kBackOffDecisions;
+    // Driving forward (a negative throttle) on the spot, it is pinned and
+    // backs off first; standing without driving, it only has to ride off.
+    if (state.m_fThrottle < 0)
+        m_nBackingOff = kBackOffDecisions;
+    else
+        m_nRejoining = kRejoinDecisions;
     return Override(state, towardTrack);
 }
 

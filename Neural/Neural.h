@@ -156,17 +156,19 @@ math::Vec3 ToVec3(const SAIVector3& v);
 SAIVector3 ToAIVector(const math::Vec3& v);
 math::Matrix ToMatrix(const SAIMatrix& m);
 
-// Frees a rider that stays on one spot although it drives forward. Pressed
-// against a tyre stack or a post beside the road, a bike at a standstill
-// cannot steer (the host steers only above its minimum speed), so the
-// network alone would push on until the host's checkpoint time puts it
-// back. After `kStandingDecisions` such decisions in a row within
-// `kStandingRadius` of where they began (a pinned bike rocks, so its speed
-// alone does not tell), the rider backs off straight (a push below the
-// brake hold, so the wheels roll back), then rides off turned towards the
-// track, and then the network rides again. A bike that has not yet ridden
-// faster than the minimum speed is waiting on the grid with its wheels held,
-// not pinned: it is left alone however long the start takes.
+// Frees a rider that stays on one spot. Pressed against the start gate or
+// another bike, a bike at a standstill cannot steer (the host steers only
+// above its minimum speed), so the network alone would push on until the
+// host's checkpoint time puts it back; a network can also come to rest
+// asking for no drive at all, and then stays at rest. After
+// `kStandingDecisions` decisions in a row within `kStandingRadius` of where
+// they began (a pinned bike rocks, so its speed alone does not tell), a
+// rider that drives forward backs off straight (a push below the brake
+// hold, so the wheels roll back) and then, like a rider that does not
+// drive, rides off turned towards the track; then the network rides again.
+// A bike that has not yet ridden faster than the minimum speed is waiting
+// on the grid with its wheels held, not pinned: it is left alone however
+// long the start takes.
 struct SRecovery {
     static constexpr int kStandingDecisions = 100;  // 1 s at the host's 100 decisions a second
     static constexpr int kBackOffDecisions = 250;

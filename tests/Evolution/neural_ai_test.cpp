@@ -81,10 +81,11 @@ TEST_F(NeuralAI, DecisionTakesTheNetworkOnlyWhenThePointAheadLiesAhead) {
     }
 }
 
-// A rider that drives forward without moving (pinned against a marker)
+// A rider that drives forward without moving (pinned against an obstacle)
 // backs off straight, then rides off turned towards the track; a rider that
-// moves, that brakes to stand, or that has not ridden yet (waiting on the
-// grid with its wheels held) is left alone.
+// stands without driving (braking, or a network at rest) only rides off; a
+// rider that moves or that has not ridden yet (waiting on the grid with its
+// wheels held) is left alone.
 TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
     using R = SRecovery;
     struct Case {
@@ -102,8 +103,10 @@ TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
         {"rocking against a post", 30, true, -1, true, true},
         {"crawling but not far enough", leaves * 0.9f, false, -0.3f, true, true},
         {"moving on", leaves * 1.1f, false, -1, true, false},
-        {"braking to stand", 0, false, 0.8f, true, false},
-        {"rolling without drive", 0, false, 0, true, false},
+        {"braking to stand", 0, false, 0.8f, true, true},
+        {"at rest without drive", 0, false, 0, true, true},
+        {"crawling without drive", leaves * 0.9f, false, 0, true, true},
+        {"rolling on without drive", leaves * 1.1f, false, 0, true, false},
         {"waiting on the grid", 0, false, -1, false, false},
     };
     for (const Case& c : cases) {
@@ -130,15 +133,17 @@ TEST_F(NeuralAI, AStandingRiderBacksOffThenTurnsTowardsTheTrack) {
             EXPECT_EQ(state.m_fThrottle, c.throttle);
             continue;
         }
-        // The decision that found it pinned already backs off.
-        EXPECT_EQ(state.m_fThrottle, R::kBackOffThrottle);
-        EXPECT_EQ(state.m_fSteering, 0.0f);
-        for (int i = 1; i < R::kBackOffDecisions; ++i) {
+        // The decision that found it standing already acts: pinned, it backs
+        // off; without drive, it rides off at once.
+        const bool pinned = c.throttle < 0;
+        EXPECT_EQ(state.m_fThrottle, pinned ? R::kBackOffThrottle : R::kRejoinThrottle);
+        EXPECT_EQ(state.m_fSteering, pinned ? 0.0f : -1.0f);
+        for (int i = 1; pinned && i < R::kBackOffDecisions; ++i) {
             state.m_fThrottle = -1;
             ASSERT_TRUE(recovery.Override(state, -1));
             ASSERT_EQ(state.m_fThrottle, R::kBackOffThrottle) << "decision " << i;
         }
-        for (int i = 0; i < R::kRejoinDecisions; ++i) {
+        for (int i = pinned ? 0 : 1; i < R::kRejoinDecisions; ++i) {
             state.m_fThrottle = -1;
             ASSERT_TRUE(recovery.Override(state, -1));
             ASSERT_EQ(state.m_fThrottle, R::kRejoinThrottle) << "decision " << i;
