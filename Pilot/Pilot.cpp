@@ -203,7 +203,7 @@ void CPilot::DecisionMaking(SBikeState& state, const SAIMatrix& forward) {
     state.m_fThrottle = Finite(throttle);
     state.m_fPitch = Finite(m_Tuning.m_fPitchInTurns * std::fabs(Finite(steering)));
     state.m_fLean = Finite(m_Tuning.m_fLeanInTurns * Finite(steering));
-    // Driving yet held on one spot (against a course marker, say): back off
-    // and rejoin turning towards the aim point.
+    // Held on one spot while driving (against the start gate or another
+    // bike): back off, then rejoin turning towards the aim point.
     m_Recovery.Override(state, error > 0 ? 1.0f : -1.0f);
 }
