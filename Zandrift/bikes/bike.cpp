@@ -518,7 +518,8 @@ void CBike::Step(float /*dt*/) {
         steeringAngle = ((lean - leanTarget) * m_fA[3] + m_fA[4] * lean + k * headingError) / speed;
         target = {Blend(s, m_fB[7], m_fB[10]) * m_State.m_fPitch,
                   Blend(s, m_fB[8], m_fB[11]) * steering + m_fB[14] * m_State.m_fLean,
-                  Blend(s, m_fB[9], m_fB[12]) * steering + m.z + m_fB[15] * m_State.m_fLean};
+                  Blend(s, m_fB[9], m_fB[12]) * steering + m.z + m_fB[15] * m_State.m_fLean +
+                      SlideRecovery(headingError)};
     }
     target = m + WrapAngles(target - m);
     const float t[3] = {target.x, target.y, target.z};
@@ -538,6 +539,11 @@ void CBike::Step(float /*dt*/) {
     if (!holding) ApplyDriveForce(forward);
     WheelObject(m_nFrontWheelJoint)->SetFriction(m_fB[24]);
     WheelObject(m_nRearWheelJoint)->SetFriction(m_fB[25]);
+}
+
+float CBike::SlideRecovery(float headingError) const {
+    const float excess = headingError - ClampFloat(-m_fSlideDeadZone, headingError, m_fSlideDeadZone);
+    return -m_fSlideRecoveryGain * excess;
 }
 
 void CBike::ApplyDriveForce(float forward) {

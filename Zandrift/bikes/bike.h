@@ -187,6 +187,8 @@ private:
     // Attaches the wheel lock at the wheels' present pose, or detaches it.
     void HoldWheels(int hold);
     void ApplyDriveForce(float forward);
+    // The heading change of one step that catches a slide (see m_fSlideRecoveryGain).
+    float SlideRecovery(float headingError) const;
     bool RestartPressed() const;
     // No obstacle surface within 100 units of the point.
     bool IsFree(const math::Vec3& point) const;
@@ -236,6 +238,14 @@ public:
     int m_nBJoint = -1;            // detached at every respawn
     float m_fLaunchSpeed = 500;
     float m_fRespawnSpeed = 100;
+    // Slide recovery: once the heading is more than the dead zone (rad) off
+    // the direction of travel, the angular motor turns the chassis back
+    // towards it by the gain times the excess each step, as a rider
+    // catches a slide. Within the dead zone (ordinary cornering) nothing
+    // changes. Without it a bike that lands or is knocked sideways keeps
+    // its heading until it moves backwards: a spin, and a crash.
+    float m_fSlideRecoveryGain = 0.3f;
+    float m_fSlideDeadZone = 0.6f;
     int m_nAngularMotor = -1;
     int m_nWheelLock = -1;
 

@@ -230,6 +230,18 @@ TEST_F(ShippedTuning, TheBikeTakesJumpsAndLands) {
     }
 }
 
+// Knocked 70 degrees sideways at 40 km/h, as on a bad landing or a touch
+// with another bike, and steered away from its motion, the bike still turns
+// back into it and rides on; a chassis that followed the steering alone
+// turned on until it moved backwards: a crash.
+TEST_F(ShippedTuning, KnockedSidewaysTheBikeTurnsIntoItsMotionAndRidesOn) {
+    ASSERT_EQ(figures.error, "");
+    EXPECT_NEAR(figures.slide.speed, 40, 5) << "km/h";
+    EXPECT_GE(figures.slide.seconds, 0) << "back within 30 degrees";
+    EXPECT_LT(figures.slide.seconds, 1) << "seconds";
+    EXPECT_TRUE(figures.slide.recovered);
+}
+
 TEST_F(ShippedTuning, TheBikeCrashesIntoAWall) {
     ASSERT_EQ(figures.error, "");
     EXPECT_GT(figures.crashSpeed, 40);

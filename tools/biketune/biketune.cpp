@@ -403,6 +403,46 @@ void BigJump(Ride& ride, Figures& f) {
     Jump(ride, 200, 600, 70, f.bigJump);
 }
 
+// Turns the motion of every body of the bike and rider by `angle` about
+// the vertical, to the right for a positive angle.
+void TurnMotion(Ride& ride, float angle) {
+    CZandrift& app = ride.App();
+    const CBike& bike = ride.Bike();
+    const float c = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < app.m_pPhysicObject.GetSize(); ++i) {
+        const CPhysicObject* object = app.m_pPhysicObject[i];
+        if (!object || !object->m_Body) continue;
+        if (object->m_pMesh != bike.m_pBikeMesh && object->m_pMesh != bike.m_pRiderMesh) continue;
+        const dReal* v = dBodyGetLinearVel(object->m_Body);
+        dBodySetLinearVel(object->m_Body, c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2]);
+    }
+}
+
+void Slide(Ride& ride, Figures& f) {
+    SSlide& slide = f.slide;
+    if (!SpeedUp(ride, 40, 15)) return;
+    Cruise(ride, 40, {}, 1);
+    slide.speed = ride.Speed() * kKmh;
+    slide.angle = 70;
+    // The left arrow held: the rider steers away from the motion.
+    const Keys held{.steer = -1};
+    TurnMotion(ride, slide.angle * std::numbers::pi_v<float> / 180);
+    const float knocked = ride.Time();
+    const float within = 30 * std::numbers::pi_v<float> / 180;
+    // The travel direction is measured over the last step: one step first.
+    ride.Step(held);
+    while (ride.State() == 2 && ride.Time() - knocked < 2) {
+        if (std::fabs(Turned(ride.Heading(), ride.Travel())) < within) {
+            slide.seconds = ride.Time() - knocked;
+            break;
+        }
+        ride.Step(held);
+    }
+    for (float t = 0; t < 2; t += kStep)
+        ride.Step(held);
+    slide.recovered = slide.seconds >= 0 && ride.State() == 2 && ride.Upright() > 0.8f;
+}
+
 constexpr float kWall = 5000;
 
 void Crash(Ride& ride, Figures& f) {
@@ -437,6 +477,7 @@ Figures Measure(const std::string& commandLine, std::FILE* trace, const std::str
                      {"lean", Lean},
                      {"small jump", SmallJump},
                      {"big jump", BigJump},
+                     {"slide", Slide},
                      {"crash", Crash}};
     for (const auto& scenario : scenarios) {
         Ride ride(commandLine, track);
@@ -488,6 +529,11 @@ void Print(const Figures& f, std::FILE* out) {
             out,
             "jump          %s ramp at %.0f km/h: %.2f s in the air, %.1f m long, %.2f m high, landed %s\n",
             ramp, jump.speed, jump.air, jump.length, jump.height, yes(jump.landed));
+    std::fprintf(
+        out,
+        "slide         knocked %.0f deg right at %.0f km/h, steering left: back within 30 deg after %.2f s, "
+        "riding %s\n",
+        f.slide.angle, f.slide.speed, f.slide.seconds, yes(f.slide.recovered));
     std::fprintf(out, "crash         wall at %.0f km/h: crashed %s, at rest 4 s later %s\n", f.crashSpeed,
                  yes(f.crashed), yes(f.crashSettled));
 }

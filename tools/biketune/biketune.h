@@ -137,6 +137,17 @@ struct SLean {
     float backPitch = 0, forwardPitch = 0;  // the chassis' pitch with W and with S
 };
 
+// Knocked sideways at a steady speed: the motion of bike and rider turned
+// `angle` degrees to the right of the heading, the left arrow held (the
+// rider steering away from the motion, as into a spin). `recovered`
+// when, riding, the heading is back within 30 degrees of the motion within
+// `seconds` (the time it took, else -1), and the bike still rides upright
+// two seconds later.
+struct SSlide {
+    float speed = -1, angle = -1, seconds = -1;
+    bool recovered = false;
+};
+
 struct SJump {
     float speed = -1, air = -1, length = -1, height = -1;
     bool landed = false;
@@ -158,6 +169,7 @@ struct Figures {
     SLockTurn halfLock, fullLock;  // half throttle from 40 km/h, full throttle from the start
     SLean lean;                    // at 30 km/h
     SJump smallJump, bigJump;      // 1 m ramp over 5 m at 50 km/h, 2 m over 6 m at 70 km/h
+    SSlide slide;                  // 70 degrees at 40 km/h
     float crashSpeed = -1;
     bool crashed = false;       // crashed within two seconds of meeting the wall
     bool crashSettled = false;  // the bike at rest four seconds later, still crashed
