@@ -87,7 +87,27 @@ void CComputerBike::Update(float dt) {
         }
     }
     if (m_nState == kWaiting || m_nState == kCrashed) m_fStartDelay -= dt;
+    WatchStanding(dt);
     CBike::Update(dt);
+}
+
+void CComputerBike::WatchStanding(float dt) {
+    if (m_nState != kRiding || !m_pBikeObject) {
+        m_fStanding = -1;
+        return;
+    }
+    const math::Vec3 position = GetPosition();
+    if (m_fStanding < 0 || math::Vec3Length(position - m_vStandingAt) > kStandingRadius) {
+        m_vStandingAt = position;
+        m_fStanding = 0;
+        return;
+    }
+    m_fStanding += dt;
+    if (m_fStanding < kStandingTimeOut) return;
+    // The bike's next step takes the checkpoint time-out: the event and
+    // the respawn at the last checkpoint passed.
+    m_fCheckpointTimer = 0;
+    m_fStanding = -1;
 }
 
 void CComputerBike::GetControls(SBikeState* state) {

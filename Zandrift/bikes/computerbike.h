@@ -80,8 +80,18 @@ public:
     std::vector<float> m_Fitness;
     std::string m_szAIFileName;
 
+    // A computer rider that stays within kStandingRadius of one spot for
+    // kStandingTimeOut while riding is put back on the track as on a
+    // checkpoint time-out. Its AI gets the first chance to free itself; this
+    // catches what it cannot, such as two bikes caught on each other.
+    static constexpr float kStandingTimeOut = 4.0f;   // seconds
+    static constexpr float kStandingRadius = 100.0f;  // 1 m
+
 private:
     float Parameter(int number) const;
+    void WatchStanding(float dt);
+    float m_fStanding = -1;  // seconds at m_vStandingAt while riding; negative: not watching
+    math::Vec3 m_vStandingAt{};
     // The plug-in for an AI file: the one answering the file's AI name, or
     // the first one when the file does not exist yet; null for none.
     const SBikeAIDll* ChoosePlugin(const std::string& aiFile) const;

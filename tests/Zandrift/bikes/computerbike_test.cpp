@@ -81,6 +81,30 @@ TEST_F(ComputerBikeTest, ThePluginDecidesClampedControlsAndHearsTheBikesEvents) 
     EXPECT_EQ(bike->GetGeneration(), 7);
 }
 
+// A riding computer bike that stands on one spot (here: it has no drive
+// force) is put back as on a checkpoint time-out once it has stood there
+// for the standing time-out; a bike that rides about is left alone. The checkpoint time-out itself (P3 =
+// 100 s) never runs out here.
+TEST_F(ComputerBikeTest, ARiderStandingOnOneSpotIsPutBackAfterTheStandingTimeOut) {
+    InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
+    Race(2, "30, 0, 100, 0.2, 1000, 0", "ai/Bot.nn");
+    CComputerBike* standing = Computer(0);
+    CComputerBike* riding = Computer(1);
+    standing->m_fB[18] = 0;
+    const auto timeouts = [](CComputerBike* bike) {
+        const STestAI* ai = Recorded(*bike);
+        return ai ? static_cast<int>(std::count(ai->events.begin(), ai->events.end(), CBike::kEventTimeout))
+                  : -1;
+    };
+    const int steps = static_cast<int>(CComputerBike::kStandingTimeOut * 100);
+    Ride(steps - 10);
+    ASSERT_EQ(standing->GetStateValue(), CBike::kRiding);
+    EXPECT_EQ(timeouts(standing), 0) << "not yet";
+    Ride(20);
+    EXPECT_EQ(timeouts(standing), 1);
+    EXPECT_EQ(timeouts(riding), 0);
+}
+
 // A race scene may build its race interface after its riders: the page
 // keeps the plug-ins their AI objects live in, and the riders go on riding
 // with their name labels; once no bike holds an AI, a page unloads them.
