@@ -1,8 +1,9 @@
 // The bike tuning experiment: rides the race scene's player bike headless
 // on a ground plane, or on a shipped track's terrain, and prints
 // acceleration, top speed, braking, turning, full lock with the throttle
-// held, the rider's lean, a jump and a crash into a wall; on a track also
-// a lap of the scripted rider (its jumps are the track's own).
+// held, the rider's lean, a jump, a slide it must catch and a crash into a
+// wall; on a track also a lap of the scripted rider (its jumps are the
+// track's own).
 //
 //     bike_tuning [--dir folder] [-track tracks/long.tra] ['lua chunk' [trace file]]
 //
