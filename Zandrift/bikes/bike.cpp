@@ -250,6 +250,10 @@ math::Vec3 CBike::GetVelocity() const {
     return FromAI(m_State.m_vVelocity);
 }
 
+bool CBike::OwnsObject(const CPhysicObject& object) const {
+    return object.m_pMesh == m_pBikeMesh || object.m_pMesh == m_pRiderMesh;
+}
+
 float CBike::GetSpeed() const {
     return Length(GetVelocity());
 }
@@ -542,8 +546,8 @@ void CBike::Step(float /*dt*/) {
 }
 
 float CBike::SlideRecovery(float headingError) const {
-    const float excess = headingError - ClampFloat(-m_fSlideDeadZone, headingError, m_fSlideDeadZone);
-    return -m_fSlideRecoveryGain * excess;
+    const float excess = headingError - ClampFloat(-kSlideDeadZone, headingError, kSlideDeadZone);
+    return -kSlideRecoveryGain * excess;
 }
 
 void CBike::ApplyDriveForce(float forward) {
@@ -722,8 +726,7 @@ void CBike::ResetMotion() {
     const float dt = LastStepTime();
     for (int i = 0; i < m_pApp->m_pPhysicObject.GetSize(); ++i) {
         CPhysicObject* object = m_pApp->m_pPhysicObject[i];
-        if (!object || !object->m_Body) continue;
-        if (object->m_pMesh != m_pBikeMesh && object->m_pMesh != m_pRiderMesh) continue;
+        if (!object || !object->m_Body || !OwnsObject(*object)) continue;
         dBodySetLinearVel(object->m_Body, v.x, v.y, v.z);
         dBodySetAngularVel(object->m_Body, 0, 0, 0);
         const math::Vec3 p = math::FromOde(dBodyGetPosition(object->m_Body));

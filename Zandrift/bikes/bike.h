@@ -87,6 +87,14 @@ public:
     static constexpr int kHarmonics = 6;
     static constexpr int kSoundLayers = kHarmonics + 1;  // the idle sound after the harmonics
     static constexpr float kStopMargin = 0.005f;         // half width of the angular motor's stop window
+    // Slide recovery: once the heading is more than the dead zone (rad) off
+    // the direction of travel, the angular motor turns the chassis back
+    // towards it by the gain times the excess each step, as a rider
+    // catches a slide. Within the dead zone (ordinary cornering) nothing
+    // changes. Without it a bike that lands or is knocked sideways keeps
+    // turning as steered until it moves backwards: a spin, and a crash.
+    static constexpr float kSlideRecoveryGain = 0.3f;
+    static constexpr float kSlideDeadZone = 0.6f;
 
     CBike();
     ~CBike() override;
@@ -116,6 +124,8 @@ public:
     float GetCheckpointTime() const override { return m_fB[17]; }
     void WriteLapTimes() override;
     virtual math::Vec3 GetPosition() const;
+    // True for a physic object of the bike's or the rider's mesh.
+    bool OwnsObject(const CPhysicObject& object) const;
     virtual math::Vec3 GetVelocity() const;
     virtual float GetSpeed() const;
     virtual void RegisterObstacles();
@@ -187,7 +197,7 @@ private:
     // Attaches the wheel lock at the wheels' present pose, or detaches it.
     void HoldWheels(int hold);
     void ApplyDriveForce(float forward);
-    // The heading change of one step that catches a slide (see m_fSlideRecoveryGain).
+    // The heading change of one step that catches a slide (see kSlideRecoveryGain).
     float SlideRecovery(float headingError) const;
     bool RestartPressed() const;
     // No obstacle surface within 100 units of the point.
@@ -238,14 +248,6 @@ public:
     int m_nBJoint = -1;            // detached at every respawn
     float m_fLaunchSpeed = 500;
     float m_fRespawnSpeed = 100;
-    // Slide recovery: once the heading is more than the dead zone (rad) off
-    // the direction of travel, the angular motor turns the chassis back
-    // towards it by the gain times the excess each step, as a rider
-    // catches a slide. Within the dead zone (ordinary cornering) nothing
-    // changes. Without it a bike that lands or is knocked sideways keeps
-    // its heading until it moves backwards: a spin, and a crash.
-    float m_fSlideRecoveryGain = 0.3f;
-    float m_fSlideDeadZone = 0.6f;
     int m_nAngularMotor = -1;
     int m_nWheelLock = -1;
 

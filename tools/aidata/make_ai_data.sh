@@ -21,13 +21,14 @@
 #   tools/aidata/make_ai_data.sh [populations|predictor|all]
 #
 # Environment: BUILD_DIR (build), STAGE_DIR (the install folder the runs
-# copy, $BUILD_DIR/stage), START (random or pilot), RECORD_SECONDS (simulated seconds of the pilots'
-# recording), TRAIN_SECONDS (simulated seconds per round), TRAIN_WALL_SECONDS
-# (bound on each round's real time, 0 for none: the default, so that a run
-# gives the same files on any machine), TRAIN_ROUNDS ("track=rounds" words;
-# one round for a track not named; default two rounds on every track), PREDICTOR_SECONDS (simulated seconds
-# recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the tracks,
-# default every shipped one).
+# copy, $BUILD_DIR/stage), START (random or pilot), RECORD_SECONDS
+# (simulated seconds of the pilots' recording), TRAIN_SECONDS (simulated
+# seconds per round), TRAIN_WALL_SECONDS (bound on each round's real time,
+# 0 for none: the default, so that a run gives the same files on any
+# machine), TRAIN_ROUNDS ("track=rounds" words; one round for a track not
+# named; default two rounds on every track), PREDICTOR_SECONDS (simulated
+# seconds recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the
+# tracks, default every shipped one).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)

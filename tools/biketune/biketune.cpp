@@ -411,8 +411,7 @@ void TurnMotion(Ride& ride, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     for (int i = 0; i < app.m_pPhysicObject.GetSize(); ++i) {
         const CPhysicObject* object = app.m_pPhysicObject[i];
-        if (!object || !object->m_Body) continue;
-        if (object->m_pMesh != bike.m_pBikeMesh && object->m_pMesh != bike.m_pRiderMesh) continue;
+        if (!object || !object->m_Body || !bike.OwnsObject(*object)) continue;
         const dReal* v = dBodyGetLinearVel(object->m_Body);
         dBodySetLinearVel(object->m_Body, c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2]);
     }

@@ -10,10 +10,11 @@ namespace tools {
 
 // The start/finish gate: two posts standing just outside a road of the
 // given width (centimetres) and a banner across them, one frame per rigid
-// part. x runs across the road, y along it (the thin axis), z up. The banner is the last
-// frame, so the extent the track reads from the gate (the size of the last
-// part) is as wide as the post centres are apart and as deep as a post:
-// the posts' obstacles sit at +/- extent.x / 2 with radius extent.y.
+// part. x runs across the road, y along it (the thin axis), z up. The
+// banner is the last frame, so the extent the track reads from the gate
+// (the size of the last part) is as wide as the post centres are apart and
+// as deep as a post: the posts' obstacles sit at +/- extent.x / 2 with
+// radius extent.y.
 std::vector<ModelFrame> MakeGateModel(float roadWidth);
 // The texture the gate's banner names: a chequered start/finish flag.
 inline constexpr char kGateBannerTexture[] = "checker.png";

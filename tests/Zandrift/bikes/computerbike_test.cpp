@@ -83,8 +83,8 @@ TEST_F(ComputerBikeTest, ThePluginDecidesClampedControlsAndHearsTheBikesEvents) 
 
 // A riding computer bike that stands on one spot (here: it has no drive
 // force) is put back as on a checkpoint time-out once it has stood there
-// for the standing time-out; a bike that rides about is left alone. The checkpoint time-out itself (P3 =
-// 100 s) never runs out here.
+// for the standing time-out; a bike that rides about is left alone. The
+// checkpoint time-out itself (P3 = 100 s) never runs out here.
 TEST_F(ComputerBikeTest, ARiderStandingOnOneSpotIsPutBackAfterTheStandingTimeOut) {
     InstallPlugin(ZD_TEST_PLUGIN, "testai.release.so");
     Race(2, "30, 0, 100, 0.2, 1000, 0", "ai/Bot.nn");
