@@ -206,7 +206,7 @@ namespace {
 // answers whether it was.
 bool SpeedUp(Ride& ride, float kmh, float limit) {
     for (float t = 0; t < limit; t += kStep) {
-        if (ride.State() == 2 && ride.Speed() * kKmh >= kmh) return true;
+        if (ride.State() == CBike::kRiding && ride.Speed() * kKmh >= kmh) return true;
         ride.Step({.throttle = true});
     }
     return false;
@@ -227,7 +227,7 @@ void Acceleration(Ride& ride, Figures& f) {
     float lowest = 1;
     while (ride.Time() < 35) {
         ride.Step({.throttle = true});
-        if (ride.State() != 2) continue;
+        if (ride.State() != CBike::kRiding) continue;
         if (riding < 0) riding = ride.Time(), f.start = riding;
         const float t = ride.Time() - riding, kmh = ride.Speed() * kKmh;
         lowest = std::min(lowest, ride.Upright());
@@ -240,7 +240,7 @@ void Acceleration(Ride& ride, Figures& f) {
             break;
         }
     }
-    f.accelerationUpright = ride.State() == 2 && lowest > 0.8f;
+    f.accelerationUpright = ride.State() == CBike::kRiding && lowest > 0.8f;
 }
 
 void Braking(Ride& ride, Figures& f) {
@@ -256,7 +256,7 @@ void Braking(Ride& ride, Figures& f) {
     if (ride.ForwardSpeed() * kKmh > 1) return;
     f.brakeTime = ride.Time() - start;
     f.brakeDistance = math::Vec3Length(ride.Position() - from) / 100;
-    f.brakeUpright = ride.State() == 2 && lowest > 0.8f;
+    f.brakeUpright = ride.State() == CBike::kRiding && lowest > 0.8f;
 }
 
 // Full lock to the right at a steady speed: the turn rates of the chassis
@@ -266,7 +266,7 @@ void Turn(Ride& ride, float kmh, STurn& turn) {
     if (!SpeedUp(ride, kmh, 10)) return;
     Cruise(ride, kmh, {}, 1);
     bool upright = true;
-    auto watch = [&] { upright = upright && ride.State() == 2; };
+    auto watch = [&] { upright = upright && ride.State() == CBike::kRiding; };
     Cruise(ride, kmh, {.steer = 1}, 2, watch);  // into the turn
     const float heading = ride.Heading(), travel = ride.Travel();
     float speed = 0;
@@ -282,7 +282,7 @@ void Turn(Ride& ride, float kmh, STurn& turn) {
     turn.rate = rate * 180 / std::numbers::pi_v<float>;
     turn.radius = rate != 0 ? speed / static_cast<float>(steps) / std::abs(rate) / 100 : -1;
     turn.travelRadius = travelRate != 0 ? speed / static_cast<float>(steps) / std::abs(travelRate) / 100 : -1;
-    turn.upright = upright && ride.State() == 2;
+    turn.upright = upright && ride.State() == CBike::kRiding;
 }
 
 void SlowTurn(Ride& ride, Figures& f) {
@@ -307,7 +307,7 @@ void LockTurn(Ride& ride, float kmh, float stick, SLockTurn& turn) {
     for (int step = 0; step < kSteps; ++step) {
         if (step == kSteps - kMeasured) heading = ride.Heading();
         ride.Step({.steer = 1, .stick = stick});
-        held = held && ride.State() == 2 && ride.Upright() > 0.5f;
+        held = held && ride.State() == CBike::kRiding && ride.Upright() > 0.5f;
         if (step >= kSteps - kMeasured) speed += ride.Speed() / kMeasured;
     }
     turn.speed = speed * kKmh;
@@ -392,7 +392,7 @@ void Jump(Ride& ride, float rise, float length, float kmh, SJump& jump) {
     jump.length = (ride.Position().y - kRampStart - length) / 100;
     jump.height = highest / 100;
     Cruise(ride, 30, {}, 2);
-    jump.landed = ride.State() == 2 && ride.Upright() > 0.8f;
+    jump.landed = ride.State() == CBike::kRiding && ride.Upright() > 0.8f;
 }
 
 void SmallJump(Ride& ride, Figures& f) {
@@ -430,7 +430,7 @@ void Slide(Ride& ride, Figures& f) {
     const float within = 30 * std::numbers::pi_v<float> / 180;
     // The travel direction is measured over the last step: one step first.
     ride.Step(held);
-    while (ride.State() == 2 && ride.Time() - knocked < 2) {
+    while (ride.State() == CBike::kRiding && ride.Time() - knocked < 2) {
         if (std::fabs(Turned(ride.Heading(), ride.Travel())) < within) {
             slide.seconds = ride.Time() - knocked;
             break;
@@ -439,7 +439,7 @@ void Slide(Ride& ride, Figures& f) {
     }
     for (float t = 0; t < 2; t += kStep)
         ride.Step(held);
-    slide.recovered = slide.seconds >= 0 && ride.State() == 2 && ride.Upright() > 0.8f;
+    slide.recovered = slide.seconds >= 0 && ride.State() == CBike::kRiding && ride.Upright() > 0.8f;
 }
 
 constexpr float kWall = 5000;
@@ -450,14 +450,15 @@ void Crash(Ride& ride, Figures& f) {
         ride.Step({.throttle = true});
     f.crashSpeed = ride.Speed() * kKmh;
     const float met = ride.Time();
-    while (ride.State() != 3 && ride.Time() - met < 2)
+    while (ride.State() != CBike::kCrashed && ride.Time() - met < 2)
         ride.Step({});
-    f.crashed = ride.State() == 3;
+    f.crashed = ride.State() == CBike::kCrashed;
     // Thrown off, bike and rider come to rest in one piece.
     for (int i = 0; i < 400; ++i)
         ride.Step({});
     const math::Vec3 p = ride.Position();
-    f.crashSettled = f.crashed && std::isfinite(p.x + p.y + p.z) && ride.Speed() < 100 && ride.State() == 3;
+    f.crashSettled =
+        f.crashed && std::isfinite(p.x + p.y + p.z) && ride.Speed() < 100 && ride.State() == CBike::kCrashed;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ public:
     float Heading() const;             // of the chassis' forward axis, radians from +y towards +x
     float Travel() const;              // the same of the velocity
     float Upright() const;             // z of the chassis' up axis
-    int State() const;                 // 1 waiting, 2 riding, 3 crashed
+    int State() const;                 // the bike's CBike::EState
     float MotorAngle(int axis) const;  // the bike's angular motor: 0 pitch, 1 lean, 2 heading
     SPosture Posture() const;          // the rider against the chassis
     float Roll() const;                // the chassis' lean to the right of vertical, degrees

@@ -103,12 +103,12 @@ SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
         ride.Step(keys ? keys(ride) : Keys{});
         const float kmh = ride.Speed() * kKmh;
         if (lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time();
-        if (ride.State() == 3 && !crashed) ++lap.crashes;
+        if (ride.State() == CBike::kCrashed && !crashed) ++lap.crashes;
         // Put back on the track when too long without passing a checkpoint.
         if (math::Vec3Length(ride.Position() - last) > 500) ++lap.respawns;
         last = ride.Position();
-        crashed = ride.State() == 3;
-        const bool flying = ride.State() == 2 && !ride.WheelsOnGround();
+        crashed = ride.State() == CBike::kCrashed;
+        const bool flying = ride.State() == CBike::kRiding && !ride.WheelsOnGround();
         if (flying && takeOff < 0) takeOff = ride.Time(), from = ride.Position(), speed = kmh;
         if (!flying && takeOff >= 0) {
             if (ride.Time() - takeOff > lap.longestAir) {
@@ -122,7 +122,7 @@ SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
         lap.finished = true;
         lap.lapTime = laps[laps.size() - 2];
         lap.seconds = ride.Time();
-        lap.upright = ride.State() == 2 && ride.Upright() > 0.8f;
+        lap.upright = ride.State() == CBike::kRiding && ride.Upright() > 0.8f;
         break;
     }
     return lap;
