@@ -281,6 +281,9 @@ void SetDefaultNeuralParameters() {
     const float ground[][2] = {{0, 300}, {0, 600}, {-200, 400}, {200, 400}};  // +y: ahead
     for (const auto& g : ground)
         p.m_GroundSamplesA[static_cast<std::size_t>(p.m_nNumGroundSamplesA++)] = {g[0], g[1], 0};
+    const float bikes[][2] = {{0, 400}, {-200, 100}, {200, 100}};  // where other bikes are looked for
+    for (const auto& b : bikes)
+        p.m_GroundSamplesB[static_cast<std::size_t>(p.m_nNumGroundSamplesB++)] = {b[0], b[1], 0};
     const float distances[] = {500, 1000, 2000, 3500, 5000};
     for (float d : distances)
         p.m_LookAhead[static_cast<std::size_t>(p.m_nNumLookAhead++)] = d;

@@ -18,7 +18,11 @@ function SetParameters()
   -- Ground heights sampled ahead of the bike and to its sides (x, y in the
   -- bike's forward frame: +y is the direction of travel, +x its right).
   Neural.SetGroundSamplesA(0, 300, 0, 600, -200, 400, 200, 400)
-  Neural.SetGroundSamplesB()
+  -- Points where the rider looks for other bikes: 4 m ahead and 1 m ahead
+  -- 2 m to either side. Most crashes are riders running into each other; a
+  -- point senses a bike within 3 m of it, so a rider can see one in its way
+  -- and steer or brake around it.
+  Neural.SetGroundSamplesB(0, 400, -200, 100, 200, 100)
   -- Track points looked at, as distances along the track: out to 50 m,
   -- about the braking distance from top speed, so a rider sees a bend in
   -- time to slow down for it.

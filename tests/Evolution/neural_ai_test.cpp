@@ -192,6 +192,7 @@ TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
         "function SetParameters()\n"
         "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
         "  Neural.SetGroundSamplesA(0, 100)\n"
+        "  Neural.SetGroundSamplesB()\n"
         "  Neural.SetGroundSamplesC(500)\n"
         "  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\n"
         "end\n");
@@ -290,7 +291,7 @@ TEST_F(NeuralAI, InputCountsFollowFlagAndLists) {
         // The flag is given after the lists: the count still follows it.
         WriteScript(
             std::string("function SetParameters()\n") + "  Neural.SetGroundSamplesA(" + c.groundA +
-            ")\n  Neural.SetGroundSamplesC(" + c.distances +
+            ")\n  Neural.SetGroundSamplesB()\n  Neural.SetGroundSamplesC(" + c.distances +
             ")\n  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, " +
             std::to_string(c.forwardFrame) +
             ")\n  Evolution.SetParameters(0, 0.3, 0.4, 1, 4, 0.7, 0.3, 0.1, 0.5, 0, 1, 0, 0, 1, 1)\nend\n");
@@ -538,7 +539,7 @@ TEST_F(NeuralAI, BrokenScriptsLeaveTheDefaultsInForce) {
             luaError |= message.caption == "LUA Error";
         EXPECT_TRUE(luaError);
         EXPECT_EQ(g_NeuralParameters.m_nHiddenNeurons, 16);
-        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 28);
+        EXPECT_EQ(g_NeuralParameters.m_nNumInputs, 31);
         EXPECT_EQ(g_Evolution.m_Parameters.m_nPopulationSize, 20);
         SBikeState state = BikeAt(oval::AtWayPoint(3, 0).position, {-1, 0, 0}, {0, 0, 0});
         ai->DecisionMaking(&state, ForwardOf(state));

@@ -25,6 +25,7 @@ inline std::string SmallScript(int population, int mode = 0, const std::string& 
     return "function SetParameters()\n"
            "  Neural.SetParameters(0, 0, 1, 1, 200, 0.2, 4, 0, 1, 1000, 0, 1)\n"
            "  Neural.SetGroundSamplesA()\n"
+           "  Neural.SetGroundSamplesB()\n"
            "  Neural.SetGroundSamplesC()\n"
            "  Neural.SetGenerateAIFromTrainingSetParameters(40, 10, 0.1, 0.01)\n"
            "  Neural.SetRewards(0.3, 0.8, 10, 2, -50, -20)\n"
