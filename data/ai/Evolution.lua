@@ -41,9 +41,13 @@ function SetParameters()
   -- most, but only a tenth more than a pass outside the band (a fast line
   -- through a bend may leave it). A checkpoint is passed every metre, so a
   -- period's fitness is about ten times the metres ridden: the riders learn
-  -- to go fast. A crash costs as much as 100 m of track, a time-out 10 m, on
-  -- top of the time they lose.
-  Neural.SetRewards(0.5, 6.0, 10, 9, -1000, -100)
+  -- to go fast. A crash costs as much as 100 m of track, on top of the time
+  -- the rider loses. So does a time-out: a pass beyond a checkpoint's plane
+  -- counts wherever the bike is, so a rider that leaves the track still
+  -- earns nearly the full reward until the time-out puts it back. With a
+  -- cheap time-out the riders learnt to run wide across the grass beside
+  -- the track and be put back every few hundred metres.
+  Neural.SetRewards(0.5, 6.0, 10, 9, -1000, -1000)
 
   -- mode, exploit, explore, period (s), population size, crossover, blend,
   -- mutation rate, mutation strength, train one network, elites,
