@@ -379,6 +379,18 @@ protected:
         return m_Neural.back().get();
     }
 
+    // Runs the shipped Evolution.lua, then no script at all, and expects the
+    // same values from `fields` after both.
+    template <typename Fields>
+    void ExpectBuiltInIsShipped(Fields fields) {
+        ASSERT_NE(CreateWith(kScripts[0]), nullptr);
+        ASSERT_TRUE(m_Messages.Messages().empty());
+        const std::vector<double> shipped = fields();
+        ReleaseAll();
+        ASSERT_NE(CreateWith(kScripts[2]), nullptr);
+        EXPECT_EQ(fields(), shipped);
+    }
+
     void ReleaseAll() {
         for (auto& ai : m_Neural)
             ai->Release();
@@ -453,12 +465,44 @@ TEST_F(ShippedScripts, BuiltInEvolutionSettingsAreTheShippedOnes) {
                                    p.m_fUniformExploit,
                                    p.m_fUniformExplore};
     };
-    ASSERT_NE(CreateWith(kScripts[0]), nullptr);
-    ASSERT_TRUE(m_Messages.Messages().empty());
-    const std::vector<double> shipped = fields(g_Evolution.m_Parameters);
-    ReleaseAll();
-    ASSERT_NE(CreateWith(kScripts[2]), nullptr);
-    EXPECT_EQ(fields(g_Evolution.m_Parameters), shipped);
+    ExpectBuiltInIsShipped([&] { return fields(g_Evolution.m_Parameters); });
+}
+
+// The same for the network's shape, its sensors, the training from a set and
+// the rewards: a failed script must not give riders other eyes or goals.
+TEST_F(ShippedScripts, BuiltInNeuralSettingsAreTheShippedOnes) {
+    auto fields = [] {
+        const SNeuralParameters& p = g_NeuralParameters;
+        std::vector<double> v = {static_cast<double>(p.m_nHiddenLayers),
+                                 static_cast<double>(p.m_nHiddenNeurons),
+                                 p.m_fB,
+                                 p.m_fR,
+                                 p.m_fH,
+                                 p.m_fS,
+                                 p.m_fG,
+                                 p.m_fD,
+                                 p.m_fA,
+                                 p.m_fU,
+                                 static_cast<double>(p.m_bFourOutputs),
+                                 static_cast<double>(p.m_bForwardFrame),
+                                 static_cast<double>(p.m_nNumInputs),
+                                 static_cast<double>(p.m_nNumOutputs)};
+        auto points = [&v](const auto& list, int count) {
+            v.push_back(count);
+            for (int i = 0; i < count; ++i)
+                v.insert(v.end(), {list[static_cast<std::size_t>(i)].x, list[static_cast<std::size_t>(i)].y});
+        };
+        points(p.m_GroundSamplesA, p.m_nNumGroundSamplesA);
+        points(p.m_GroundSamplesB, p.m_nNumGroundSamplesB);
+        v.push_back(p.m_nNumLookAhead);
+        v.insert(v.end(), p.m_LookAhead.begin(), p.m_LookAhead.begin() + p.m_nNumLookAhead);
+        const STrainingParameters& t = g_TrainingParameters;
+        v.insert(v.end(), {static_cast<double>(t.m_nIterations), static_cast<double>(t.m_nIterationsPerCall),
+                           t.m_fRateStart, t.m_fRateEnd});
+        v.insert(v.end(), g_Rewards.begin(), g_Rewards.end());
+        return v;
+    };
+    ExpectBuiltInIsShipped(fields);
 }
 
 TEST_F(ShippedScripts, RewardsPayTheCentreMost) {
