@@ -4,7 +4,7 @@
 
 namespace platform {
 namespace {
-std::uint32_t g_state = 1;
+std::uint32_t g_state = kInitialSeed;
 }
 
 void srand(unsigned int seed) {

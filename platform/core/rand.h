@@ -7,6 +7,8 @@
 namespace platform {
 
 inline constexpr int kRandMax = 32767;
+// The state a module's generator starts with.
+inline constexpr unsigned int kInitialSeed = 1;
 
 // Sets the state to the seed.
 void srand(unsigned int seed);

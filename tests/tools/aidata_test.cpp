@@ -148,12 +148,52 @@ TEST(ScratchInstall, ReplacesAFileInTheCopyOnly) {
 
 }  // namespace
 
-// ---- The shipped motion predictor ----
+// ---- Races of the shipped riders ----
 
 namespace {
 
 math::Vec3 RecordPosition(const CBike& bike) {
     return {bike.m_State.m_vPosition.x, bike.m_State.m_vPosition.y, bike.m_State.m_vPosition.z};
+}
+
+// Where the riders of a race are after `frames` frames: the hand-written
+// pilots (or the populations) on short.tra, the game's generator seeded
+// with `seed`.
+std::vector<math::Vec3> RaceAndPlace(const std::string& aiFile, unsigned int seed, int frames) {
+    airun::CScratchInstall scratch;
+    airun::CAIRace race;
+    std::string error;
+    race.SetSeed(seed);
+    if (!scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error) ||
+        (aiFile == airun::kPilotFile && !airun::WritePilotFile()) ||
+        !race.Start("tracks/short.tra", false, &error, aiFile)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    for (int frame = 0; frame < frames; ++frame)
+        race.Frame();
+    std::vector<math::Vec3> places;
+    for (int i = 0; i < race.App().m_pComputerBike.GetSize(); ++i)
+        places.push_back(RecordPosition(*race.App().m_pComputerBike[i]));
+    return places;
+}
+
+bool SamePlaces(const std::vector<math::Vec3>& a, const std::vector<math::Vec3>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const auto& p, const auto& q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+}
+
+// The pilots' race of a comparison runs after the evolved riders' in the
+// same process: it must be the race its seed gives, whatever ran before it.
+// Another seed gives another race (the riders start after other delays).
+TEST(AIRace, ARaceDependsOnItsSeedAlone) {
+    constexpr int kFrames = 300;
+    const std::vector<math::Vec3> first = RaceAndPlace(airun::kPilotFile, 5, kFrames);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(airun::kRiders));
+    RaceAndPlace(airun::kAIFile, 5, kFrames);
+    EXPECT_TRUE(SamePlaces(first, RaceAndPlace(airun::kPilotFile, 5, kFrames)));
+    EXPECT_FALSE(SamePlaces(first, RaceAndPlace(airun::kPilotFile, 6, kFrames)));
 }
 
 // On long.tra with the staged populations and predictor files, the point

@@ -110,6 +110,7 @@ bool CAIRace::Start(const std::string& track, bool fastMotion, std::string* erro
                     const std::string& trainingSet) {
     m_pDevice = gfx::CreateHeadlessDevice(64, 64, error);
     if (!m_pDevice) return false;
+    platform::srand(m_nSeed);
     m_pApp = std::make_unique<CZandrift>();
     CZandrift& app = *m_pApp;
     app.GetInput().Create(input::Keyboard::Source::Manual);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/lapblocks.h"
+#include "platform/core/rand.h"
 #include "platform/math/types.h"
 
 class CZandrift;
@@ -89,6 +90,12 @@ public:
     CAIRace& operator=(const CAIRace&) = delete;
     ~CAIRace();
 
+    // The seed the game's generator gets before the scene is built (start
+    // delays, respawn spreads): a race depends on it alone, not on what ran
+    // before it in the process. The generator's own first state by default,
+    // so the first race of a process is the one it always was.
+    void SetSeed(unsigned int seed) { m_nSeed = seed; }
+
     // Builds the scene with every rider on `aiFile` (its header names the
     // plug-in); false (with the reason) unless it made ten computer riders on
     // a track with waypoints. Fast motion makes each frame run one step more
@@ -113,6 +120,7 @@ private:
     std::unique_ptr<gfx::Device> m_pDevice;
     std::unique_ptr<CZandrift> m_pApp;
     double m_fTime = 0;
+    unsigned int m_nSeed = platform::kInitialSeed;
 };
 
 // Adds the laps every bike of the application finished since the last call

@@ -14,7 +14,7 @@
 //       four of them record their state records; the game then trains its
 //       motion predictor from that training set, and the predictor's files
 //       (predictor.nn, predictor.bin) are written into FOLDER.
-//   aidata accept [--laps N] [--pilot] [SECONDS [TRACK...]]
+//   aidata accept [--laps N] [--pilot] [--seed N] [SECONDS [TRACK...]]
 //       the acceptance run: on each track (default every shipped one) ten
 //       riders with the install folder's populations race SECONDS of simulated time
 //       (default 600); one line per track with the laps per rider, the best
@@ -25,7 +25,7 @@
 //       than 10 s without a respawn. --laps sets the lap goal of every
 //       track (for shorter races); --pilot races the hand-written pilot
 //       instead of the populations.
-//   aidata compare [--within PERCENT] [SECONDS [TRACK...]]
+//   aidata compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
 //       (ai/Pilot.release.so), race SECONDS (default 600): one row each with
@@ -33,6 +33,10 @@
 //       time-outs) and share of checkpoints passed on line, and the ratios. With
 //       --within, exit status 1 when on a track the evolved field's mean lap
 //       is slower than the pilots' by more than PERCENT.
+//   --seed N (accept, compare) seeds the game's generator (the riders' start
+//       delays and respawn spreads) before every race: each seed gives
+//       another race of the same riders, so a setting can be judged on
+//       several. Without it the seed is 1, the generator's own first state.
 //   aidata record TRACK SECONDS FILE
 //       ten pilots race TRACK while four of them record their state records;
 //       the joined training set is written to FILE.
@@ -40,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,7 @@
 #include "Zandrift/bikes/laptimes.h"
 #include "bench/installfolder.h"
 #include "platform/core/paths.h"
+#include "platform/core/rand.h"
 #include "tools/aidata/airun.h"
 
 namespace {
@@ -81,18 +87,39 @@ void RunFor(airun::CAIRace& race, double seconds, F&& each) {
 
 constexpr double kReportEvery = 600;  // simulated seconds between progress lines
 
-// Removes "--trainingset FILE" from the arguments; the file's absolute path,
-// or empty when the option is not there.
-std::string TakeTrainingSet(int& argc, char** argv) {
+// Removes "NAME VALUE" from the arguments; the value, or empty when the
+// option is not there.
+std::string TakeOption(int& argc, char** argv, const std::string& name) {
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) != "--trainingset") continue;
-        const std::string file = std::filesystem::absolute(argv[i + 1]).string();
+        if (argv[i] != name) continue;
+        const std::string value = argv[i + 1];
         for (int j = i; j + 2 < argc; ++j)
             argv[j] = argv[j + 2];
         argc -= 2;
-        return file;
+        return value;
     }
     return {};
+}
+
+// Removes "--trainingset FILE" from the arguments; the file's absolute path,
+// or empty when the option is not there.
+std::string TakeTrainingSet(int& argc, char** argv) {
+    const std::string file = TakeOption(argc, argv, "--trainingset");
+    return file.empty() ? file : std::filesystem::absolute(file).string();
+}
+
+// Removes "--seed N" from the arguments into `seed` (the seed of the game's
+// generator for every race); false when N is not a whole number of 0 to
+// 4294967295.
+bool TakeSeed(int& argc, char** argv, unsigned int& seed) {
+    const std::string text = TakeOption(argc, argv, "--seed");
+    if (text.empty()) return true;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || text[0] == '-' || value > 0xFFFFFFFFull) return false;
+    seed = static_cast<unsigned int>(value);
+    return true;
 }
 
 int Train(int argc, char** argv) {
@@ -289,10 +316,11 @@ std::string TableRow(const std::string& track, const std::vector<airun::SRiderRe
 // Ten riders of `aiFile` race a track for `seconds` in a scratch copy of the
 // install folder (the pilot's AI file is written into the copy first); their
 // reports, or false with the reason.
-bool RaceTrack(const std::string& track, double seconds, const std::string& aiFile,
+bool RaceTrack(const std::string& track, double seconds, const std::string& aiFile, unsigned int seed,
                std::vector<airun::SRiderReport>& riders, std::string* error) {
     airun::CScratchInstall scratch;
     airun::CAIRace race;
+    race.SetSeed(seed);
     if (!scratch.Create(g_Install, "aidata-race-" + airun::TrackShortName(track), error)) return false;
     if (aiFile == airun::kPilotFile && !airun::WritePilotFile()) {
         *error = std::string("cannot write ") + airun::kPilotFile;
@@ -307,10 +335,11 @@ bool RaceTrack(const std::string& track, double seconds, const std::string& aiFi
 
 // One track's race with the install folder's populations; prints its row
 // and the failed goals. True when every goal holds.
-bool AcceptTrack(const std::string& track, double seconds, int laps, const std::string& aiFile) {
+bool AcceptTrack(const std::string& track, double seconds, int laps, const std::string& aiFile,
+                 unsigned int seed) {
     std::vector<airun::SRiderReport> riders;
     std::string error;
-    if (!RaceTrack(track, seconds, aiFile, riders, &error)) {
+    if (!RaceTrack(track, seconds, aiFile, seed, riders, &error)) {
         std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
         return false;
     }
@@ -325,13 +354,14 @@ bool AcceptTrack(const std::string& track, double seconds, int laps, const std::
 }
 
 // The evolved riders against the hand-written pilot on one track: one row.
-// False when a race fails or, with a limit (percent, negative: none), when
-// the evolved field's mean lap is slower than the pilots' by more than it.
-bool CompareTrack(const std::string& track, double seconds, double within) {
+// Both races start from the same seed. False when a race fails or, with a
+// limit (percent, negative: none), when the evolved field's mean lap is
+// slower than the pilots' by more than it.
+bool CompareTrack(const std::string& track, double seconds, double within, unsigned int seed) {
     std::vector<airun::SRiderReport> evolved, pilots;
     std::string error;
-    if (!RaceTrack(track, seconds, airun::kAIFile, evolved, &error) ||
-        !RaceTrack(track, seconds, airun::kPilotFile, pilots, &error)) {
+    if (!RaceTrack(track, seconds, airun::kAIFile, seed, evolved, &error) ||
+        !RaceTrack(track, seconds, airun::kPilotFile, seed, pilots, &error)) {
         std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
         return false;
     }
@@ -396,6 +426,8 @@ std::vector<std::string> TrackArguments(int argc, char** argv, int first) {
 }
 
 int Accept(int argc, char** argv) {
+    unsigned int seed = platform::kInitialSeed;
+    if (!TakeSeed(argc, argv, seed)) return Fail("--seed takes a whole number of 0 to 4294967295");
     int next = 2, laps = -1;
     std::string aiFile = airun::kAIFile;
     for (;;) {
@@ -417,13 +449,15 @@ int Accept(int argc, char** argv) {
         "track    laps per rider     best lap  mean lap  crashes  respawns  on line  longest stuck\n");
     std::printf("          min   mean  max\n");
     std::fflush(stdout);
-    const int failed =
-        ForEachTrack(tracks, [&](const std::string& t) { return AcceptTrack(t, seconds, laps, aiFile); });
+    const int failed = ForEachTrack(
+        tracks, [&](const std::string& t) { return AcceptTrack(t, seconds, laps, aiFile, seed); });
     std::printf(failed ? "%d track(s) missed a goal\n" : "every goal holds\n", failed);
     return failed ? 1 : 0;
 }
 
 int Compare(int argc, char** argv) {
+    unsigned int seed = platform::kInitialSeed;
+    if (!TakeSeed(argc, argv, seed)) return Fail("--seed takes a whole number of 0 to 4294967295");
     int next = 2;
     double within = -1;
     if (argc > next + 1 && std::string(argv[next]) == "--within") {
@@ -444,7 +478,7 @@ int Compare(int argc, char** argv) {
         "respawns on line |   best   mean / best\n");
     std::fflush(stdout);
     const int failed =
-        ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within); });
+        ForEachTrack(tracks, [&](const std::string& t) { return CompareTrack(t, seconds, within, seed); });
     if (within >= 0) std::printf(failed ? "%d track(s) missed the goal\n" : "every goal holds\n", failed);
     return failed ? 1 : 0;
 }
@@ -480,8 +514,10 @@ int main(int argc, char** argv) {
     if (command == "record") return Record(argc, argv);
     return Fail(
         "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata [--dir FOLDER] "
-        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [--pilot] [SECONDS [TRACK...]] | "
+        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [--pilot] [--seed N] [SECONDS "
+        "[TRACK...]] | "
         "aidata "
-        "[--dir FOLDER] compare [--within PERCENT] [SECONDS [TRACK...]] | aidata [--dir FOLDER] record TRACK "
+        "[--dir FOLDER] compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]] | aidata [--dir FOLDER] "
+        "record TRACK "
         "SECONDS FILE");
 }
