@@ -290,7 +290,7 @@ void SetDefaultNeuralParameters() {
     g_NeuralParameters = p;
     RecomputeInputOutputCounts();
     g_TrainingParameters = {2000000, 1000, 0.05f, 0.001f};
-    g_Rewards = {0.5f, 6.0f, 10.0f, 9.0f, -1000.0f, -1000.0f};
+    g_Rewards = {0.5f, 6.0f, 10.0f, 5.0f, -1000.0f, -1000.0f};
 }
 
 void RecomputeInputOutputCounts() {

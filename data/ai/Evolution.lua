@@ -36,18 +36,18 @@ function SetParameters()
   -- crash, time-out. A pass inside the checkpoint's central band reports its
   -- offset ratio (0 at the centre, just under 1 at the band's edge); it earns
   -- the central reward up to the first value, then less linearly, reaching 0
-  -- at the second. The second lies far beyond 1, so a pass at the band's
-  -- edge still earns a little more than one outside it: the centre pays
-  -- most, but only a tenth more than a pass outside the band (a fast line
-  -- through a bend may leave it). A checkpoint is passed every metre, so a
-  -- period's fitness is about ten times the metres ridden: the riders learn
-  -- to go fast. A crash costs as much as 100 m of track, on top of the time
-  -- the rider loses. So does a time-out: a pass beyond a checkpoint's plane
-  -- counts wherever the bike is, so a rider that leaves the track still
-  -- earns nearly the full reward until the time-out puts it back. With a
-  -- cheap time-out the riders learnt to run wide across the grass beside
-  -- the track and be put back every few hundred metres.
-  Neural.SetRewards(0.5, 6.0, 10, 9, -1000, -1000)
+  -- at the second. The second lies far beyond 1, so anywhere in the band a
+  -- pass earns at least nine tenths of the central reward: a fast line
+  -- through a bend may swing wide within the road. A pass outside the band
+  -- earns half of it: a pass beyond a checkpoint's plane counts wherever the
+  -- bike is, and at nine tenths the riders learnt to cut across the grass
+  -- and run wide off the road, laps that were sometimes short and often
+  -- long. A checkpoint is passed every metre, so a period's fitness is about
+  -- ten times the metres ridden: the riders learn to go fast. A crash costs
+  -- as much as 100 m of track, on top of the time the rider loses. So does a
+  -- time-out, which puts a rider that stays outside the band back on the
+  -- track.
+  Neural.SetRewards(0.5, 6.0, 10, 5, -1000, -1000)
 
   -- mode, exploit, explore, period (s), population size, crossover, blend,
   -- mutation rate, mutation strength, train one network, elites,
