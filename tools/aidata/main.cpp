@@ -44,10 +44,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,43 +89,49 @@ void RunFor(airun::CAIRace& race, double seconds, F&& each) {
 
 constexpr double kReportEvery = 600;  // simulated seconds between progress lines
 
-// Removes "NAME VALUE" from the arguments; the value, or empty when the
-// option is not there.
-std::string TakeOption(int& argc, char** argv, const std::string& name) {
-    for (int i = 1; i + 1 < argc; ++i) {
+// Removes "NAME VALUE" from the arguments; the value (empty when NAME is
+// the last argument, without one), or nothing when the option is not there.
+std::optional<std::string> TakeOption(int& argc, char** argv, const std::string& name) {
+    for (int i = 1; i < argc; ++i) {
         if (argv[i] != name) continue;
-        const std::string value = argv[i + 1];
-        for (int j = i; j + 2 < argc; ++j)
-            argv[j] = argv[j + 2];
-        argc -= 2;
+        const int taken = i + 1 < argc ? 2 : 1;
+        const std::string value = taken == 2 ? argv[i + 1] : "";
+        for (int j = i; j + taken < argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
         return value;
     }
-    return {};
+    return std::nullopt;
 }
 
-// Removes "--trainingset FILE" from the arguments; the file's absolute path,
-// or empty when the option is not there.
-std::string TakeTrainingSet(int& argc, char** argv) {
-    const std::string file = TakeOption(argc, argv, "--trainingset");
-    return file.empty() ? file : std::filesystem::absolute(file).string();
+// Removes "--trainingset FILE" from the arguments into `file` (its absolute
+// path; empty when the option is not there); false when FILE is missing.
+bool TakeTrainingSet(int& argc, char** argv, std::string& file) {
+    const std::optional<std::string> named = TakeOption(argc, argv, "--trainingset");
+    if (!named) return true;
+    if (named->empty()) return false;
+    file = std::filesystem::absolute(*named).string();
+    return true;
 }
 
 // Removes "--seed N" from the arguments into `seed` (the seed of the game's
-// generator for every race); false when N is not a whole number of 0 to
-// 4294967295.
+// generator for every race); false when N is missing or not a whole number
+// of 0 to 4294967295.
 bool TakeSeed(int& argc, char** argv, unsigned int& seed) {
-    const std::string text = TakeOption(argc, argv, "--seed");
-    if (text.empty()) return true;
+    const std::optional<std::string> text = TakeOption(argc, argv, "--seed");
+    if (!text) return true;
+    if (text->empty() || !std::isdigit(static_cast<unsigned char>(text->front()))) return false;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || text[0] == '-' || value > 0xFFFFFFFFull) return false;
+    const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull) return false;
     seed = static_cast<unsigned int>(value);
     return true;
 }
 
 int Train(int argc, char** argv) {
-    const std::string trainingSet = TakeTrainingSet(argc, argv);
+    std::string trainingSet;
+    if (!TakeTrainingSet(argc, argv, trainingSet)) return Fail("--trainingset needs a training set file");
     if (argc < 5)
         return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]");
     const std::string track = airun::TrackPath(argv[2]);
