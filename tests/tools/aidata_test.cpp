@@ -196,6 +196,38 @@ TEST(AIRace, ARaceDependsOnItsSeedAlone) {
     EXPECT_FALSE(SamePlaces(first, RaceAndPlace(airun::kPilotFile, 6, kFrames)));
 }
 
+// A crash counts as a collision when another bike is within 2 m of the
+// rider at the step it happens. The fixture is a started race with every
+// bike's recorded position set by hand: the first rider crashes with the
+// second one the given distance away and the rest far off.
+TEST(RaceWatch, ACrashBesideAnotherBikeIsACollision) {
+    struct SCase {
+        float metres;
+        int collisions;
+    };
+    for (const SCase c : {SCase{0.7f, 1}, SCase{1.9f, 1}, SCase{2.1f, 0}, SCase{30.0f, 0}}) {
+        airun::CScratchInstall scratch;
+        airun::CAIRace race;
+        std::string error;
+        ASSERT_TRUE(scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error) && airun::WritePilotFile() &&
+                    race.Start("tracks/short.tra", false, &error, airun::kPilotFile))
+            << error;
+        CZandrift& app = race.App();
+        CRaceWatch watch;
+        watch.Observe(app, 0);
+        for (int i = 0; i < app.m_pBike.GetSize(); ++i)
+            app.m_pBike[i]->m_State.m_vPosition = {10000.0f * static_cast<float>(i), 0, 0};
+        app.m_pComputerBike[1]->m_State.m_vPosition = {100.0f * c.metres, 0, 0};
+        ++app.m_pComputerBike[0]->m_nCrashes;
+        watch.Observe(app, 0.01);
+        watch.Observe(app, 0.02);  // the same crash is counted once
+        const std::vector<SRiderReport> reports = watch.Reports(app, 0.02);
+        ASSERT_EQ(reports.size(), static_cast<std::size_t>(airun::kRiders));
+        EXPECT_EQ(reports[0].m_nCollisions, c.collisions) << c.metres << " m";
+        EXPECT_EQ(reports[1].m_nCollisions, 0) << "the bike that did not crash";
+    }
+}
+
 // On long.tra with the staged populations and predictor files, the point
 // where the predictor expects a riding bike 150 steps later lies much closer
 // to where the bike gets than its present position does.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
@@ -185,9 +186,25 @@ double CRaceWatch::SSpan::Longest(double now) const {
     return m_bStarted ? std::max(m_fLongest, now - m_fStart) : 0.0;
 }
 
+namespace {
+
+// The distance from the bike's centre to the nearest other bike's.
+float NearestOtherBike(const CZandrift& app, const CBike& bike) {
+    float nearest = FLT_MAX;
+    for (int i = 0; i < app.m_pBike.GetSize(); ++i) {
+        const CBike* other = app.m_pBike[i];
+        if (!other || other == &bike || other->MissingPart()) continue;
+        nearest = std::min(nearest, math::Vec3Length(other->GetPosition() - bike.GetPosition()));
+    }
+    return nearest;
+}
+
+}  // namespace
+
 void CRaceWatch::Observe(const CZandrift& app, double time) {
     const int count = app.m_pComputerBike.GetSize();
     m_Riders.resize(static_cast<std::size_t>(std::max(count, 0)));
+    m_Crashes.resize(m_Riders.size());
     for (int i = 0; i < count; ++i) {
         const CComputerBike* bike = app.m_pComputerBike[i];
         if (!bike) continue;
@@ -196,6 +213,10 @@ void CRaceWatch::Observe(const CZandrift& app, double time) {
         SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
         const bool waiting = bike->GetStateValue() == CBike::kWaiting;
         rider.Observe(bike->GetPosition(), !waiting && bike->m_bJustPlaced, waiting, time, kStuckRadius);
+        SCrashes& crashes = m_Crashes[static_cast<std::size_t>(i)];
+        if (bike->m_nCrashes > crashes.m_nSeen && NearestOtherBike(app, *bike) <= kCollisionRadius)
+            ++crashes.m_nCollisions;
+        crashes.m_nSeen = bike->m_nCrashes;
     }
 }
 
@@ -217,6 +238,7 @@ std::vector<SRiderReport> CRaceWatch::Reports(const CZandrift& app, double time)
             const SSpan& rider = m_Riders[static_cast<std::size_t>(i)];
             report.m_nRespawns = rider.m_nRespawns;
             report.m_fLongestStuck = rider.Longest(time);
+            report.m_nCollisions = m_Crashes[static_cast<std::size_t>(i)].m_nCollisions;
         }
         reports.push_back(std::move(report));
     }

@@ -133,6 +133,7 @@ struct SRiderReport {
     std::string m_szName;
     std::vector<float> m_LapTimes;  // finished laps, seconds
     int m_nCrashes = 0;
+    int m_nCollisions = 0;  // crashes with another bike within 2 m: riders running into each other
     int m_nRespawns = 0;
     double m_fLongestStuck = 0;  // seconds within one spot without a respawn
     int m_nPassesInside = 0;     // checkpoints passed inside their central band
@@ -145,10 +146,13 @@ struct SRiderReport {
 // Follows every computer rider of a race, one observation per step. A rider
 // is "stuck" while it stays within `radius` units (1 m) of the point where
 // the span began, is not respawned and is not waiting to start; the longest
-// such span counts.
+// such span counts. A crash counts as a collision when, at the step it
+// happens, another bike's centre lies within kCollisionRadius (2 m) of the
+// rider's: two riders touching at speed both crash in the same step.
 class CRaceWatch {
 public:
     static constexpr float kStuckRadius = 100.0f;
+    static constexpr float kCollisionRadius = 200.0f;
 
     // Once after every step, with the simulated time after it.
     void Observe(const CZandrift& app, double time);
@@ -168,7 +172,12 @@ public:
     };
 
 private:
+    struct SCrashes {
+        int m_nSeen = 0;  // the bike's crash count at the last observation
+        int m_nCollisions = 0;
+    };
     std::vector<SSpan> m_Riders;
+    std::vector<SCrashes> m_Crashes;
 };
 
 // The acceptance goals of a track's race: every rider finished at least

@@ -18,13 +18,12 @@
 //       the acceptance run: on each track (default every shipped one) ten
 //       riders with the install folder's populations race SECONDS of simulated time
 //       (default 600); one line per track with the laps per rider, the best
-//       and mean lap, crashes, respawns, the share of checkpoints passed
-//       inside their central band ("on line") and the longest time a rider
-//       stayed stuck. Exit status 1 when a goal fails: on long.tra every rider
-//       finishes 3 laps, on the others 1, and no rider stays stuck longer
-//       than 10 s without a respawn. --laps sets the lap goal of every
-//       track (for shorter races); --pilot races the hand-written pilot
-//       instead of the populations.
+//       and mean lap, crashes, collisions (crashes with another bike within
+//       2 m), respawns, the share of checkpoints passed inside their central
+//       band ("on line") and the longest time a rider stayed stuck. Exit status 1 when a goal fails: on
+//       long.tra every rider finishes 3 laps, on the others 1, and no rider stays stuck longer than 10 s
+//       without a respawn. --laps sets the lap goal of every track (for shorter races); --pilot races the
+//       hand-written pilot instead of the populations.
 //   aidata compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
@@ -279,7 +278,7 @@ std::string LapText(float seconds) {
 
 // A track's field summed up.
 struct SFieldSummary {
-    int m_nLeast = 0, m_nMost = 0, m_nLaps = 0, m_nCrashes = 0, m_nRespawns = 0;
+    int m_nLeast = 0, m_nMost = 0, m_nLaps = 0, m_nCrashes = 0, m_nCollisions = 0, m_nRespawns = 0;
     double m_fMeanLaps = 0, m_fLongestStuck = 0;
     double m_fOnLine = 0;            // percent of the checkpoints passed inside their central band
     float m_fBest = 0, m_fMean = 0;  // seconds; 0 without laps
@@ -301,6 +300,7 @@ SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
             lapSum += t;
         if (n > 0 && (f.m_fBest == 0 || r.BestLap() < f.m_fBest)) f.m_fBest = r.BestLap();
         f.m_nCrashes += r.m_nCrashes;
+        f.m_nCollisions += r.m_nCollisions;
         f.m_nRespawns += r.m_nRespawns;
         f.m_fLongestStuck = std::max(f.m_fLongestStuck, r.m_fLongestStuck);
     }
@@ -314,10 +314,10 @@ SFieldSummary Summarise(const std::vector<airun::SRiderReport>& riders) {
 std::string TableRow(const std::string& track, const std::vector<airun::SRiderReport>& riders, bool ok) {
     const SFieldSummary f = Summarise(riders);
     char row[256];
-    std::snprintf(row, sizeof row, "%-8s %4d %6.1f %4d  %9s %9s %8d %9d %5.0f %% %8.1f s   %s\n",
+    std::snprintf(row, sizeof row, "%-8s %4d %6.1f %4d  %9s %9s %8d %11d %9d %5.0f %% %8.1f s   %s\n",
                   airun::TrackShortName(track).c_str(), f.m_nLeast, f.m_fMeanLaps, f.m_nMost,
-                  LapText(f.m_fBest).c_str(), LapText(f.m_fMean).c_str(), f.m_nCrashes, f.m_nRespawns,
-                  f.m_fOnLine, f.m_fLongestStuck, ok ? "ok" : "FAILED");
+                  LapText(f.m_fBest).c_str(), LapText(f.m_fMean).c_str(), f.m_nCrashes, f.m_nCollisions,
+                  f.m_nRespawns, f.m_fOnLine, f.m_fLongestStuck, ok ? "ok" : "FAILED");
     return row;
 }
 
@@ -454,7 +454,8 @@ int Accept(int argc, char** argv) {
     std::printf("%d computer riders per track, %.0f simulated seconds, %s\n", airun::kRiders, seconds,
                 aiFile == airun::kPilotFile ? "the hand-written pilot" : "the install folder's populations");
     std::printf(
-        "track    laps per rider     best lap  mean lap  crashes  respawns  on line  longest stuck\n");
+        "track    laps per rider     best lap  mean lap  crashes  collisions  respawns  on line  longest "
+        "stuck\n");
     std::printf("          min   mean  max\n");
     std::fflush(stdout);
     const int failed = ForEachTrack(
