@@ -13,6 +13,7 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+#include "platform/core/rand.h"
 #include "platform/math/vector.h"
 #include "tools/aidata/airun.h"
 
@@ -156,20 +157,26 @@ math::Vec3 RecordPosition(const CBike& bike) {
     return {bike.m_State.m_vPosition.x, bike.m_State.m_vPosition.y, bike.m_State.m_vPosition.z};
 }
 
-// Where the riders of a race are after `frames` frames: the hand-written
-// pilots (or the populations) on short.tra, the game's generator seeded
-// with `seed`.
+// Starts a race of the hand-written pilots (or the populations) on
+// short.tra in a scratch copy of the staged install folder, the game's
+// generator seeded with `seed`; false (and a test failure) when it cannot.
+bool StartShortRace(airun::CScratchInstall& scratch, airun::CAIRace& race, const std::string& aiFile,
+                    unsigned int seed) {
+    std::string error;
+    race.SetSeed(seed);
+    if (scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error) &&
+        (aiFile != airun::kPilotFile || airun::WritePilotFile()) &&
+        race.Start("tracks/short.tra", false, &error, aiFile))
+        return true;
+    ADD_FAILURE() << error;
+    return false;
+}
+
+// Where the riders of a race on short.tra are after `frames` frames.
 std::vector<math::Vec3> RaceAndPlace(const std::string& aiFile, unsigned int seed, int frames) {
     airun::CScratchInstall scratch;
     airun::CAIRace race;
-    std::string error;
-    race.SetSeed(seed);
-    if (!scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error) ||
-        (aiFile == airun::kPilotFile && !airun::WritePilotFile()) ||
-        !race.Start("tracks/short.tra", false, &error, aiFile)) {
-        ADD_FAILURE() << error;
-        return {};
-    }
+    if (!StartShortRace(scratch, race, aiFile, seed)) return {};
     for (int frame = 0; frame < frames; ++frame)
         race.Frame();
     std::vector<math::Vec3> places;
@@ -208,10 +215,7 @@ TEST(RaceWatch, ACrashBesideAnotherBikeIsACollision) {
     for (const SCase c : {SCase{0.7f, 1}, SCase{1.9f, 1}, SCase{2.1f, 0}, SCase{30.0f, 0}}) {
         airun::CScratchInstall scratch;
         airun::CAIRace race;
-        std::string error;
-        ASSERT_TRUE(scratch.Create(ZD_STAGE_DIR, "aidata_tests", &error) && airun::WritePilotFile() &&
-                    race.Start("tracks/short.tra", false, &error, airun::kPilotFile))
-            << error;
+        ASSERT_TRUE(StartShortRace(scratch, race, airun::kPilotFile, platform::kInitialSeed));
         CZandrift& app = race.App();
         CRaceWatch watch;
         watch.Observe(app, 0);

@@ -20,10 +20,12 @@
 //       (default 600); one line per track with the laps per rider, the best
 //       and mean lap, crashes, collisions (crashes with another bike within
 //       2 m), respawns, the share of checkpoints passed inside their central
-//       band ("on line") and the longest time a rider stayed stuck. Exit status 1 when a goal fails: on
-//       long.tra every rider finishes 3 laps, on the others 1, and no rider stays stuck longer than 10 s
-//       without a respawn. --laps sets the lap goal of every track (for shorter races); --pilot races the
-//       hand-written pilot instead of the populations.
+//       band ("on line") and the longest time a rider stayed stuck. Exit
+//       status 1 when a goal fails: on long.tra every rider finishes 3 laps,
+//       on the others 1, and no rider stays stuck longer than 10 s without a
+//       respawn. --laps sets the lap goal of every track (for shorter
+//       races); --pilot races the hand-written pilot instead of the
+//       populations.
 //   aidata compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots
