@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 
 #include "Neural/diagnostics.h"
 #include "platform/core/dynlib.h"
@@ -532,8 +533,7 @@ void SNeural::ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, c
 
 std::span<const SOtherBikeInfo> SNeural::OtherBikes() {
     m_OtherBikes.clear();
-    if (g_NeuralParameters.m_nNumGroundSamplesB > 0 && g_Host.GetOtherBikesInfo)
-        g_Host.GetOtherBikesInfo(static_cast<SNeural*>(this), m_OtherBikes);
+    if (g_Host.GetOtherBikesInfo) g_Host.GetOtherBikesInfo(static_cast<SNeural*>(this), m_OtherBikes);
     return m_OtherBikes;
 }
 
@@ -577,10 +577,11 @@ void SNeural::DecisionMaking(SBikeState* state, const math::Matrix& transform) {
     const math::Vec3 fwd = Forward(*state);
     const float towardTrack = d.x * fwd.y - d.y * fwd.x > 0 ? 1.0f : -1.0f;
 
+    const std::span<const SOtherBikeInfo> others = OtherBikes();
     if (math::Vec3Dot(fwd, d) > 0) {
         m_Inputs.clear();
         m_Outputs.clear();
-        ComputeInputs(m_Inputs, transform, *state, false, OtherBikes());
+        ComputeInputs(m_Inputs, transform, *state, false, others);
         m_pNet->Normalize(m_Inputs, g_NeuralParameters.m_fR, false);
         m_pNet->Update(m_Outputs, m_Inputs);
         OutputsToControls(m_Outputs, *state);
@@ -591,6 +592,7 @@ void SNeural::DecisionMaking(SBikeState* state, const math::Matrix& transform) {
         const float speed = math::Vec3Length(ToVec3(state->m_vVelocity));
         state->m_fThrottle = SafeControl((speed - 1000.0f) * 0.001f);
     }
+    SCollisionGuard::Override(*state, others);
     m_Recovery.Override(*state, towardTrack);
     m_LastState = *state;
     m_LastTransform = transform;
@@ -690,6 +692,42 @@ bool SRecovery::Override(SBikeState& state, float towardTrack) {
     else
         m_nRejoining = kRejoinDecisions;
     return Override(state, towardTrack);
+}
+
+float SCollisionGuard::TimeToContact(const SBikeState& state, std::span<const SOtherBikeInfo> others) {
+    float contact = std::numeric_limits<float>::infinity();
+    math::Vec3 forward = Forward(state);
+    forward.z = 0;
+    const float length = math::Vec3Length(forward);
+    if (!(length > 0) || !std::isfinite(length)) return contact;
+    forward = forward / length;
+    // Along and across the rider's heading (horizontal).
+    const auto along = [&forward](const math::Vec3& v) { return v.x * forward.x + v.y * forward.y; };
+    const auto aside = [&forward](const math::Vec3& v) { return v.x * forward.y - v.y * forward.x; };
+    const math::Vec3 position = ToVec3(state.m_vPosition);
+    const math::Vec3 velocity = ToVec3(state.m_vVelocity);
+    for (const SOtherBikeInfo& other : others) {
+        const math::Vec3 offset = ToVec3(other.m_vPosition) - position;
+        const math::Vec3 otherVelocity = ToVec3(other.m_vVelocity);
+        if (!(along(offset) > 0) || !(math::Vec3Length(otherVelocity) > kMovingSpeed)) continue;
+        const math::Vec3 closing = otherVelocity - velocity;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float t = kHorizon * static_cast<float>(k) / kSteps;
+            if (t >= contact) break;
+            const math::Vec3 then = offset + closing * t;
+            if (std::fabs(along(then)) < kReachAlong && std::fabs(aside(then)) < kReachAside) {
+                contact = t;
+                break;
+            }
+        }
+    }
+    return contact;
+}
+
+bool SCollisionGuard::Override(SBikeState& state, std::span<const SOtherBikeInfo> others) {
+    if (!std::isfinite(TimeToContact(state, others))) return false;
+    state.m_fThrottle = std::max(state.m_fThrottle, kBrake);
+    return true;
 }
 
 float SNeural::GetReward(int kind, float value) {

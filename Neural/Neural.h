@@ -191,6 +191,33 @@ struct SRecovery {
     void Reset() { m_nStanding = m_nBackingOff = m_nRejoining = 0; }
 };
 
+// Keeps a rider from running into another bike. Most crashes are two
+// riders meeting: one catching another from behind, or two riding side by
+// side into a bend where one turns across the other's line. The bike
+// sensors see the other bike only a few metres away, and a collision costs
+// both riders alike, so selection learns little from it. The guard follows
+// both bikes straight on at their present velocities for `kHorizon`; when
+// a bike that is ahead of the rider now (along its heading) would come
+// within `kReachAlong` along and `kReachAside` across the heading, the rider
+// brakes and lets it go first. The bike ahead keeps its line, so of two
+// riders meeting only one gives way. A bike that stands (crashed,
+// respawning) is left to the network: braking for it would only park the
+// rider behind it.
+struct SCollisionGuard {
+    static constexpr float kHorizon = 1.0f;     // seconds
+    static constexpr int kSteps = 10;           // checks along the horizon
+    static constexpr float kReachAlong = 250;   // units (2.5 m): centres closer count as contact ...
+    static constexpr float kReachAside = 120;   // ... when also closer than 1.2 m across
+    static constexpr float kMovingSpeed = 300;  // units a second: slower bikes are left alone
+    static constexpr float kBrake = 1.0f;       // the throttle of a rider that gives way
+
+    // Seconds until the rider comes into contact with a moving bike that is
+    // ahead of it now; infinite when none does within the horizon.
+    static float TimeToContact(const SBikeState& state, std::span<const SOtherBikeInfo> others);
+    // Brakes when a contact lies within the horizon; true when it did.
+    static bool Override(SBikeState& state, std::span<const SOtherBikeInfo> others);
+};
+
 struct SNeural {
     SNeural();
     virtual ~SNeural();
@@ -223,8 +250,8 @@ struct SNeural {
     // bikes list B senses (none for a recorded sample: its race is gone).
     void ComputeInputs(std::vector<float>& inputs, const math::Matrix& F, const SBikeState& state, bool draw,
                        std::span<const SOtherBikeInfo> others = {});
-    // The other bikes of the race as the host reports them now (asked only
-    // when list B has points).
+    // The other bikes of the race as the host reports them now (none when
+    // the host cannot tell).
     std::span<const SOtherBikeInfo> OtherBikes();
     void OutputsToControls(const std::vector<float>& outputs, SBikeState& state) const;
     // The network targets that would reproduce a recorded record's controls.

@@ -2,6 +2,7 @@
 // mapping, rewards, the parameter script and the host binding.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "oval_track.h"
 #include "plugin_fixture.h"
@@ -185,6 +186,63 @@ TEST_F(NeuralAI, TheDecisionRecoversAPinnedBikeAndARespawnForgetsIt) {
     const SBikeState pinned = decide(ai, {});
     EXPECT_EQ(pinned.m_fThrottle, SRecovery::kBackOffThrottle);
     EXPECT_EQ(std::memcmp(&ai->m_LastState, &pinned, sizeof pinned), 0);
+}
+
+// The rider (20 m/s along -y) brakes for a moving bike ahead of it that it
+// would meet within the guard's horizon: one it catches in its lane, or one
+// that comes across from the side. It leaves alone a bike it would not
+// meet, one behind it (that one gives way), and one that stands.
+TEST(CollisionGuard, BrakesOnlyForAMovingBikeAheadThatItWouldMeet) {
+    using G = SCollisionGuard;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        SAIVector3 position;  // of the other bike; the rider is at the origin
+        SAIVector3 velocity;
+        bool brakes;
+    };
+    const Case cases[] = {
+        {"catching a slower bike in its lane", {0, -600, 0}, {0, -1500, 0}, true},
+        {"a bike in its lane at its own speed", {0, -600, 0}, {0, -2000, 0}, false},
+        {"a faster bike in its lane", {0, -300, 0}, {0, -2500, 0}, false},
+        {"a slower bike beside its lane", {300, -600, 0}, {0, -1500, 0}, false},
+        {"a slower bike too far ahead to meet soon", {0, -3000, 0}, {0, -1500, 0}, false},
+        {"a bike coming across from the side", {400, -50, 0}, {-600, -2000, 0}, true},
+        {"the same bike half a metre behind", {400, 50, 0}, {-600, -2000, 0}, false},
+        {"a bike alongside, just ahead", {80, -30, 0}, {0, -2000, 0}, true},
+        {"a crashed bike lying in its lane", {0, -600, 0}, {0, 0, 0}, false},
+        {"a bike the host cannot place", {nan, nan, nan}, {0, -1500, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, -2000, 0});
+        state.m_fThrottle = -1;
+        const SOtherBikeInfo others[] = {{{5000, 5000, 0}, {0, -2000, 0}}, {c.position, c.velocity}};
+        EXPECT_EQ(G::Override(state, others), c.brakes);
+        EXPECT_EQ(state.m_fThrottle, c.brakes ? G::kBrake : -1.0f);
+        EXPECT_EQ(std::isfinite(G::TimeToContact(state, others)), c.brakes);
+    }
+}
+
+// The guard acts on the decision's controls: the decision's own throttle
+// for a free road (here the turn-back rule's: the point ahead lies behind),
+// the brake with a bike about to be caught.
+TEST_F(NeuralAI, TheDecisionBrakesForABikeItIsAboutToCatch) {
+    g_Fake.m_bFixedPoint = true;
+    g_Fake.m_vFixedPoint = {0, 500, 0};
+    SEvolution* ai = Create(0);
+    ASSERT_NE(ai, nullptr);
+    const auto decide = [ai] {
+        SBikeState state = BikeAt({0, 0, 0}, {0, 1, 0}, {0, -500, 0});
+        ai->DecisionMaking(&state, ForwardOf(state));
+        return state.m_fThrottle;
+    };
+    const float free = decide();
+    ASSERT_LT(free, SCollisionGuard::kBrake);
+    g_Fake.m_OtherBikes = {{{0, -300, 0}, {0, -350, 0}}};
+    EXPECT_EQ(decide(), SCollisionGuard::kBrake);
+    g_Fake.m_OtherBikes = {{{0, 300, 0}, {0, -350, 0}}};  // the slow bike behind
+    EXPECT_EQ(decide(), free);
 }
 
 TEST_F(NeuralAI, InputsFollowTheSensorOrder) {
