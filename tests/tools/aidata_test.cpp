@@ -102,6 +102,25 @@ TEST(RaceWatch, GoalsNameEveryRiderThatMissesOne) {
         << "a race without riders fails";
 }
 
+// The crash goal counts the crashes of the whole field against its limit;
+// a negative limit is no goal.
+TEST(RaceWatch, CrashGoalCountsTheField) {
+    std::vector<SRiderReport> riders = {Rider(1, 3, 1), Rider(2, 3, 1), Rider(3, 3, 1)};
+    riders[0].m_nCrashes = 3;
+    riders[2].m_nCrashes = 2;
+    struct Case {
+        int maxCrashes;
+        bool fails;
+    };
+    for (const Case c : {Case{5, false}, Case{4, true}, Case{0, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.maxCrashes);
+        const auto failures = airun::CheckGoals(riders, 3, 10, c.maxCrashes);
+        ASSERT_EQ(failures.size(), c.fails ? 1u : 0u);
+        if (!c.fails) continue;
+        EXPECT_EQ(failures[0], "the riders crashed 5 times, more than " + std::to_string(c.maxCrashes));
+    }
+}
+
 TEST(RaceWatch, TrackArguments) {
     EXPECT_EQ(airun::TrackPath("long"), "tracks/long.tra");
     EXPECT_EQ(airun::TrackPath("jumps.tra"), "tracks/jumps.tra");

@@ -245,9 +245,16 @@ std::vector<SRiderReport> CRaceWatch::Reports(const CZandrift& app, double time)
     return reports;
 }
 
-std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck) {
+std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck,
+                                    int maxCrashes) {
     std::vector<std::string> failures;
     if (riders.empty()) failures.push_back("no rider");
+    int crashes = 0;
+    for (const SRiderReport& rider : riders)
+        crashes += rider.m_nCrashes;
+    if (maxCrashes >= 0 && crashes > maxCrashes)
+        failures.push_back("the riders crashed " + std::to_string(crashes) + " times, more than " +
+                           std::to_string(maxCrashes));
     for (const SRiderReport& rider : riders) {
         const std::string who = "rider " + std::to_string(rider.m_nNumber) + " (" + rider.m_szName + ")";
         if (static_cast<int>(rider.m_LapTimes.size()) < minLaps)

@@ -181,8 +181,10 @@ private:
 };
 
 // The acceptance goals of a track's race: every rider finished at least
-// `minLaps` laps and none stayed stuck longer than `maxStuck` seconds. The
-// failures, one line each; empty when every goal holds.
-std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck);
+// `minLaps` laps, none stayed stuck longer than `maxStuck` seconds and,
+// unless `maxCrashes` is negative, the riders crashed at most that many
+// times together. The failures, one line each; empty when every goal holds.
+std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int minLaps, double maxStuck,
+                                    int maxCrashes = -1);
 
 }  // namespace airun

@@ -22,8 +22,9 @@
 //       2 m), respawns, the share of checkpoints passed inside their central
 //       band ("on line") and the longest time a rider stayed stuck. Exit
 //       status 1 when a goal fails: on long.tra every rider finishes 3 laps,
-//       on the others 1, and no rider stays stuck longer than 10 s without a
-//       respawn. --laps sets the lap goal of every track (for shorter
+//       on the others 1, no rider stays stuck longer than 10 s without a
+//       respawn, and the evolved riders crash at most once per rider per
+//       ten minutes of the race, all together. --laps sets the lap goal of every track (for shorter
 //       races); --pilot races the hand-written pilot instead of the
 //       populations.
 //   aidata compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]
@@ -343,8 +344,14 @@ bool RaceTrack(const std::string& track, double seconds, const std::string& aiFi
     return true;
 }
 
+// The evolved riders may crash once per rider per ten minutes of the race.
+int CrashGoal(const std::vector<airun::SRiderReport>& riders, double seconds) {
+    return static_cast<int>(static_cast<double>(riders.size()) * seconds / 600.0);
+}
+
 // One track's race with the install folder's populations; prints its row
-// and the failed goals. True when every goal holds.
+// and the failed goals (the pilots have no crash goal). True when every
+// goal holds.
 bool AcceptTrack(const std::string& track, double seconds, int laps, const std::string& aiFile,
                  unsigned int seed) {
     std::vector<airun::SRiderReport> riders;
@@ -353,7 +360,8 @@ bool AcceptTrack(const std::string& track, double seconds, int laps, const std::
         std::fprintf(stderr, "aidata: %s: %s\n", track.c_str(), error.c_str());
         return false;
     }
-    const auto failures = airun::CheckGoals(riders, LapGoal(track, laps), kMaxStuckSeconds);
+    const auto failures = airun::CheckGoals(riders, LapGoal(track, laps), kMaxStuckSeconds,
+                                            aiFile == airun::kPilotFile ? -1 : CrashGoal(riders, seconds));
     std::string text = TableRow(track, riders, failures.empty());
     for (const std::string& failure : failures)
         text += "         " + failure + "\n";
