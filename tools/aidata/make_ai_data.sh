@@ -26,7 +26,7 @@
 # seconds per round), TRAIN_WALL_SECONDS (bound on each round's real time,
 # 0 for none: the default, so that a run gives the same files on any
 # machine), TRAIN_ROUNDS ("track=rounds" words; one round for a track not
-# named; default five rounds on every track), PREDICTOR_SECONDS (simulated
+# named; default seven rounds on long and short, five on the others), PREDICTOR_SECONDS (simulated
 # seconds recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the
 # tracks, default every shipped one).
 set -euo pipefail
@@ -40,7 +40,7 @@ START=${START:-random}
 RECORD_SECONDS=${RECORD_SECONDS:-600}
 TRAIN_SECONDS=${TRAIN_SECONDS:-7200}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-0}
-TRAIN_ROUNDS=${TRAIN_ROUNDS:-"long=5 short=5 jumps=5 fast=5 hills=5 mixed=5"}
+TRAIN_ROUNDS=${TRAIN_ROUNDS:-"long=7 short=7 jumps=5 fast=5 hills=5 mixed=5"}
 PREDICTOR_SECONDS=${PREDICTOR_SECONDS:-300}
 AI_DATA_JOBS=${AI_DATA_JOBS:-4}
 TRACKS=${TRACKS:-"long short jumps fast hills mixed"}
