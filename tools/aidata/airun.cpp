@@ -250,12 +250,8 @@ std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int
     std::vector<std::string> failures;
     if (riders.empty()) failures.push_back("no rider");
     int crashes = 0;
-    for (const SRiderReport& rider : riders)
-        crashes += rider.m_nCrashes;
-    if (maxCrashes >= 0 && crashes > maxCrashes)
-        failures.push_back("the riders crashed " + std::to_string(crashes) + " times, more than " +
-                           std::to_string(maxCrashes));
     for (const SRiderReport& rider : riders) {
+        crashes += rider.m_nCrashes;
         const std::string who = "rider " + std::to_string(rider.m_nNumber) + " (" + rider.m_szName + ")";
         if (static_cast<int>(rider.m_LapTimes.size()) < minLaps)
             failures.push_back(who + " finished " + std::to_string(rider.m_LapTimes.size()) +
@@ -265,6 +261,9 @@ std::vector<std::string> CheckGoals(const std::vector<SRiderReport>& riders, int
                                FormatLapTime(static_cast<float>(rider.m_fLongestStuck)) +
                                " without a respawn");
     }
+    if (maxCrashes >= 0 && crashes > maxCrashes)
+        failures.push_back("the riders crashed " + std::to_string(crashes) + " times, more than " +
+                           std::to_string(maxCrashes));
     return failures;
 }
 

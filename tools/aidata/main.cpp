@@ -24,9 +24,9 @@
 //       status 1 when a goal fails: on long.tra every rider finishes 3 laps,
 //       on the others 1, no rider stays stuck longer than 10 s without a
 //       respawn, and the evolved riders crash at most once per rider per
-//       ten minutes of the race, all together. --laps sets the lap goal of every track (for shorter
-//       races); --pilot races the hand-written pilot instead of the
-//       populations.
+//       ten minutes of the race, all together. --laps sets the lap goal of
+//       every track (for shorter races); --pilot races the hand-written
+//       pilot instead of the populations.
 //   aidata compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]
 //       per track (default every shipped one) ten evolving riders with the
 //       install folder's populations, then ten hand-written pilots

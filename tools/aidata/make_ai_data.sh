@@ -26,9 +26,9 @@
 # seconds per round), TRAIN_WALL_SECONDS (bound on each round's real time,
 # 0 for none: the default, so that a run gives the same files on any
 # machine), TRAIN_ROUNDS ("track=rounds" words; one round for a track not
-# named; default seven rounds on long and short, five on the others), PREDICTOR_SECONDS (simulated
-# seconds recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the
-# tracks, default every shipped one).
+# named; default seven rounds on long and short, five on the others),
+# PREDICTOR_SECONDS (simulated seconds recorded), AI_DATA_JOBS (tracks
+# trained at once, 4), TRACKS (the tracks, default every shipped one).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
