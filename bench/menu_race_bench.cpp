@@ -127,14 +127,16 @@ int main(int argc, char** argv) {
         "The menu race on long.tra: %d bikes (the player and %d computer riders), race interface, "
         "%d x %d headless, one step of %.2f s per frame\n",
         kBikes, kBikes - 1, kWidth, kHeight, CZandrift::kStepTime);
-    for (int f = Frames(warmUp); f > 0; --f)
+    for (int f = Frames(warmUp); f > 0 && !airun::InterruptHeld(); --f)
         race.Frame();
     race.PrintBikes();
     race.ResetTimes();
     const int frames = Frames(seconds);
     const Clock::time_point start = Clock::now();
-    for (int f = 0; f < frames; ++f)
+    for (int f = 0; f < frames; ++f) {
+        if (airun::InterruptHeld()) return 1;  // the scratch copy goes, then the signal ends the bench
         race.Frame();
+    }
     const double wall = Since(start);
     const double fps = frames / wall;
     std::printf(

@@ -59,12 +59,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int warmUp = static_cast<int>(kWarmUpSeconds / airun::kStepTime);
-    for (int i = 0; i < warmUp; ++i)
+    for (int i = 0; i < warmUp && !airun::InterruptHeld(); ++i)
         race.Step();
     const int steps = static_cast<int>(seconds / airun::kStepTime);
     const double start = ThreadSeconds();
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < steps; ++i) {
+        if (airun::InterruptHeld()) return 1;  // the scratch copy goes, then the signal ends the bench
         race.Step();
+    }
     const double used = ThreadSeconds() - start;
     const double simulated = steps * static_cast<double>(airun::kStepTime);
     std::printf("%d computer riders on %s, %.0f simulated seconds (%d steps): %.3f ms per step\n",

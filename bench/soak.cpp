@@ -132,7 +132,9 @@ public:
     }
 
     double SimulatedSeconds() const { return static_cast<double>(m_Monitor.m_nSteps) * CZandrift::kStepTime; }
-    bool Quit() const { return m_pApp->m_bQuit != 0; }
+    // The application quit, or an interrupt is held (the soak then reports
+    // what it saw so far).
+    bool Quit() const { return m_pApp->m_bQuit != 0 || airun::InterruptHeld(); }
     const SStepMonitor& Monitor() const { return m_Monitor; }
     std::string ShortName() const { return m_pApp->m_DirtBike.m_ShortName; }
 

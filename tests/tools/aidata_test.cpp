@@ -1,10 +1,12 @@
 // The AI data tools' race watch (when a rider counts as stuck, and the
-// acceptance goals over the riders' reports) and the shipped motion
-// predictor in a race.
+// acceptance goals over the riders' reports), their scratch install folder
+// and the shipped motion predictor in a race.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +166,50 @@ TEST(ScratchInstall, ReplacesAFileInTheCopyOnly) {
     }
     EXPECT_EQ(fs::current_path(), here);
     EXPECT_EQ(FileText("install/ai/Evolution.lua"), "staged");
+}
+
+// Whether a scratch copy tagged `tag` (of any process) is left in the
+// system's temporary folder.
+bool ScratchLeft(const std::string& tag) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().rfind(tag + ".", 0) == 0) return true;
+    return false;
+}
+
+// Interrupted, a run stops at its next frame, its scratch copy is removed,
+// and only then does the signal end the process. A signal the process
+// ignores (a run under nohup) is not held: the run carries on.
+TEST(ScratchInstall, AnInterruptEndsTheProcessOnlyAfterTheCopyIsRemoved) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteText("small/ai/Evolution.lua", "staged");
+    const std::filesystem::path from = std::filesystem::current_path() / "small";
+    struct SCase {
+        int signal;
+        bool ignored;
+    };
+    for (const SCase c :
+         {SCase{SIGINT, false}, SCase{SIGTERM, false}, SCase{SIGHUP, false}, SCase{SIGHUP, true}}) {
+        const std::string tag =
+            "aidata_interrupt_" + std::to_string(c.signal) + (c.ignored ? "_ignored" : "");
+        auto interruptedRun = [&] {
+            if (c.ignored) std::signal(c.signal, SIG_IGN);
+            {
+                airun::CScratchInstall scratch;
+                std::string error;
+                if (!scratch.Create(from, tag, &error)) std::_Exit(3);
+                std::raise(c.signal);
+                if (airun::InterruptHeld() == c.ignored) std::_Exit(4);
+                if (!std::filesystem::exists(scratch.Path() / "ai/Evolution.lua")) std::_Exit(5);
+            }
+            std::_Exit(0);
+        };
+        if (c.ignored)
+            EXPECT_EXIT(interruptedRun(), ::testing::ExitedWithCode(0), "") << c.signal;
+        else
+            EXPECT_EXIT(interruptedRun(), ::testing::KilledBySignal(c.signal), "") << c.signal;
+        EXPECT_FALSE(ScratchLeft(tag)) << c.signal;
+    }
 }
 
 }  // namespace

@@ -25,14 +25,47 @@ namespace airun {
 
 // ---- Scratch install folder ----------------------------------------------------------------
 
+namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The interrupts the process does not ignore: an ignored signal that is
+// blocked would stay pending instead of being dropped.
+sigset_t InterruptsNotIgnored() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kInterrupts) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) sigaddset(&set, signal);
+    }
+    return set;
+}
+
+}  // namespace
+
+bool InterruptHeld() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (const int signal : kInterrupts)
+        if (sigismember(&pending, signal) == 1) return true;
+    return false;
+}
+
 CScratchInstall::~CScratchInstall() {
-    if (m_Path.empty()) return;
-    std::error_code ec;
-    fs::current_path(m_Previous, ec);
-    if (!m_bKeep) fs::remove_all(m_Path, ec);
+    if (!m_Path.empty()) {
+        std::error_code ec;
+        fs::current_path(m_Previous, ec);
+        if (!m_bKeep) fs::remove_all(m_Path, ec);
+    }
+    // A held interrupt is delivered here and ends the process.
+    if (m_bHolding) pthread_sigmask(SIG_SETMASK, &m_OldMask, nullptr);
 }
 
 bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::string* error) {
+    if (!m_bHolding) {
+        const sigset_t interrupts = InterruptsNotIgnored();
+        m_bHolding = pthread_sigmask(SIG_BLOCK, &interrupts, &m_OldMask) == 0;
+    }
     std::error_code ec;
     m_Previous = fs::current_path(ec);
     m_Path = fs::temp_directory_path(ec) / (tag + "." + std::to_string(::getpid()));
@@ -151,7 +184,7 @@ double CAIRace::SimulatedSeconds() const {
 }
 
 bool CAIRace::Quit() const {
-    return m_pApp->m_bQuit != 0;
+    return m_pApp->m_bQuit != 0 || InterruptHeld();
 }
 
 void CollectLaps(const CZandrift& app, CLapTally& tally, SLapBlock& block, double now) {

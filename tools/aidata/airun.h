@@ -5,6 +5,8 @@
 // stayed on one spot.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,7 +37,10 @@ bool WritePilotFile();
 
 // A copy of an install folder, made the current folder while it exists; the
 // copy is removed (unless kept) and the previous current folder restored at
-// the end.
+// the end. While it exists an interrupt (SIGINT, SIGTERM, SIGHUP, unless the
+// process ignores it) is held instead of ending the process at once: races
+// end at their next frame (CAIRace::Quit, InterruptHeld), the copy is
+// removed, and the held signal then ends the process as it would have.
 class CScratchInstall {
 public:
     CScratchInstall() = default;
@@ -59,7 +64,13 @@ private:
     std::filesystem::path m_Path;
     std::filesystem::path m_Previous;
     bool m_bKeep = false;
+    bool m_bHolding = false;
+    sigset_t m_OldMask{};
 };
+
+// True when an interrupt held by a scratch install is waiting: the run
+// should stop and write no result.
+bool InterruptHeld();
 
 // "long.tra" and "long" stand for "tracks/long.tra"; a path is kept.
 std::string TrackPath(const std::string& argument);
@@ -112,6 +123,7 @@ public:
     void Step();
     // Simulated seconds: the steps the race has run.
     double SimulatedSeconds() const;
+    // The application quit, or an interrupt is held.
     bool Quit() const;
     CZandrift& App() { return *m_pApp; }
     const CZandrift& App() const { return *m_pApp; }

@@ -78,14 +78,18 @@ int Fail(const std::string& message) {
 }
 
 // Runs the race one step per frame until `seconds` of simulated time have
-// passed, calling `each` after every step.
+// passed, calling `each` after every step; false when an interrupt stopped
+// it (the run then writes no result).
 template <typename F>
-void RunFor(airun::CAIRace& race, double seconds, F&& each) {
+bool RunFor(airun::CAIRace& race, double seconds, F&& each) {
     while (race.SimulatedSeconds() < seconds - kHalfStep && !race.Quit()) {
         race.Frame();
         each();
     }
+    return !airun::InterruptHeld();
 }
+
+constexpr const char* kInterrupted = "interrupted";
 
 // ---- train ----
 
@@ -165,7 +169,7 @@ int Train(int argc, char** argv) {
     SLapBlock block;  // the laps since the last progress line
     CLapTally tally(race.App().m_pBike.GetSize());
     double next = kReportEvery;
-    RunFor(race, seconds, [&] {
+    const bool ran = RunFor(race, seconds, [&] {
         airun::CollectLaps(race.App(), tally, block);
         if (wallLimit > 0 && wall() >= wallLimit) race.App().m_bQuit = 1;
         if (race.SimulatedSeconds() < next - kHalfStep) return;
@@ -176,6 +180,7 @@ int Train(int argc, char** argv) {
         block = SLapBlock{};
         next += kReportEvery;
     });
+    if (!ran) return Fail(kInterrupted);
     // Before the first period's end only the population trained from the
     // training set has been saved, into the AI file itself.
     const bool saved =
@@ -200,7 +205,10 @@ bool RecordTrainingSet(const std::string& track, const std::string& aiFile, doub
     if (!race.Start(track, false, error, aiFile)) return false;
     for (int i = 0; i < kRecordedRiders; ++i)
         race.App().m_pComputerBike[i]->StartTrainingSet(RecordingName(i).c_str(), track.c_str());
-    RunFor(race, seconds, [] {});
+    if (!RunFor(race, seconds, [] {})) {
+        *error = kInterrupted;
+        return false;
+    }
     return true;  // the bikes close their recordings when the race ends
 }
 
@@ -230,8 +238,13 @@ bool TrainPredictor(std::string* error) {
     std::remove(platform::ResolvePath(CBikeAIHelper::kOutputRangeFile).c_str());
     airun::CAIRace race;
     if (!race.Start("tracks/long.tra", false, error)) return false;
-    while (race.App().m_BikeAIHelper.IsTrainingPredictor())
+    while (race.App().m_BikeAIHelper.IsTrainingPredictor()) {
+        if (airun::InterruptHeld()) {
+            *error = kInterrupted;
+            return false;
+        }
         race.Frame();
+    }
     if (!race.App().m_BikeAIHelper.HasPredictor()) {
         *error = "the motion predictor was not trained (see zandrift.log)";
         return false;
@@ -339,7 +352,10 @@ bool RaceTrack(const std::string& track, double seconds, const std::string& aiFi
     }
     if (!race.Start(track, false, error, aiFile)) return false;
     airun::CRaceWatch watch;
-    RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); });
+    if (!RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); })) {
+        *error = kInterrupted;
+        return false;
+    }
     riders = watch.Reports(race.App(), race.SimulatedSeconds());
     return true;
 }
