@@ -132,8 +132,7 @@ public:
     }
 
     double SimulatedSeconds() const { return static_cast<double>(m_Monitor.m_nSteps) * CZandrift::kStepTime; }
-    // The application quit, or an interrupt is held (the soak then reports
-    // what it saw so far).
+    // The application quit, or an interrupt is held.
     bool Quit() const { return m_pApp->m_bQuit != 0 || airun::InterruptHeld(); }
     const SStepMonitor& Monitor() const { return m_Monitor; }
     std::string ShortName() const { return m_pApp->m_DirtBike.m_ShortName; }
@@ -368,6 +367,12 @@ int main(int argc, char** argv) {
     }
     const bool quit = race.Quit();
     race.Stop();
+    // Interrupted: no verdict and nothing kept; the scratch copy goes, then
+    // the held signal ends the soak.
+    if (airun::InterruptHeld()) {
+        std::fprintf(stderr, "soak: interrupted\n");
+        return 1;
+    }
 
     CFailures failures;
     std::printf("Checks:\n");
