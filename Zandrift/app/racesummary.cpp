@@ -67,8 +67,8 @@ std::string FormatRaceSummaryLine(int place, int number, const std::string& name
 
 std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results) {
     return RankRiders(std::move(results), [](const SRaceResult& r) {
-        const std::span<const float> laps = FinishedLaps(r.lapTimes);
-        return std::make_tuple(-static_cast<int>(laps.size()), TotalOf(laps), BestOf(laps), r.number);
+        const int laps = static_cast<int>(FinishedLaps(r.lapTimes).size());
+        return std::make_tuple(-laps, laps > 0 ? r.lapsEndedAt : 0.0, r.number);
     });
 }
 
@@ -85,15 +85,19 @@ std::string FormatRaceSummary(const std::string& track, double seconds,
 }
 
 std::string FormatRaceSummary(CZandrift& app, const std::string& folder) {
+    const double now = SimulatedSeconds(app.GetLua());
     std::vector<SRaceResult> results;
     for (int i = 0; i < app.m_pBike.GetSize(); ++i) {
         const CBike* bike = app.m_pBike[i];
         if (!bike) continue;
-        results.push_back(
-            {bike->GetNumber(), bike->GetName(), bike->m_Checkpoint.m_LapTimes, bike->m_nCrashes});
+        // The scene's time when the bike began the lap it rides: one clock
+        // for every bike, also for one set up after the race began (each
+        // bike's own clock starts when it is set up).
+        const SCheckpointState& state = bike->m_Checkpoint;
+        const double lapBegan = now - (state.m_fClock - state.m_fLapStartClock);
+        results.push_back({bike->GetNumber(), bike->GetName(), state.m_LapTimes, bike->m_nCrashes, lapBegan});
     }
     const CDirtBike& dirtBike = app.m_DirtBike;
     const std::string track = dirtBike.IsCreated() && !dirtBike.m_bFlat ? dirtBike.m_TrackFileName : "";
-    return FormatRaceSummary(track, SimulatedSeconds(app.GetLua()), RankRaceResults(std::move(results)),
-                             folder);
+    return FormatRaceSummary(track, now, RankRaceResults(std::move(results)), folder);
 }

@@ -16,6 +16,9 @@ struct SRaceResult {
     std::string name;
     std::vector<float> lapTimes;
     int crashes = 0;
+    // The race time (s) at which the last finished lap ended: the bike's clock
+    // when it began the lap it is riding.
+    double lapsEndedAt = 0;
 };
 
 // One rider's line: place, number, name, finished laps, their total and the
@@ -23,10 +26,11 @@ struct SRaceResult {
 std::string FormatRaceSummaryLine(int place, int number, const std::string& name,
                                   std::span<const float> lapTimes, int crashes);
 
-// The results ranked: more finished laps first; among equal laps the smaller
-// total of those laps (the rider who finished them sooner), then the better
-// best lap; riders still equal keep their numbers' order. A name that other
-// riders share gets the rider's number after it ("Evolution 3").
+// The results ranked: more finished laps first; among equal laps the one
+// whose last lap ended sooner in the race (a rider who started later may
+// have the smaller total and still have finished behind); riders still equal
+// (no finished lap, or the same step) keep their numbers' order. A name that
+// other riders share gets the rider's number after it ("Evolution 3").
 std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results);
 
 // The summary of ranked results on the track (empty: the flat terrain) after

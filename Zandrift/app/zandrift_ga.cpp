@@ -190,6 +190,7 @@ void CZandrift::RestartLap(SCheckpointState& state) {
         return;
     }
     state.m_LapTimes.back() = 0;
+    state.m_fLapStartClock = state.m_fClock;
     state.m_nNextCheckpoint = 1;
 }
 

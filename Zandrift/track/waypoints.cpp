@@ -88,6 +88,7 @@ void CCheckpointRider::PassCheckpoint(float offset, bool inside) {
     if (state.m_nNextCheckpoint == 1) {
         if (!state.m_LapTimes.empty()) OnEvent(kEventLap, state.m_LapTimes.back());
         state.m_LapTimes.push_back(0);
+        state.m_fLapStartClock = state.m_fClock;
         WriteLapTimes();
     }
     RecordPass(state, n);

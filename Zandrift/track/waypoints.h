@@ -48,6 +48,7 @@ struct SCheckpointState {
     bool m_bPreviousStored = false;   // false after a reset: the next test only stores
     std::vector<float> m_LapTimes;    // seconds; the last entry is the lap being ridden
     double m_fClock = 0;              // seconds the bike has been updated since its reset
+    double m_fLapStartClock = 0;      // the clock when the lap being ridden began
     std::vector<double> m_PassClock;  // the clock at the last pass of each checkpoint
     // Checkpoints passed while riding, inside their central band and outside
     // it: how closely the bike keeps to the course.

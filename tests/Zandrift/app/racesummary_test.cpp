@@ -54,20 +54,35 @@ std::vector<int> Order(const std::vector<SRaceResult>& ranked) {
     return numbers;
 }
 
-// Six riders of a race: laps decide first, then the total of the finished
-// laps, then the best lap; riders equal in all three keep their numbers'
-// order. The running lap (last entry) never counts.
-TEST(RaceRanking, MoreLapsThenLessTotalTimeThenTheBestLap) {
-    const std::vector<SRaceResult> results = {
-        {1, "Player", {90.0f, 5.0f}, 0},              // 1 lap
-        {2, "Evolution", {60.0f, 61.0f, 500.0f}, 3},  // 2 laps, total 121 (a long running lap)
-        {3, "Evolution", {70.0f, 50.0f, 1.0f}, 0},    // 2 laps, total 120
-        {4, "Evolution", {}, 0},                      // none
-        {5, "Evolution", {65.0f, 55.0f, 2.0f}, 1},    // 2 laps, total 120, best 55
-        {6, "Evolution", {400.0f}, 0},                // none: riding its first lap
+// Riders of a race: more finished laps first, then the race time at which
+// the last of them ended. The running lap (last entry) never counts; riders
+// without a finished lap, or who ended their last one at the same time,
+// keep their numbers' order.
+TEST(RaceRanking, MoreLapsThenTheLastLapEndedSooner) {
+    const struct {
+        const char* what;
+        std::vector<SRaceResult> results;  // {number, name, laps, crashes, last lap ended at}
+        std::vector<int> order;
+    } cases[] = {
+        // The late starter rode its laps faster (total 118 s against 120 s)
+        // but crossed the line 3 s after the early one.
+        {"a late starter that finished later",
+         {{1, "Late", {59.0f, 59.0f, 1.0f}, 0, 128.0}, {2, "Early", {60.0f, 60.0f, 4.0f}, 0, 125.0}},
+         {2, 1}},
+        {"more laps first, whenever they ended",
+         {{1, "Player", {90.0f, 5.0f}, 0, 91.0},
+          {2, "Evolution", {60.0f, 61.0f, 500.0f}, 3, 126.0},
+          {3, "Evolution", {70.0f, 50.0f, 1.0f}, 0, 125.5},
+          {4, "Evolution", {}, 0, 0.0},
+          {5, "Evolution", {65.0f, 55.0f, 2.0f}, 1, 125.5},
+          {6, "Evolution", {400.0f}, 0, 3.0}},
+         {3, 5, 2, 1, 4, 6}},
+        {"no finished lap: the numbers' order, whenever the first began",
+         {{1, "Player", {30.0f}, 0, 9.0}, {2, "Evolution", {}, 0, 0.0}, {3, "Evolution", {35.0f}, 0, 4.0}},
+         {1, 2, 3}},
     };
-    const std::vector<SRaceResult> ranked = RankRaceResults(results);
-    EXPECT_EQ(Order(ranked), (std::vector<int>{3, 5, 2, 1, 4, 6}));
+    for (const auto& c : cases)
+        EXPECT_EQ(Order(RankRaceResults(c.results)), c.order) << c.what;
 }
 
 TEST(RaceRanking, RidersWhoShareANameAreToldApartByTheirNumbers) {
@@ -139,6 +154,38 @@ TEST_F(RaceSummaryTest, TheApplicationsBikesRankedAfterTheScenesTime) {
               " 1. Bike  2  Frost         laps   1  total 01:02.50  best lap 01:02.50  crashes 0\n"
               " 2. Bike  1  Moss          laps   0  total        -  best lap        -  crashes 4\n"
               "Lap times of finished laps: /stage/LapTimes/Bike_<number>.txt\n");
+}
+
+// Equal laps are ranked by the scene's time at which each bike ended its
+// last lap, taken from the bike's lap clock: not by the laps' total (Frost
+// started 7 s after Moss and rode 10 s faster, yet crossed the line 5 s
+// later), nor by the bike's own clock, which starts when the bike is set up
+// (Ash joined the race 100 s after it began).
+TEST_F(RaceSummaryTest, EqualLapsAreRankedByWhenTheLastLapEndedInTheScenesTime) {
+    StartCounting();
+    const struct {
+        const char* name;
+        std::vector<float> lapTimes;
+        double clock, lapStartClock;  // the bike's clock now and when its running lap began
+    } bikes[] = {
+        {"Moss", {70.0f, 70.0f, 50.0f}, 200.0, 150.0},   // ended at 150
+        {"Frost", {65.0f, 65.0f, 45.0f}, 200.0, 155.0},  // ended at 155
+        {"Ash", {26.0f, 26.0f, 48.0f}, 100.0, 52.0},     // ended at 152
+    };
+    for (const auto& b : bikes) {
+        CBike* bike = app.m_pBike[app.CreateBike(0)];
+        bike->SetIndexAndName(app.m_pBike.GetSize(), b.name);
+        bike->m_Checkpoint.m_LapTimes = b.lapTimes;
+        bike->m_Checkpoint.m_fClock = b.clock;
+        bike->m_Checkpoint.m_fLapStartClock = b.lapStartClock;
+    }
+    Lua("g_vTime = 200");
+    const std::string summary = FormatRaceSummary(app, "/stage");
+    const std::size_t moss = summary.find(" 1. Bike  1  Moss"), ash = summary.find(" 2. Bike  3  Ash"),
+                      frost = summary.find(" 3. Bike  2  Frost");
+    EXPECT_NE(moss, std::string::npos) << summary;
+    EXPECT_NE(ash, std::string::npos) << summary;
+    EXPECT_NE(frost, std::string::npos) << summary;
 }
 
 }  // namespace

@@ -263,6 +263,8 @@ TEST_F(WayPointsTest, RidingTwoLapsPassesEveryCheckpointInOrderAndTimesTheLaps) 
     ASSERT_EQ(bike.m_Checkpoint.m_LapTimes.size(), 3u);
     // The lap being ridden: the steps after the last pass of waypoint 0.
     EXPECT_NEAR(bike.m_Checkpoint.m_LapTimes.back(), 0.09f, 1e-4f);
+    // It began, and the last finished lap ended, at the clock of that pass.
+    EXPECT_NEAR(bike.m_Checkpoint.m_fClock - bike.m_Checkpoint.m_fLapStartClock, 0.09, 1e-6);
     // Lap events come before the pass event of the same step.
     ASSERT_GE(bike.m_Events.size(), 42u);
     EXPECT_EQ(bike.m_Events[39].kind, 0);
