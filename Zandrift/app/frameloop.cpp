@@ -30,6 +30,13 @@ constexpr int kMaxJobSteps = 1 << 24;
 
 unsigned g_nNextJobSerial = 1;
 
+// The simulated time of a fast-motion frame: the counted steps, but never
+// less than the frame's real time. On slow frames the count falls to one
+// step, and fast motion would otherwise run slower than real time.
+double FastMotionSeconds(int steps, float dt) {
+    return std::max(steps * static_cast<double>(CZandrift::kStepTime), static_cast<double>(dt));
+}
+
 }  // namespace
 
 // ---- Progress jobs ------------------------------------------------------------------------
@@ -149,7 +156,7 @@ int CZandrift::FrameMove(float elapsed) {
         // (the simulation would stop for good) and stands still while paused
         // (paused frames are cheap and would let it climb without end).
         if (!m_bPaused) m_nFastMotionSteps = MaxInt(m_nFastMotionSteps + (dt < 0.05f ? 1 : -1), 1);
-        m_fAccumulator += m_nFastMotionSteps * static_cast<double>(kStepTime);
+        m_fAccumulator += FastMotionSeconds(m_nFastMotionSteps, dt);
     } else {
         m_fAccumulator += m_bSlowMotion ? dt / 10.0 : static_cast<double>(dt);
     }
@@ -185,7 +192,7 @@ void CZandrift::UpdateFramesPerSecond(float dt) {
     m_fFpsTime = now;
     m_nFpsFrames = 0;
     ProfilerUpdate();
-    if (dt > 0) m_fSpeedFactor = m_nFastMotionSteps * kStepTime / dt;
+    if (dt > 0) m_fSpeedFactor = static_cast<float>(FastMotionSeconds(m_nFastMotionSteps, dt) / dt);
 }
 
 void CZandrift::Step([[maybe_unused]] int flag) {

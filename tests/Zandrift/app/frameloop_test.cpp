@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST_F(AppTest, FrameTimesBecomeFixedStepsWithSlowAndFastMotion) {
         {"constant 0.01 s frames", 0, 0, {0.01f, 0.01f, 0.01f, 0.01f}, {1, 1, 1, 1}},
         {"slow motion steps every second 0.05 s frame", 1, 0, {0.05f, 0.05f, 0.05f, 0.05f}, {0, 1, 0, 1}},
         {"fast motion climbs under 0.05 s", 0, 1, {0.01f, 0.01f, 0.01f}, {2, 3, 4}},
-        {"fast motion falls but never below one step", 0, 1, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, {3, 2, 1, 1, 1}},
+        {"fast motion on slow frames keeps up with real time", 0, 1, {0.1f, 0.1f, 0.1f}, {10, 10, 10}},
     };
     for (const auto& c : cases) {
         app.m_fAccumulator = 0;
@@ -39,6 +40,54 @@ TEST_F(AppTest, FrameTimesBecomeFixedStepsWithSlowAndFastMotion) {
             steps.push_back(Count("UpdateScene") - before);
         }
         EXPECT_EQ(steps, c.steps) << c.name;
+    }
+}
+
+// Fast motion counts its steps a frame by the frame time (one more after a
+// frame under 0.05 s, one fewer after a longer one, never fewer than one),
+// but never runs slower than real time: a slow frame runs at least its own
+// time in steps, and the speed shown ("X") is then 1. A frame beyond 0.2 s
+// counts as 0.2 s, as it does without fast motion.
+TEST_F(AppTest, FastMotionCountsItsStepsButNeverRunsSlowerThanRealTime) {
+    StartCounting();
+    app.m_bFastMotion = 1;
+    const struct {
+        const char* name;
+        int count;    // the counted steps before the frames
+        float frame;  // seconds, every frame
+        int frames;
+        int counted;  // the counted steps after the frames
+        int steps;    // steps run; 0: the frames' real time in steps
+        float speed;  // the speed shown after the last frame
+    } cases[] = {
+        {"13 frames a second under load", 4, 0.077f, 130, 1, 0, 1.0f},
+        {"frames of 0.05 s", 4, 0.05f, 200, 1, 0, 1.0f},
+        {"10 frames a second", 1, 0.1f, 100, 1, 0, 1.0f},
+        {"the longest frame", 3, 0.2f, 50, 1, 0, 1.0f},
+        {"frames beyond the longest", 1, 1.0f, 10, 1, 200, 1.0f},
+        {"fast frames climb by one a frame", 1, 0.02f, 50, 51, 1325, 25.5f},  // 2 + 3 + ... + 51
+        {"a fast frame after slow ones", 1, 0.04f, 1, 2, 4, 1.0f},
+        {"many steps a frame", 30, 0.04f, 10, 40, 355, 10.0f},  // 31 + 32 + ... + 40
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.m_fAccumulator = 0;
+        app.m_nFastMotionSteps = c.count;
+        const int before = Count("UpdateScene");
+        for (int i = 0; i < c.frames; ++i) {
+            if (i == c.frames - 1) app.m_fFpsTime = -1e9;  // the speed is updated on the last frame
+            app.FrameMove(c.frame);
+        }
+        const int steps = Count("UpdateScene") - before;
+        EXPECT_EQ(app.m_nFastMotionSteps, c.counted);
+        const double real = c.frames * static_cast<double>(c.frame);
+        if (c.steps == 0) {
+            EXPECT_NEAR(steps * 0.01, real, 0.01);
+        } else {
+            EXPECT_EQ(steps, c.steps);
+        }
+        EXPECT_GE(steps * 0.01, std::min(real, c.frames * 0.2) - 0.01);
+        EXPECT_NEAR(app.m_fSpeedFactor, c.speed, 1e-3f);
     }
 }
 
