@@ -21,6 +21,10 @@ void KeyStateUp(std::uint8_t& state) {
     state = (state & kKeyStateDown) ? kKeyStateJustReleased : 0;
 }
 
+void KeyStatePressedAgain(std::uint8_t& state) {
+    state &= static_cast<std::uint8_t>(~kKeyStateDown);
+}
+
 // ---- Keyboard -------------------------------------------------------------------
 
 CInput::~CInput() {
@@ -81,9 +85,12 @@ int CInput::Update(int keysFlag) {
     input::KeyboardState state{};
     if (ReadsKeys(keysFlag)) {
         m_Keyboard.GetState(state);
-        m_Noted.MergeInto(state);
+        const input::KeyboardState pressed = m_Noted.MergeInto(state);
+        for (int key = 0; key < 256; ++key)
+            if (pressed[key]) KeyStatePressedAgain(m_Key[key]);
+    } else {
+        m_Noted.Clear();  // a step that reads no keys drops them
     }
-    m_Noted.Clear();  // a step that reads no keys drops them too
     if (m_nRecordMode == kPlaying) {
         ApplyState(state, true);
         if (state[m_RecordKey[kStopSlot]] & input::kKeyDownBit) {
@@ -108,10 +115,9 @@ void CInput::NoteKeys(int keysFlag) {
         for (int slot = 0; slot < kStopSlot; ++slot)
             state[m_RecordKey[slot]] = 0;
     }
-    for (int key = 0; key < 256; ++key) {
-        if (state[key] & input::kKeyDownBit) FlagAnyKey(key, IsPressed(key) || IsNoted(key));
-    }
-    m_Noted.Note(state);
+    const input::KeyboardState pressed = m_Noted.Note(state);
+    for (int key = 0; key < 256; ++key)
+        if (pressed[key]) FlagAnyKey(key, false);
 }
 
 void CInput::RecordStep() {
@@ -307,7 +313,7 @@ void CPaddle::Update() {
 void CPaddle::Poll() {
     input::ControllerState state;
     if (!m_Controller.Poll(state)) return;  // a failed read keeps the previous values
-    m_Noted.MergeInto(state.buttons);
+    const auto pressed = m_Noted.MergeInto(state.buttons);
     const float range = static_cast<float>(input::ControllerState::kAxisRange);
     m_Analog[4] = static_cast<float>(state.x) / range;
     m_Analog[5] = static_cast<float>(state.y) / range;
@@ -316,6 +322,7 @@ void CPaddle::Poll() {
     for (int button = 0; button < 16; ++button) {
         const int index = button < 12 ? 264 + button : 260 + (button - 12);
         if (state.buttons[button] & 0x80) {
+            if (pressed[button]) KeyStatePressedAgain(m_State[index]);
             KeyStateDown(m_State[index]);
         } else {
             KeyStateUp(m_State[index]);

@@ -3,10 +3,12 @@
 // per key or button that the fixed step updates once, so "just pressed" and
 // "just released" mean: since the previous step.
 //
-// A frame that runs no step (one that works on a loading job) only notes the
-// keys and buttons it finds down; the next step reads each noted one down.
-// So a press made during such frames reaches that step as one press, even
-// when the key is up again by then, and the states still move once a step.
+// A frame that runs no step (one that works on a loading job, or one too
+// short for a step) only notes the keys and buttons it finds down; the next
+// step reads each noted one down. So a press made during such frames reaches
+// that step as one press, even when the key is up again by then, or when it
+// was down at the last step and was let go and pressed again in between; the
+// states still move once a step.
 //
 // The keyboard can record eight chosen keys into a file, one byte per step
 // (bit i set while record key i is down), and play such a file back. The
@@ -32,29 +34,57 @@ inline constexpr std::uint8_t kKeyStateJustReleased = 0x04;
 // The transitions of one update for a key found down, respectively up.
 void KeyStateDown(std::uint8_t& state);
 void KeyStateUp(std::uint8_t& state);
+// Before an update that finds a key down: the key was let go and pressed
+// again since the last update, so the update makes it a press although it
+// was down then.
+void KeyStatePressedAgain(std::uint8_t& state);
 
 // Down bytes (0x80) of a device read on frames that run no step, kept until
-// the next step's read takes them.
+// the next step's read takes them, and the presses among them: a key found
+// down that was up at the read before (a note's or the last step's).
 template <std::size_t N>
 class CDownLatch {
 public:
     using State = std::array<std::uint8_t, N>;
 
-    void Note(const State& read) {
-        for (std::size_t i = 0; i < N; ++i)
-            m_Down[i] |= read[i] & input::kKeyDownBit;
+    // Notes a read; returns the presses it found.
+    State Note(const State& read) {
+        State pressed{};
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::uint8_t down = read[i] & input::kKeyDownBit;
+            if (down && !m_Last[i]) pressed[i] = m_Pressed[i] = input::kKeyDownBit;
+            m_Down[i] |= down;
+            m_Last[i] = down;
+        }
+        return pressed;
     }
     bool IsNoted(std::size_t i) const { return i < N && m_Down[i] != 0; }
-    // Adds the noted bytes to a step's read and forgets them.
-    void MergeInto(State& read) {
-        for (std::size_t i = 0; i < N; ++i)
+    // Whether a note found the key going down since the last step.
+    bool IsPressNoted(std::size_t i) const { return i < N && m_Pressed[i] != 0; }
+    // Adds the noted bytes to a step's read, which the next note compares
+    // with, and forgets them. Returns the presses noted: a key among them
+    // that the last step read down was let go and pressed again meanwhile,
+    // and goes down anew.
+    State MergeInto(State& read) {
+        const State pressed = m_Pressed;
+        for (std::size_t i = 0; i < N; ++i) {
+            m_Last[i] = read[i] & input::kKeyDownBit;
             read[i] |= m_Down[i];
-        Clear();
+        }
+        m_Down.fill(0);
+        m_Pressed.fill(0);
+        return pressed;
     }
-    void Clear() { m_Down.fill(0); }
+    void Clear() {
+        m_Down.fill(0);
+        m_Pressed.fill(0);
+        m_Last.fill(0);
+    }
 
 private:
     State m_Down{};
+    State m_Pressed{};
+    State m_Last{};  // the down bits of the latest read
 };
 
 // Result codes of the devices.
@@ -88,13 +118,15 @@ public:
     int Update(int keysFlag);
     // On a frame that runs no step: reads the keys as Update would, but
     // changes no key state and records or plays nothing; each key found down
-    // is noted and reads down at the next Update. A key that was up at the
-    // last step sets the any-key flag, as KeyDown does, when first noted.
+    // is noted and reads down at the next Update. A key found going down
+    // (up at the read before) is a press: the next Update reads it just
+    // pressed, even if it was down at the last step, and it sets the any-key
+    // flag as KeyDown does.
     void NoteKeys(int keysFlag);
     // Whether the key was found down by NoteKeys since the last step, and
     // whether that makes a press: the next step reads it just pressed.
     int IsNoted(int key) const { return m_Noted.IsNoted(Index(key)) ? 1 : 0; }
-    int IsNotedPress(int key) const { return IsNoted(key) && !IsPressed(key) ? 1 : 0; }
+    int IsNotedPress(int key) const { return m_Noted.IsPressNoted(Index(key)) ? 1 : 0; }
 
     int IsPressed(int key) const { return (State(key) & kKeyStateDown) ? 1 : 0; }
     int IsJustPressed(int key) const { return (State(key) & kKeyStateJustPressed) ? 1 : 0; }
@@ -196,7 +228,8 @@ public:
     void Update();
     void Poll();
     // On a frame that runs no step: the buttons found down are noted and
-    // read down by the next poll (the analog values stay as they were).
+    // read down by the next poll, as CInput::NoteKeys notes keys (the analog
+    // values stay as they were).
     void NoteButtons();
 
     // 0 when not created or for an index outside the tables.

@@ -162,8 +162,12 @@ int CZandrift::FrameMove(float elapsed) {
     }
     // A step that asks to quit is the frame's last (fast motion would
     // otherwise run its remaining steps past the end).
-    while (!m_bQuit && m_fAccumulator >= kStepTime - kStepTolerance)
+    int steps = 0;
+    for (; !m_bQuit && m_fAccumulator >= kStepTime - kStepTolerance; ++steps)
         Step(1);
+    // A frame too short for a step notes the keys as a loading frame does,
+    // so a press it saw reaches the next step.
+    if (steps == 0) NoteKeys();
 
     m_WayPoints.UpdateArrow();
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {

@@ -138,6 +138,15 @@ TEST_F(NotedKeysTest, KeysFoundDownBetweenStepsReachTheNextStepOnce) {
          {"-", "DP", "R"}},
         {"held across frames without a step", {{'S', {a}}, {'N', {a}}, {'N', {a}}, {'S', {a}}}, {"DP", "D"}},
         {"let go between steps", {{'S', {a}}, {'N', {}}, {'S', {}}}, {"DP", "R"}},
+        {"let go and pressed again between steps: a new press",
+         {{'S', {a}}, {'N', {}}, {'N', {a}}, {'S', {a}}, {'S', {a}}},
+         {"DP", "DP", "D"}},
+        {"let go, pressed again and let go between steps",
+         {{'S', {a}}, {'N', {}}, {'N', {a}}, {'N', {}}, {'S', {}}, {'S', {}}},
+         {"DP", "DP", "R"}},
+        {"up at a step that a note read down, then down again",
+         {{'S', {}}, {'N', {a}}, {'S', {}}, {'N', {a}}, {'S', {a}}},
+         {"-", "DP", "DP"}},
         {"a note counts for one step only", {{'S', {}}, {'N', {a}}, {'S', {}}, {'S', {}}}, {"-", "DP", "R"}},
         {"dropped by a step whose keys read up",
          {{'S', {}}, {'N', {a}}, {'s', {a}}, {'S', {}}},
@@ -398,6 +407,29 @@ TEST(PaddleTest, AButtonNotedBetweenStepsIsReadDownByTheNextStep) {
     EXPECT_EQ(paddle.IsButtonJustPressed(264), 1);
     paddle.Update();
     EXPECT_EQ(paddle.IsButtonJustReleased(264), 1);
+}
+
+// A button held at a step, let go and pressed again before the next, is
+// pressed anew at that step.
+TEST(PaddleTest, AButtonLetGoAndPressedAgainBetweenStepsIsANewPress) {
+    CPaddle paddle;
+    input::ControllerState state;
+    state.buttons[0] = 0x80;
+    paddle.GetController().Inject(state);
+    ASSERT_EQ(paddle.Create(nullptr), kInputOk);
+    paddle.Update();
+    paddle.Update();
+    ASSERT_EQ(paddle.IsButtonJustPressed(264), 0) << "held";
+    for (std::uint8_t down : {0x00, 0x80}) {
+        state.buttons[0] = down;
+        paddle.GetController().Inject(state);
+        paddle.NoteButtons();
+    }
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonPressed(264), 1);
+    EXPECT_EQ(paddle.IsButtonJustPressed(264), 1);
+    paddle.Update();
+    EXPECT_EQ(paddle.IsButtonJustPressed(264), 0) << "held again";
 }
 
 }  // namespace

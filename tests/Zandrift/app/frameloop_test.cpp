@@ -421,7 +421,8 @@ int FinishAtOnce(void*, char*, float*, int) {
 }
 
 // A frame of the plan: 'S' a frame of steps, 'L' a frame that runs a loading
-// job and no step; the keys are down during it.
+// job and no step, 'F' a frame too short for a step; the keys are down
+// during it.
 struct SPlannedFrame {
     char kind;
     std::vector<int> keys;
@@ -436,7 +437,7 @@ protected:
             for (int key : frame.keys)
                 keyboard.SetKey(key, true);
             if (frame.kind == 'L') AddProgressBar(FinishAtOnce, nullptr, 1, 0);
-            Frame(0.01f);
+            Frame(frame.kind == 'F' ? 0.001f : 0.01f);
         }
     }
 };
@@ -451,10 +452,12 @@ function UpdateScene(dt)
 end
 )";
 
-// A press that a loading frame read, whether still held or let go by the
-// next step, reaches the scene script at that step, and the built-in
-// bindings (Tab here) act on it once; fast motion's several steps a frame
-// do not see one press several times.
+// A press that a frame without a step read (a loading frame, or one too
+// short for a step), whether still held or let go by the next step, reaches
+// the scene script at that step, and the built-in bindings (Tab here) act on
+// it once; so does a key held at a step, let go and pressed again before the
+// next. Fast motion's several steps a frame do not see one press several
+// times.
 TEST_F(KeyFramesTest, APressDuringALoadingJobReachesTheScriptAndTheBindingsOnce) {
     StartCounting(kEscapeCounter);
     app.CreateMenus(kInterfaceRace);
@@ -463,6 +466,7 @@ TEST_F(KeyFramesTest, APressDuringALoadingJobReachesTheScriptAndTheBindingsOnce)
         const char* name;
         int fast;
         std::vector<SPlannedFrame> frames;
+        int presses = 1;
     } cases[] = {
         {"held across steps", 0, {{'S', {}}, {'S', {e, t}}, {'S', {e, t}}, {'S', {}}}},
         {"pressed on a loading frame and held", 0, {{'L', {e, t}}, {'L', {e, t}}, {'S', {e, t}}, {'S', {}}}},
@@ -470,6 +474,17 @@ TEST_F(KeyFramesTest, APressDuringALoadingJobReachesTheScriptAndTheBindingsOnce)
          0,
          {{'L', {}}, {'L', {e, t}}, {'L', {}}, {'S', {}}, {'S', {}}}},
         {"held from before the loading frames", 0, {{'S', {e, t}}, {'L', {e, t}}, {'S', {e, t}}, {'S', {}}}},
+        {"let go and pressed again within loading frames",
+         0,
+         {{'S', {e, t}}, {'L', {}}, {'L', {e, t}}, {'S', {e, t}}, {'S', {}}},
+         2},
+        {"pressed and let go within frames too short for a step",
+         0,
+         {{'F', {}}, {'F', {e, t}}, {'F', {}}, {'S', {}}, {'S', {}}}},
+        {"let go and pressed again within frames too short for a step",
+         0,
+         {{'S', {e, t}}, {'F', {}}, {'F', {e, t}}, {'S', {}}, {'S', {}}},
+         2},
         {"fast motion", 1, {{'S', {e, t}}, {'S', {e, t}}, {'S', {}}}},
     };
     for (const auto& c : cases) {
@@ -481,9 +496,9 @@ TEST_F(KeyFramesTest, APressDuringALoadingJobReachesTheScriptAndTheBindingsOnce)
         app.m_nFollowedBike = 0;
         const int steps = Count("UpdateScene");
         Run(c.frames);
-        EXPECT_EQ(Global("presses"), 1);
+        EXPECT_EQ(Global("presses"), c.presses);
         EXPECT_EQ(Global("releases"), 1);
-        EXPECT_EQ(app.m_nFollowedBike, 1) << "Tab's binding";
+        EXPECT_EQ(app.m_nFollowedBike, c.presses) << "Tab's binding";
         if (c.fast) {
             EXPECT_GT(Count("UpdateScene") - steps, 3 * 5) << "frames of several steps";
         }
