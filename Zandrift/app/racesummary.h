@@ -16,8 +16,8 @@ struct SRaceResult {
     std::string name;
     std::vector<float> lapTimes;
     int crashes = 0;
-    // The race time (s) at which the last finished lap ended: the bike's clock
-    // when it began the lap it is riding.
+    // The race time (s) at which the last finished lap ended, that is when
+    // the lap being ridden began.
     double lapsEndedAt = 0;
 };
 
