@@ -1,6 +1,6 @@
 // The AI data tool, run on an install folder (each run in a scratch copy of
-// it, so its files are not touched): the folder named with --dir <folder>,
-// else the current folder.
+// it, symbolic links followed, so its files are not touched): the folder
+// named with --dir <folder>, else the current folder.
 //
 //   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]
 //       ten evolving riders race TRACK from random weights (or from the
