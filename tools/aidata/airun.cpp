@@ -71,9 +71,11 @@ namespace {
 // files and folders (a pipe, a device, a broken link) is refused too.
 bool CopyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>& open, std::string* error) {
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         const fs::path target = to / entry.path().filename();
         const fs::file_status status = fs::status(entry.path(), ec);
+        if (!fs::status_known(status)) break;
         if (fs::is_regular_file(status)) {
             if (!fs::copy_file(entry.path(), target, ec)) break;
             continue;
@@ -89,7 +91,8 @@ bool CopyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>& o
             *error = entry.path().string() + " is a link to a folder that holds it";
             return false;
         }
-        if (!fs::create_directory(target, ec)) break;
+        fs::create_directory(target, ec);
+        if (ec) break;
         open.push_back(real);
         if (!CopyTree(entry.path(), target, open, error)) return false;
         open.pop_back();
