@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,121 @@ TEST(ScratchInstall, ReplacesAFileInTheCopyOnly) {
     }
     EXPECT_EQ(fs::current_path(), here);
     EXPECT_EQ(FileText("install/ai/Evolution.lua"), "staged");
+}
+
+// Every file reachable from `folder`, links followed: its path below the
+// folder and its text.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink))
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(folder).string()] = FileText(entry);
+    return files;
+}
+
+// The least an install folder needs, and the files of ai/ a run changes.
+void MakeInstall(const std::filesystem::path& folder) {
+    WriteText(folder / "zandrift", "game");
+    WriteText(folder / "scripts/airace.lua", "race");
+}
+constexpr const char* kAIFiles[] = {"Evolution.nn", "Evolution_long.nn", "Evolution.lua"};
+void MakeAIFiles(const std::filesystem::path& ai) {
+    for (const char* name : kAIFiles)
+        WriteText(ai / name, name);
+}
+
+// Install folders that reach their files through symbolic links: given as a
+// link, with ai/ a link to a folder elsewhere, with the populations and the
+// parameter script links to files elsewhere. The copy holds the files
+// themselves: removing the populations a race would load and replacing the
+// parameter script in the copy (what aidata train and evolution_bench do)
+// leave the original as it was, and the copy holds its files, not links.
+TEST(ScratchInstall, ChangesInTheCopyNeverReachTheOriginalThroughALink) {
+    namespace fs = std::filesystem;
+    WriteText("trial.lua", "trial");
+    struct SCase {
+        const char* what;
+        void (*make)(const fs::path& root);  // makes root/given, the folder the run is given
+    };
+    const SCase cases[] = {
+        {"the folder given is a link",
+         [](const fs::path& root) {
+             MakeInstall(root / "real");
+             MakeAIFiles(root / "real/ai");
+             fs::create_directory_symlink(root / "real", root / "given");
+         }},
+        {"ai/ is a link to a folder elsewhere",
+         [](const fs::path& root) {
+             MakeInstall(root / "given");
+             MakeAIFiles(root / "elsewhere");
+             fs::create_directory_symlink("../elsewhere", root / "given/ai");
+         }},
+        {"the files in ai/ are links to files elsewhere",
+         [](const fs::path& root) {
+             MakeInstall(root / "given");
+             MakeAIFiles(root / "elsewhere");
+             fs::create_directories(root / "given/ai");
+             for (const char* name : kAIFiles)
+                 fs::create_symlink(root / "elsewhere" / name, root / "given/ai" / name);
+         }},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = fs::current_path() / ("links" + std::to_string(n++));
+        fs::create_directories(root);
+        c.make(root);
+        const auto before = Snapshot(root);
+        ASSERT_EQ(before.count("given/ai/Evolution_long.nn"), 1u);
+        {
+            airun::CScratchInstall scratch;
+            std::string error;
+            ASSERT_TRUE(scratch.Create(root / "given", "aidata_links", &error)) << error;
+            std::vector<std::string> removed;
+            ASSERT_TRUE(airun::RemoveLoadablePopulations("tracks/long.tra", &removed, &error)) << error;
+            EXPECT_EQ(removed.size(), 2u);
+            ASSERT_TRUE(scratch.ReplaceFile("trial.lua", "ai/Evolution.lua", &error)) << error;
+            EXPECT_EQ(FileText("ai/Evolution.lua"), "trial");
+            EXPECT_EQ(FileText("zandrift"), "game");
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator("."))
+                EXPECT_FALSE(entry.is_symlink()) << entry.path();
+        }
+        EXPECT_EQ(Snapshot(root), before);
+    }
+}
+
+// A link to a folder that holds it would make the copy endless, and a
+// temporary folder inside the install folder would put the copy into what
+// it copies: both are refused, with the reason.
+TEST(ScratchInstall, RefusesACopyThatWouldNeverEnd) {
+    namespace fs = std::filesystem;
+    WriteText("loop/zandrift", "game");
+    fs::create_directory_symlink(".", "loop/self");
+    WriteText("holder/zandrift", "game");
+    fs::create_directories("holder/tmp");
+    const fs::path here = fs::current_path();
+    std::string error;
+    {
+        airun::CScratchInstall scratch;
+        EXPECT_FALSE(scratch.Create(here / "loop", "aidata_loop", &error));
+        EXPECT_NE(error.find("loop/self is a link to a folder that holds it"), std::string::npos) << error;
+    }
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", (here / "holder/tmp").c_str(), 1);
+    {
+        airun::CScratchInstall scratch;
+        EXPECT_FALSE(scratch.Create(here / "holder", "aidata_inside", &error));
+        EXPECT_NE(error.find("lies inside it"), std::string::npos) << error;
+    }
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(fs::current_path(), here);
+    EXPECT_TRUE(fs::is_empty("holder/tmp"));
 }
 
 // Whether a scratch copy tagged `tag` (of any process) is left in the

@@ -61,6 +61,54 @@ CScratchInstall::~CScratchInstall() {
     if (m_bHolding) pthread_sigmask(SIG_SETMASK, &m_OldMask, nullptr);
 }
 
+namespace {
+
+// Copies the entries of the folder `from` into the existing folder `to`.
+// Symbolic links are followed and what they point at is copied, so that
+// nothing done in the copy can reach the original through a link. `open`
+// holds the resolved folders being copied, outermost first: a link back to
+// one of them would make the copy endless and is refused. Anything but
+// files and folders (a pipe, a device, a broken link) is refused too.
+bool CopyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>& open, std::string* error) {
+    std::error_code ec;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const fs::path target = to / entry.path().filename();
+        const fs::file_status status = fs::status(entry.path(), ec);
+        if (!fs::status_known(status)) break;
+        if (fs::is_regular_file(status)) {
+            if (!fs::copy_file(entry.path(), target, ec)) break;
+            continue;
+        }
+        if (!fs::is_directory(status)) {
+            *error = entry.path().string() +
+                     (fs::exists(status) ? " is neither a file nor a folder" : " is a link to nothing");
+            return false;
+        }
+        const fs::path real = fs::canonical(entry.path(), ec);
+        if (ec) break;
+        if (std::find(open.begin(), open.end(), real) != open.end()) {
+            *error = entry.path().string() + " is a link to a folder that holds it";
+            return false;
+        }
+        fs::create_directory(target, ec);
+        if (ec) break;
+        open.push_back(real);
+        if (!CopyTree(entry.path(), target, open, error)) return false;
+        open.pop_back();
+    }
+    if (ec) *error = from.string() + ": " + ec.message();
+    return !ec;
+}
+
+// True when `path` is `folder` or lies inside it (both resolved).
+bool Inside(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
 bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::string* error) {
     if (!m_bHolding) {
         const sigset_t interrupts = InterruptsNotIgnored();
@@ -68,12 +116,32 @@ bool CScratchInstall::Create(const fs::path& from, const std::string& tag, std::
     }
     std::error_code ec;
     m_Previous = fs::current_path(ec);
-    m_Path = fs::temp_directory_path(ec) / (tag + "." + std::to_string(::getpid()));
-    if (!ec) fs::remove_all(m_Path, ec);
-    if (!ec) fs::copy(from, m_Path, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (!ec) fs::current_path(m_Path, ec);
-    if (ec) *error = "cannot copy " + from.string() + " to " + m_Path.string() + ": " + ec.message();
-    return !ec;
+    const fs::path name = tag + "." + std::to_string(::getpid());
+    std::string reason = CopyInstall(from, name);
+    if (reason.empty()) fs::current_path(m_Path, ec);
+    if (ec) reason = ec.message();
+    if (reason.empty()) return true;
+    *error =
+        "cannot copy " + from.string() + " to " + (m_Path.empty() ? name : m_Path).string() + ": " + reason;
+    return false;
+}
+
+std::string CScratchInstall::CopyInstall(const fs::path& from, const fs::path& name) {
+    // The folder a link names is the one copied, and the copy holds real
+    // files only: a run never changes the folder it copies.
+    std::error_code ec;
+    const fs::path source = fs::canonical(from, ec);
+    if (ec) return ec.message();
+    const fs::path temporary = fs::canonical(fs::temp_directory_path(ec), ec);
+    if (ec) return "no temporary folder: " + ec.message();
+    if (Inside(temporary, source)) return "the temporary folder " + temporary.string() + " lies inside it";
+    m_Path = temporary / name;
+    fs::remove_all(m_Path, ec);
+    if (!ec) fs::create_directory(m_Path, ec);
+    if (ec) return ec.message();
+    std::vector<fs::path> open{source};
+    std::string reason;
+    return CopyTree(source, m_Path, open, &reason) ? "" : reason;
 }
 
 bool CScratchInstall::ReplaceFile(const fs::path& file, const fs::path& target, std::string* error) const {

@@ -49,7 +49,11 @@ public:
     ~CScratchInstall();
 
     // Copies `from` into a new folder under the system's temporary folder,
-    // named after `tag` and the process.
+    // named after `tag` and the process. Symbolic links (`from` itself, or
+    // any folder or file inside it) are followed: the copy holds the files
+    // they point at, so nothing done in the copy reaches the original. A
+    // link to a folder that holds it, a link to nothing and anything but
+    // files and folders are refused, as is a temporary folder inside `from`.
     bool Create(const std::filesystem::path& from, const std::string& tag, std::string* error);
     const std::filesystem::path& Path() const { return m_Path; }
     // The copy stays behind at the end (to look into after a failure).
@@ -61,6 +65,10 @@ public:
                      std::string* error) const;
 
 private:
+    // Copies `from` into the folder `name` of the temporary folder, which
+    // becomes m_Path; empty, or the reason it cannot.
+    std::string CopyInstall(const std::filesystem::path& from, const std::filesystem::path& name);
+
     std::filesystem::path m_Path;
     std::filesystem::path m_Previous;
     bool m_bKeep = false;

@@ -1,6 +1,6 @@
 // The AI data tool, run on an install folder (each run in a scratch copy of
-// it, so its files are not touched): the folder named with --dir <folder>,
-// else the current folder.
+// it, symbolic links followed, so its files are not touched): the folder
+// named with --dir <folder>, else the current folder.
 //
 //   aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]
 //       ten evolving riders race TRACK from random weights (or from the
@@ -8,7 +8,8 @@
 //       from the training set SET) for SECONDS of simulated time, or until
 //       WALL_SECONDS of real time have passed; the plug-in saves the track's
 //       population at every evaluation period's end, and the last one saved
-//       is written to FILE.
+//       is written to FILE. A race that saved none (it ended before the
+//       first period did) fails and writes nothing.
 //   aidata predictor SECONDS FOLDER
 //       ten computer riders race long.tra with the install folder's populations while
 //       four of them record their state records; the game then trains its
@@ -42,6 +43,7 @@
 //   aidata record TRACK SECONDS FILE
 //       ten pilots race TRACK while four of them record their state records;
 //       the joined training set is written to FILE.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +137,20 @@ bool TakeSeed(int& argc, char** argv, unsigned int& seed) {
     return true;
 }
 
+// True when the race saved the population file `name`: it is there and is
+// not the file `held` (the population written before the race, or null when
+// none was). The plug-in saves a population as a new file renamed over the
+// name, and the held file cannot be freed while it is open, so a saved
+// population is always another file than the one held.
+bool SavedByRace(const std::string& name, std::FILE* held) {
+    struct stat now {};
+    if (::stat(platform::ResolvePath(name).c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return false;
+    if (held == nullptr) return true;
+    struct stat before {};
+    return ::fstat(::fileno(held), &before) == 0 &&
+           (now.st_ino != before.st_ino || now.st_dev != before.st_dev);
+}
+
 int Train(int argc, char** argv) {
     std::string trainingSet;
     if (!TakeTrainingSet(argc, argv, trainingSet)) return Fail("--trainingset needs a training set file");
@@ -157,7 +173,11 @@ int Train(int argc, char** argv) {
     if (!airun::RemoveLoadablePopulations(track, nullptr, &error)) return Fail(error);
     for (const std::string& name : platform::ListDirectory("ai/Evolution*.txt"))
         std::remove(platform::ResolvePath("ai/" + name).c_str());
-    if (!from.empty() && !platform::WriteFileAtomic(population, bytes))
+    // The population to start from stays open through the race, so that
+    // its file cannot be freed and another take its place (see SavedByRace).
+    platform::FilePtr held;
+    if (!from.empty() &&
+        !(platform::WriteFileAtomic(population, bytes) && (held = platform::OpenFile(population, "rb"))))
         return Fail("cannot write " + population);
 
     airun::CAIRace race;
@@ -182,11 +202,20 @@ int Train(int argc, char** argv) {
     });
     if (!ran) return Fail(kInterrupted);
     // Before the first period's end only the population trained from the
-    // training set has been saved, into the AI file itself.
+    // training set has been saved, into the AI file itself (removed from the
+    // copy before the race).
     const bool saved =
-        (platform::ReadFileBytes(population, bytes) && !bytes.empty()) ||
+        (SavedByRace(population, held.get()) && platform::ReadFileBytes(population, bytes) &&
+         !bytes.empty()) ||
         (!trainingSet.empty() && platform::ReadFileBytes(airun::kAIFile, bytes) && !bytes.empty());
-    if (!saved) return Fail("the race saved no population " + population);
+    if (!saved) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%.0f simulated seconds", race.SimulatedSeconds());
+        return Fail("the race saved no population of " + shortName + " in " + text +
+                    " (the plug-in saves one at the end of each evaluation period, whose length "
+                    "ai/Evolution.lua sets); " +
+                    file + " not written");
+    }
     if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
     std::printf("%s: population of %.0f simulated seconds written to %s\n", shortName.c_str(),
                 race.SimulatedSeconds(), file.c_str());
