@@ -51,9 +51,10 @@ inline constexpr int kMaxGridSize = 4096;
 // N x N images (colour, ground and the two height images: 4 bytes and a
 // third more for their mip levels) in memory and again on the device, the
 // images the build resamples to N x N, and the side file made in memory
-// (24): some 150 bytes. Measured with graphics (headless), a node took 177
-// to 183 bytes between grids 512, 1024 and 2048; 192 leaves room. An image
-// pixel costs the image and its copy.
+// (24): some 150 bytes. Measured on the 8-core development machine with
+// graphics (the headless device), a node took 177 to 183 bytes between
+// grids 512, 1024 and 2048; 192 leaves room. An image pixel costs the image
+// and its copy.
 inline constexpr double kTerrainBytesPerNode = 192;
 inline constexpr double kTerrainBytesPerImagePixel = 8;
 // The terrain a track may have, by that count. Measured loads with graphics
@@ -66,9 +67,9 @@ inline constexpr double kTerrainBytesPerImagePixel = 8;
 // the shipped tracks could grow to that; larger grids are refused.
 inline constexpr double kMaxTerrainBytes = 384.0 * 1024 * 1024;
 // Meshes placed on a course (gate meshes and scenery): each one is loaded,
-// dropped onto the terrain and given collision geometry, some 2.5 ms a mesh
+// dropped onto the terrain and given collision geometry, some 2 ms a mesh
 // with graphics. The shipped courses place at most 135 (133 markers and the
-// two gate meshes the build adds); 1024 take about 2.5 s.
+// two gate meshes the build adds); 1024 take about 2 s more.
 inline constexpr std::int64_t kMaxCourseMeshes = 1024;
 
 // Where a course may lie. A terrain square larger than 16 times the default
