@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -527,6 +528,106 @@ std::string CheckCourse(const std::vector<GateRecord>& gates, const CourseTerrai
     return {};
 }
 
+LoadCost EstimateLoadCost(const TrackFileRecord& record) {
+    const double nodes = static_cast<double>(record.gridSize) * record.gridSize;
+    const double edge = TerrainImageEdge(record.imageSizeMode, record.gridSize);
+    LoadCost cost;
+    cost.terrainBytes = nodes * kTerrainBytesPerNode + edge * edge * kTerrainBytesPerImagePixel;
+    cost.meshes = static_cast<std::int64_t>(record.gateMeshes.size());
+    for (const SceneGroupRecord& group : record.sceneGroups)
+        cost.meshes += static_cast<std::int64_t>(group.worlds.size());
+    return cost;
+}
+
+std::string CheckLoadCost(const TrackFileRecord& record) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const LoadCost cost = EstimateLoadCost(record);
+    if (cost.terrainBytes > kMaxTerrainBytes) {
+        const auto mib = [&](double bytes) {
+            return std::to_string(static_cast<std::int64_t>(bytes / kMiB));
+        };
+        return "its terrain of grid " + std::to_string(record.gridSize) + " in image size mode " +
+               std::to_string(record.imageSizeMode) + " would take " + mib(cost.terrainBytes) +
+               " MiB, more than " + mib(kMaxTerrainBytes) + " MiB";
+    }
+    if (cost.meshes > kMaxCourseMeshes) {
+        return "it places " + std::to_string(cost.meshes) + " meshes, more than " +
+               std::to_string(kMaxCourseMeshes);
+    }
+    return {};
+}
+
+namespace {
+
+// A number in a message, in at most six significant digits.
+std::string FormatNumber(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+float Dot3(const float* a, const float* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The position of a matrix (its row 3) within reach of a terrain square of
+// side `side`: one side around the square, kMaxTerrainSide above or below 0.
+bool WithinReach(const math::Matrix& m, float side) {
+    const auto within = [](float v, float low, float high) { return v >= low && v <= high; };
+    return within(m[3][0], -side, 2 * side) && within(m[3][1], -side, 2 * side) &&
+           within(m[3][2], -kMaxTerrainSide, kMaxTerrainSide);
+}
+
+// A rotation and a translation: the first three rows of unit length at
+// right angles, right-handed, and the last column (0, 0, 0, 1).
+bool IsRigid(const math::Matrix& m) {
+    const auto near = [](float v, float target) { return std::fabs(v - target) <= kRotationTolerance; };
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i; j < 3; ++j) {
+            if (!near(Dot3(m[i], m[j]), i == j ? 1.0f : 0.0f)) return false;
+        }
+        if (!near(m[i][3], 0)) return false;
+    }
+    const float cross[3] = {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
+                            m[0][0] * m[1][1] - m[0][1] * m[1][0]};
+    return Dot3(cross, m[2]) > 0 && near(m[3][3], 1);
+}
+
+// A mesh's matrix: no axis longer than kMaxMeshScale, placed within reach.
+bool IsPlaceable(const math::Matrix& m, float side) {
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::sqrt(Dot3(m[i], m[i])) <= kMaxMeshScale)) return false;
+    }
+    return WithinReach(m, side);
+}
+
+}  // namespace
+
+std::string CheckPlacement(const TrackFileRecord& record) {
+    const float side = record.terrainSide;
+    if (!(side <= kMaxTerrainSide)) {
+        return "the terrain side " + FormatNumber(side) + " is more than " + FormatNumber(kMaxTerrainSide);
+    }
+    if (!(std::fabs(record.startHeight) <= kMaxTerrainSide)) {
+        return "the start height " + FormatNumber(record.startHeight) + " is out of reach";
+    }
+    if (record.startTransform) {
+        if (!IsRigid(*record.startTransform)) return "the start transform is not a rotation";
+        if (!WithinReach(*record.startTransform, side)) return "the start lies out of the terrain's reach";
+    }
+    for (std::size_t i = 0; i < record.gateMeshes.size(); ++i) {
+        if (!IsPlaceable(record.gateMeshes[i].world, side))
+            return "gate mesh " + std::to_string(i + 1) + " lies out of the terrain's reach";
+    }
+    for (const SceneGroupRecord& group : record.sceneGroups) {
+        for (const math::Matrix& world : group.worlds) {
+            if (!IsPlaceable(world, side))
+                return "a mesh of " + group.meshName + " lies out of the terrain's reach";
+        }
+    }
+    return {};
+}
+
 std::string InvalidTrackMessage(std::string_view name, std::string_view reason) {
     return "File " + std::string(name) + " is not a valid track: " + std::string(reason) + ".\n";
 }
@@ -596,11 +697,15 @@ TrackFileResult ReadTrackFile(std::string_view bytes, std::string_view name) {
             return result;
         }
         ReadBody(reader, result.record);
+        // The reader has taken no more than the file's own size; what the
+        // record would make the track build is checked before it is built.
         const TrackFileRecord& record = result.record;
+        Reader::RequireValidCourse(CheckLoadCost(record));
         if (record.kind == 1) {
             Reader::RequireValidCourse(
                 CheckCourse(record.gates, {record.gridSize, record.terrainSide, record.imageSizeMode}));
         }
+        Reader::RequireValidCourse(CheckPlacement(record));
     } catch (const Refusal& refusal) {
         result.record = TrackFileRecord{};
         result.error = refusal.invalidCourse ? InvalidTrackMessage(name, refusal.reason)

@@ -34,9 +34,54 @@ inline constexpr int kWarnVersion = 20;
 
 // Grid sizes N a file may carry: powers of two in this range. 16 is the
 // smallest grid the terrain's 32-node patches still make sense of at all
-// (small test tracks), 4096 keeps one cell grid at 128 MiB.
+// (small test tracks), 4096 keeps one cell grid at 128 MiB. A side file
+// holds grids of up to this size; what a track may make the game spend
+// bounds its grid further (kMaxTerrainBytes).
 inline constexpr int kMinGridSize = 16;
 inline constexpr int kMaxGridSize = 4096;
+
+// What loading a track may make the game spend. Its terrain takes memory
+// and time by the N x N nodes of its grid and the pixels of the image its
+// road is drawn into (0.85 N, N or 1.7 N on a side by the image size mode);
+// everything else a file sizes is bounded apart: the trace by CheckCourse,
+// the meshes placed on the course by kMaxCourseMeshes.
+//
+// A node costs, by the code: two cell grids (8 bytes each), two light grids
+// (24 each), the two height grids of the collision geometry (4 each), four
+// N x N images (colour, ground and the two height images: 4 bytes and a
+// third more for their mip levels) in memory and again on the device, the
+// images the build resamples to N x N, and the side file made in memory
+// (24): some 150 bytes. Measured on the 8-core development machine with
+// graphics (the headless device), a node took 177 to 183 bytes between
+// grids 512, 1024 and 2048; 192 leaves room. An image pixel costs the image
+// and its copy.
+inline constexpr double kTerrainBytesPerNode = 192;
+inline constexpr double kTerrainBytesPerImagePixel = 8;
+// The terrain a track may have, by that count. Measured loads with graphics
+// (headless, the side file written): a shipped track (grid 512, image size
+// mode 0, 49 MiB by the count) in 0.7 s and 180 MB all told; grid 1024 in
+// mode 2 (215 MiB) in 2.7 s and 320 MB, and with the longest course and the
+// most meshes a file may hold besides in 4 s and 360 MB; grid 2048 (at
+// least 790 MiB) in 7 to 8 s and 860 MB, too near what any load may take
+// (10 s and 1 GB). So grids up to 1024 load in every image size mode, and
+// the shipped tracks could grow to that; larger grids are refused.
+inline constexpr double kMaxTerrainBytes = 384.0 * 1024 * 1024;
+// Meshes placed on a course (gate meshes and scenery): each one is loaded,
+// dropped onto the terrain and given collision geometry, some 2 ms a mesh
+// with graphics. The shipped courses place at most 135 (133 markers and the
+// two gate meshes the build adds); 1024 take about 2 s more.
+inline constexpr std::int64_t kMaxCourseMeshes = 1024;
+
+// Where a course may lie. A terrain square larger than 16 times the default
+// is no course (and puts world positions where the physics loses its
+// precision). The start and every mesh lie within one terrain side of the
+// square (the terrain repeats beyond it, but a road started farther away
+// misses its images), at most kMaxTerrainSide above or below 0. The start
+// is a rotation: rows of unit length at right angles, right-handed, within
+// the tolerance; a mesh's rows are at most kMaxMeshScale long.
+inline constexpr float kMaxTerrainSide = 16 * 51200.0f;
+inline constexpr float kRotationTolerance = 1e-3f;
+inline constexpr float kMaxMeshScale = 1000;
 
 // Strings (names) hold at most this many characters.
 inline constexpr int kMaxStringLength = 259;
@@ -287,6 +332,24 @@ double RibbonPixelBudget(const CourseTerrain& terrain);
 // reason names the gate where the course goes past a bound. The gates must
 // have passed CheckGate.
 std::string CheckCourse(const std::vector<GateRecord>& gates, const CourseTerrain& terrain);
+
+// The cost of loading a track, from the fields of its file alone: the
+// bytes its terrain takes by the model above, and the meshes placed on its
+// course.
+struct LoadCost {
+    double terrainBytes = 0;
+    std::int64_t meshes = 0;
+};
+LoadCost EstimateLoadCost(const TrackFileRecord& record);
+
+// Checks the cost of loading a track before anything of it is made: at
+// most kMaxTerrainBytes of terrain and kMaxCourseMeshes meshes. The reason
+// names what is too large.
+std::string CheckLoadCost(const TrackFileRecord& record);
+
+// Checks where the course lies: the terrain side, the start transform and
+// start height, and every mesh matrix (see kMaxTerrainSide).
+std::string CheckPlacement(const TrackFileRecord& record);
 
 // "File <name> is not a valid track: <reason>.\n", the message of a course
 // that is refused.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,20 @@ struct ScreenVertex {
 struct PixelRect {
     int x0, y0, x1, y1;  // half-open
 };
+
+// A screen coordinate in pixels as a fixed-point number, or nullopt when it
+// is no number. Clipping keeps every corner inside the guard band, but where
+// a clipped edge's ends lie far apart single precision can put the clipped
+// point well outside it, or past any integer through 1/w: the coordinate is
+// clamped to twice the guard band, which keeps the conversion defined and
+// the edge functions' products far inside 64 bits. A triangle beyond the
+// target stays beyond it and draws nothing.
+std::optional<std::int64_t> ToSubpixel(double pixels) {
+    constexpr double kLimit = 2 * kGuardPixels * kSubpixel;
+    const double fixed = pixels * kSubpixel + 0.5;
+    if (std::isnan(fixed)) return std::nullopt;
+    return static_cast<std::int64_t>(std::floor(std::clamp(fixed, -kLimit, kLimit)));
+}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -209,8 +224,11 @@ public:
         if (poly.empty() || !AllFinite(poly)) return;
         std::vector<ScreenVertex> screen;
         screen.reserve(poly.size());
-        for (const ClipVertex& v : poly)
-            screen.push_back(ToScreen(v));
+        for (const ClipVertex& v : poly) {
+            const std::optional<ScreenVertex> s = ToScreen(v);
+            if (!s) return;
+            screen.push_back(*s);
+        }
         for (std::size_t i = 1; i + 1 < screen.size(); ++i)
             Fill(screen[0], screen[i], screen[i + 1]);
     }
@@ -232,13 +250,16 @@ private:
         return r;
     }
 
-    ScreenVertex ToScreen(const ClipVertex& v) const {
+    // The corner on the screen; nullopt when its position or 1/w is no
+    // finite number (the polygon is then not drawn).
+    std::optional<ScreenVertex> ToScreen(const ClipVertex& v) const {
         const double invW = 1.0 / v.w;
-        const double sx = vx_ + (v.x * invW + 1.0) * vw_ * 0.5;
-        const double sy = vy_ + (1.0 - v.y * invW) * vh_ * 0.5;
+        const std::optional<std::int64_t> x = ToSubpixel(vx_ + (v.x * invW + 1.0) * vw_ * 0.5);
+        const std::optional<std::int64_t> y = ToSubpixel(vy_ + (1.0 - v.y * invW) * vh_ * 0.5);
+        if (!x || !y || !std::isfinite(invW)) return std::nullopt;
         ScreenVertex s;
-        s.x = static_cast<std::int64_t>(std::floor(sx * kSubpixel + 0.5));
-        s.y = static_cast<std::int64_t>(std::floor(sy * kSubpixel + 0.5));
+        s.x = *x;
+        s.y = *y;
         s.invW = invW;
         for (int k = 0; k < 4; ++k)
             s.color[k] = v.color[k] * invW;

@@ -1,8 +1,11 @@
 // Track files as a race scene loads them: the scene's InitScene loads the
 // file (binary or text form) into the track object of a headless game,
 // which runs the track's script and builds the track, then the first frames.
-// Binary files of a grid larger than kLargestGrid are left to the format
-// harness: they are valid, and building them takes seconds and gigabytes.
+// Binary files of a grid larger than kLargestGrid that the reader accepts
+// are left to the format harness: the load budget lets them through up to
+// grid 1024, and building those under the sanitizers takes longer than an
+// input may. Files the reader refuses go to the game, which must refuse
+// them the same way.
 #include <cstdio>
 #include <filesystem>
 

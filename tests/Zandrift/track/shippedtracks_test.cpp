@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Zandrift/track/dirtbike.h"
+#include "Zandrift/track/trackfile.h"
+#include "platform/core/paths.h"
 #include "platform/math/vector.h"
 #include "tests/Zandrift/track/shippedtrackfixture.h"
 
@@ -84,6 +86,23 @@ TEST_F(ShippedTrackTest, EveryTrackLoadsAsAClosedLoopOfWaypoints) {
         }
     }
     EXPECT_EQ(Boxes(), "");
+}
+
+// The shipped tracks stay well inside what a track file may make the game
+// spend: a quarter of the terrain budget and of the meshes (with the two
+// gate meshes the build adds), so a course can grow before it comes near.
+TEST_F(ShippedTrackTest, EveryTrackLeavesRoomUnderTheLoadBudget) {
+    for (const SShippedTrack& shipped : kShippedTracks) {
+        SCOPED_TRACE(shipped.name);
+        const std::string name = std::string("tracks/") + shipped.name + ".tra";
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadFileBytes(name, bytes));
+        const trackfile::TrackFileResult read = trackfile::ReadTrackFile(bytes, name);
+        ASSERT_EQ(read.status, trackfile::ReadStatus::Ok) << read.error;
+        const trackfile::LoadCost cost = trackfile::EstimateLoadCost(read.record);
+        EXPECT_LE(cost.terrainBytes, trackfile::kMaxTerrainBytes / 4);
+        EXPECT_LE(cost.meshes + 2, trackfile::kMaxCourseMeshes / 4);
+    }
 }
 
 }  // namespace

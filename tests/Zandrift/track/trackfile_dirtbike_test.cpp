@@ -247,6 +247,13 @@ TEST_F(TrackLoadTest, RefusedFilesLeaveTheLoadedTrackAsItWas) {
         {"text with a short header", "***\n1,5000,0,2400\n"},
         {"turn of 2^29 degrees", damaged([](RawTrack& t) { t.gates[1][2] = 1 << 29; })},
         {"road 100000 wide", damaged([](RawTrack& t) { t.gates[0][3] = 100000; })},
+        {"grid 4096 in image size mode 2",
+         damaged([](RawTrack& t) { t.gridSize = 4096, t.imageSizeMode = 2; })},
+        {"start transform near 1e34", damaged([](RawTrack& t) {
+             for (auto& row : t.startTransform.m)
+                 for (float& v : row)
+                     v += 1e34f;
+         })},
         {"text with a line that holds no gate", "1,5000,0,2400,0\n1,12000,zz,22000\n"},
     };
     for (const auto& [what, bytes] : cases) {

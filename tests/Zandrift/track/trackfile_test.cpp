@@ -190,6 +190,95 @@ TEST(TrackFileBinary, CoursesOutOfBoundsAreNotValidTracks) {
     }
 }
 
+// A start transform turned by `degrees` about the vertical, at (1000, 2000).
+math::Matrix TurnedStart(float degrees) {
+    const float a = degrees * 3.14159265f / 180;
+    math::Matrix m = tracktest::Translation(1000, 2000, -50);
+    m[0][0] = m[1][1] = std::cos(a);
+    m[0][1] = std::sin(a);
+    m[1][0] = -std::sin(a);
+    return m;
+}
+
+// What a track file may make the game spend (its terrain by grid and image
+// size mode, the meshes on its course) and where its course may lie (the
+// terrain side, a start that is a rotation within the terrain's reach,
+// meshes within reach) is checked before anything is built: a track beyond
+// either is not a valid track, and the reason names what is too large.
+TEST(TrackFileBinary, TracksBeyondTheLoadBudgetOrOutOfReachAreNotValidTracks) {
+    const auto meshes = [](int count) {
+        return
+            [count](RawTrack& t) { t.groups[0].worlds.assign(count - 1, tracktest::Translation(1, 2, 3)); };
+    };
+    const auto startAt = [](float x, float y) {
+        return [x, y](RawTrack& t) { t.startTransform = tracktest::Translation(x, y, -50); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RawTrack&)> change;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"grid 1024 in image size mode 2",
+         [](RawTrack& t) { t.gridSize = 1024, t.imageSizeMode = 2, t.side = 51200; }, ""},
+        {"grid 2048", [](RawTrack& t) { t.gridSize = 2048, t.imageSizeMode = 0; },
+         "its terrain of grid 2048 in image size mode 0 would take 791 MiB, more than 384 MiB"},
+        {"one straight gate, grid 4096, image size mode 2",
+         [](RawTrack& t) {
+             t.gates = {{0, 5000, 0, 2400, 0, 0}};
+             t.gridSize = 4096, t.imageSizeMode = 2;
+         },
+         "its terrain of grid 4096 in image size mode 2"},
+        {"grid 4096, kind 2", [](RawTrack& t) { t.kind = 2, t.gridSize = 4096; }, "its terrain of grid 4096"},
+        {"1024 meshes", meshes(1024), ""},
+        {"1025 meshes", meshes(1025), "it places 1025 meshes, more than 1024"},
+        {"terrain side 16 times the default", [](RawTrack& t) { t.side = 819200; }, ""},
+        {"terrain side past that", [](RawTrack& t) { t.side = 819300; },
+         "the terrain side 819300 is more than"},
+        {"start height of 1e30", [](RawTrack& t) { t.startHeight = 1e30f; }, "the start height 1e+30"},
+        {"start turned 30 degrees", [](RawTrack& t) { t.startTransform = TurnedStart(30); }, ""},
+        {"start upside down",
+         [](RawTrack& t) {
+             t.startTransform[0][0] = -1;
+             t.startTransform[2][2] = -1;
+         },
+         ""},
+        {"start with entries near 1e34",
+         [](RawTrack& t) {
+             for (auto& row : t.startTransform.m)
+                 for (float& v : row)
+                     v = v == 0 ? 3e33f : v * 1e34f;
+         },
+         "the start transform is not a rotation"},
+        {"start scaled twice", [](RawTrack& t) { t.startTransform[0][0] = t.startTransform[1][1] = 2; },
+         "the start transform is not a rotation"},
+        {"start mirrored", [](RawTrack& t) { t.startTransform[0][0] = -1; },
+         "the start transform is not a rotation"},
+        {"start projective", [](RawTrack& t) { t.startTransform[2][3] = 1; },
+         "the start transform is not a rotation"},
+        {"start one side beyond the square", startAt(-3200, 6400), ""},
+        {"start farther", startAt(6401, 0), "the start lies out of the terrain's reach"},
+        {"start 1e34 away", startAt(1e34f, 1e34f), "the start lies out of the terrain's reach"},
+        {"gate mesh far away", [](RawTrack& t) { t.gateMeshes[0] = tracktest::Translation(0, -1e20f, 0); },
+         "gate mesh 1 lies out of the terrain's reach"},
+        {"scenery scaled 1e34 times", [](RawTrack& t) { t.groups[0].worlds[1][1][1] = 1e34f; },
+         "a mesh of models/tree.x lies out of the terrain's reach"},
+    };
+    for (const Case& c : cases) {
+        RawTrack raw;
+        c.change(raw);
+        const TrackFileResult result = ReadTrackFile(TrackBytes(raw, 22), kName);
+        if (*c.message == '\0') {
+            EXPECT_EQ(result.status, ReadStatus::Ok) << c.what << ": " << result.error;
+            continue;
+        }
+        EXPECT_EQ(result.status, ReadStatus::Refused) << c.what;
+        EXPECT_EQ(result.error.rfind("File tracks/bad.tra is not a valid track: ", 0), 0u)
+            << c.what << ": " << result.error;
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << c.what << ": " << result.error;
+    }
+}
+
 TEST(TrackFileGates, EveryFieldIsAcceptedUpToItsBoundAndRefusedOnePast) {
     struct Case {
         const char* what;

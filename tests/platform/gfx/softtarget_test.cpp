@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/core/rand.h"
@@ -239,6 +242,69 @@ TEST(SoftTargetTest, BadDrawCallsDrawNothing) {
     Image depth(4, 4, Format::D16);
     SoftTarget wrongFormat(depth);
     EXPECT_FALSE(wrongFormat.DrawTriangleList(VertexArray::Of(v), 0, 1));
+}
+
+// Coordinates far outside the target, not numbers at all, or so large that
+// their products lose every digit (a damaged track's start transform put
+// its ribbon near 1e34) convert nothing out of range (the sanitized build
+// reports any such conversion), and what lies wholly off the target or is
+// no number draws nothing. Where single precision cannot place an edge
+// between corners 1e34 apart, what is drawn is left open.
+// Each triangle is drawn through an orthographic top view of the 8 x 8
+// target, as the terrain images are, and through a perspective camera.
+TEST(SoftTargetTest, HugeAndNonFiniteCoordinatesDrawOnlyWhatIsOnTheTarget) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+    enum class Drawn { Nothing, Everything, Unknown };
+    struct Case {
+        const char* what;
+        std::array<math::Vec3, 3> corners;  // world units; the top view sees 0..8 x 0..8
+        Drawn drawn;
+    };
+    const Case cases[] = {
+        {"off to one side", {{{1e34f, 0, 0}, {2e34f, 0, 0}, {1e34f, 1e34f, 0}}}, Drawn::Nothing},
+        {"around the target",
+         {{{-1e34f, -1e34f, 0}, {3e34f, -1e34f, 0}, {-1e34f, 3e34f, 0}}},
+         Drawn::Unknown},
+        {"one corner near", {{{-4, -4, 0}, {1e34f, -4, 0}, {-4, 1e34f, 0}}}, Drawn::Everything},
+        {"tiny and huge", {{{1e-40f, 1e-40f, 0}, {1e30f, 1e-40f, 0}, {1e-40f, 1e30f, 0}}}, Drawn::Everything},
+        {"near 1e34 in depth",
+         {{{-1e34f, -1e34f, 1e34f}, {3e34f, -1e34f, -1e34f}, {-1e34f, 3e34f, 3e33f}}},
+         Drawn::Unknown},
+        {"far beyond the perspective's near corner",
+         {{{9.17e9f, 0, 0}, {2.13e9f, 1.75e19f, 772}, {-7.74e9f, 0, -195}}},
+         Drawn::Unknown},
+        {"largest floats", {{{-kMax, -kMax, 0}, {kMax, -kMax, 0}, {-kMax, kMax, 0}}}, Drawn::Unknown},
+        {"NaN", {{{kNaN, 0, 0}, {8, 0, 0}, {0, 8, 0}}}, Drawn::Nothing},
+        {"infinite", {{{-kInf, -kInf, 0}, {kInf, -kInf, 0}, {0, kInf, 0}}}, Drawn::Nothing},
+    };
+    const auto picture = [](char pixel) {
+        std::string rows;
+        for (int y = 0; y < 8; ++y)
+            rows += std::string(8, pixel) + "\n";
+        return rows;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ColorVertex> triangle;
+        for (const math::Vec3& p : c.corners)
+            triangle.push_back({p.x, p.y, p.z, kWhite});
+        Image image(8, 8);
+        SoftTarget target(image);
+        target.state.cull = Cull::None;
+        target.state.pixelCenter = 0;
+        target.state.view = math::MatrixLookAtRH({4, 4, 100}, {4, 4, 0}, {0, 1, 0});
+        target.state.projection = math::MatrixOrthoOffCenterRH(-4, 4, -4, 4, 1, 1000);
+        ASSERT_TRUE(target.DrawTriangleList(VertexArray::Of(triangle), 0, 1));
+        if (c.drawn != Drawn::Unknown) {
+            EXPECT_EQ(Coverage(image, 0), picture(c.drawn == Drawn::Everything ? '#' : '.'));
+        }
+        target.state.view = math::MatrixLookAtRH({4, -10, 10}, {4, 4, 0}, {0, 0, 1});
+        target.state.projection = math::MatrixPerspectiveFovRH(0.9f, 1, 1e-3f, 1e30f);
+        EXPECT_TRUE(target.DrawTriangleList(VertexArray::Of(triangle), 0, 1));
+    }
 }
 
 // FNV-1a over the pixel bytes.
