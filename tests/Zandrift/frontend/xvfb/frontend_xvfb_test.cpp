@@ -209,6 +209,26 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
     ExpectCleanExit();
 }
 
+// The saved choices outlive a race started directly on a track that cannot
+// be loaded: the menus come back with them, and Escape (Exit on the bike
+// page) saves them again, not the race scene's defaults.
+TEST_F(FrontEndXvfbTest, ARaceStartedWithoutItsTrackKeepsTheSavedChoices) {
+    Start({"g_nNumBikes=6", "g_pszPlayerName=\"Tester\""});
+    m_driver->Key("Escape");
+    ExpectCleanExit();
+    const std::string saved = ReadText("install/scripts/config.lua");
+    ASSERT_NE(saved.find("g_nNumBikes = 6;"), std::string::npos) << saved;
+
+    Start({"script=\"scripts/race.lua\"", "g_pszTrackFilename=\"tracks/nope.tra\""});
+    Shoot("menus-after-a-missing-track");
+    m_driver->Key("Escape");
+    ExpectCleanExit();
+    const std::string settings = ReadText("install/scripts/config.lua");
+    EXPECT_NE(settings.find("g_nNumBikes = 6;"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("g_pszPlayerName = \"Tester\";"), std::string::npos) << settings;
+    EXPECT_NE(m_game->Output().find("nope.tra"), std::string::npos) << Diagnostics();
+}
+
 // A stop signal while a message box waits for a click (here the command
 // line's, on a server that can draw it): the box closes with its default
 // answer, which the game reports on its output, no box window stays behind,
