@@ -65,6 +65,9 @@ struct SLabel {
 };
 
 constexpr float kRowTop = 0.2f, kRowStep = 0.04f, kRowHeight = 0.03f, kHeadTop = 0.15f;
+// The rows' "Bike n" labels stand right of the Back button, which the last
+// rows pass.
+constexpr float kDetailLabelX = 0.16f, kDetailLabelWidth = 0.13f;
 
 // The details page's columns: the head above each one has the column's
 // place and width, so its centred text sits over the column. The AI column
@@ -221,7 +224,7 @@ void LayoutDetailRows(CMenuDialog& dialog, int rows) {
         Place(dialog, {column.head, column.x, kHeadTop, column.w, kRowHeight});
     for (int row = 0; row < rows; ++row) {
         const float y = kRowTop + kRowStep * static_cast<float>(row);
-        Place(dialog, {kMenuDetailsLabel + row, 0.1f, y, 0.15f, kRowHeight});
+        Place(dialog, {kMenuDetailsLabel + row, kDetailLabelX, y, kDetailLabelWidth, kRowHeight});
         for (const SDetailColumn& column : kDetailColumns)
             Place(dialog, {column.base + row, column.x, y, column.w, kRowHeight});
     }
@@ -453,7 +456,7 @@ void CZandrift::BuildDetailsPage() {
             box->SetSelectedByIndex(known ? chosen - 1 : -1);
         }
     }
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 void CZandrift::BuildAdvancedAIPage() {
@@ -492,7 +495,7 @@ void CZandrift::BuildAdvancedAIPage() {
     plugins->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIDllName"))));
     OnMenuEvent(0, 103, m_Dialog.GetControl(103));
     OnMenuEvent(0, 105, sets);
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 void CZandrift::BuildOptionsPage() {
@@ -513,7 +516,7 @@ void CZandrift::BuildOptionsPage() {
     AddLabels(m_Dialog,
               {{20, ControlType::Button, "Toggle FullScreen"}, {21, ControlType::Static, "Sound Volume"}});
     m_Dialog.AddSlider(22, 0, 0, 100, 50, 0, 100, TruncateStable(m_fSoundVolume * 100.0));
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 // ---- Layout -----------------------------------------------------------------------------------

@@ -52,13 +52,15 @@ local function StartRace()
 	g_nBiker = g_nBikerMenuIndex[1]
 	zd.Recreate("scripts/race.lua")
 end
+-- The options pages take their choices as they are made: OK and Back both
+-- leave them, the options page to the page it was opened from.
 local PageFlow = {
 	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = zd.Exit, bOptions = PAGE_OPTIONS},
 	[PAGE_RIDER] = {bNext = PAGE_TRACK, bBack = PAGE_BIKE, bOptions = PAGE_OPTIONS},
 	[PAGE_TRACK] = {bNext = StartRace, bBack = PAGE_RIDER, bOptions = PAGE_OPTIONS},
 	[PAGE_OPTIONS] = {bDetails = PAGE_DETAILS, bAdvancedAI = PAGE_ADVANCED_AI},
-	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS},
-	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS},
+	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
+	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
 }
 local BUTTONS = {"bNext", "bBack", "bOptions", "bDetails", "bAdvancedAI"}
 
@@ -150,7 +152,9 @@ function UpdateScene(dt)
 		_G[button] = 0
 		if pressed ~= 0 then
 			local target = flow[button]
-			if g_nMenuPage == PAGE_OPTIONS and button == "bNext" then target = g_nOptionsReturnPage end
+			if g_nMenuPage == PAGE_OPTIONS and (button == "bNext" or button == "bBack") then
+				target = g_nOptionsReturnPage
+			end
 			if type(target) == "function" then
 				target()
 			elseif target then

@@ -211,6 +211,37 @@ TEST_F(StartScriptTest, AFirstRunWithoutSettingsIsNoError) {
     EXPECT_EQ(Global("g_nNumBikes"), 4);
 }
 
+// Escape is the Back button of the options pages: it leaves the details
+// and Advanced AI pages for the options page, and that one for the page it
+// was opened from, as OK does.
+TEST_F(StartScriptTest, EscapeLeavesEveryOptionsPage) {
+    StartGame(nullptr);
+    Frame(0.01f);
+    const auto press = [&](int id) {
+        app.OnMenuEvent(0, id, app.m_Dialog.GetControl(id));
+        Frame(0.01f);
+    };
+    const auto escape = [&] {
+        app.MsgProc(input::wm::kKeyDown, 27, 0, nullptr);
+        Frame(0.01f);
+    };
+    press(kMenuGo);  // to the rider page
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuRider);
+    const struct {
+        int button;  // on the options page
+        int page;
+    } pages[] = {{25, kMenuDetails}, {81, kMenuAdvancedAI}};
+    press(82);
+    for (const auto& p : pages) {
+        press(p.button);
+        ASSERT_EQ(app.m_nInterfaceKind, p.page);
+        escape();
+        EXPECT_EQ(app.m_nInterfaceKind, kMenuOptions) << "from page " << p.page;
+    }
+    escape();
+    EXPECT_EQ(app.m_nInterfaceKind, kMenuRider);
+}
+
 // The race scene started directly with a track that cannot be loaded goes
 // to the menus: they read the saved settings then, show the saved choices
 // (not the race scene's defaults: one bike, "Player") and save them again at

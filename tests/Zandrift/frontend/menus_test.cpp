@@ -40,9 +40,9 @@ TEST_F(MenuTest, EveryPageIsBuiltWithItsControls) {
         {3, {4, 5, 120, 6, 7, 18, 82, 11, 12}},
         {4, {4, 5, 13, 14, 18, 82, 31, 11, 12}},
         {5, {15, 16, 17, 18, 82, 11, 12}},
-        {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11}},
-        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11}},
-        {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11}},
+        {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11, 12}},
+        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11, 12}},
+        {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11, 12}},
     };
     for (const auto& page : pages) {
         app.CreateMenus(page.kind);
@@ -66,6 +66,8 @@ TEST_F(MenuTest, PagesNameTheirButtonsAndControlTypes) {
         {5, 16, ControlType::Button, "Next Track", 39}, {5, 17, ControlType::Button, "Prev Track", 37},
         {6, 11, ControlType::Button, "OK", 13},         {7, 11, ControlType::Button, "OK", 13},
         {8, 11, ControlType::Button, "OK", 13},         {7, 110, ControlType::CheckBox, "Yes !", 0},
+        {6, 12, ControlType::Button, "Back", 27},       {7, 12, ControlType::Button, "Back", 27},
+        {8, 12, ControlType::Button, "Back", 27},       {5, 12, ControlType::Button, "Back", 27},
         {3, 5, ControlType::VertSlider, "", 0},         {5, 15, ControlType::ListBox, "", 0},
         {8, 19, ControlType::ComboBox, "", 0},          {4, 31, ControlType::EditBox, "", 0},
     };
@@ -253,7 +255,8 @@ TEST_F(MenuTest, TheFullDetailsPageFitsItsWindowWithHeadsOverTheirColumns) {
     for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{640, 480}, std::pair{1920, 1200}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         app.LayoutMenus(width, height);
-        std::vector<const framework::Control*> page = {app.m_Dialog.GetControl(kMenuGo)};
+        std::vector<const framework::Control*> page = {app.m_Dialog.GetControl(kMenuGo),
+                                                       app.m_Dialog.GetControl(kMenuBack)};
         for (int id : {30, 28, 29})
             page.push_back(app.m_Dialog.GetControl(id));
         for (int row = 0; row < kMenuMaxBikes; ++row)

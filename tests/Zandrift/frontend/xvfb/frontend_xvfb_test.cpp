@@ -209,6 +209,40 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
     ExpectCleanExit();
 }
 
+// The menus with the keys alone, as the README gives them: Escape is Back
+// on every page (the options pages included, and in the player's name box),
+// Enter is GO (also in the name box, which keeps the typed name).
+TEST_F(FrontEndXvfbTest, EscapeAndEnterAreBackAndGoOnEveryPage) {
+    PageLayout page = Start();
+    page = Press(page, kOptionsButton, kOptions);
+    page = Press(page, kDetailsButton, kDetails);
+    Shoot("keys-details");
+    m_driver->Key("Escape");
+    page = Expect(kOptions);
+    page = Press(page, kAdvancedAIButton, kAdvancedAI);
+    Shoot("keys-advanced-ai");
+    m_driver->Key("Escape");
+    page = Expect(kOptions);
+    m_driver->Key("Escape");  // back where the options were opened
+    Expect(kBike);
+    m_driver->Key("Return");
+    page = Expect(kRider);
+    ClickControl(page, kPlayerName);
+    for (const char* key : {"End", "q"})
+        m_driver->Key(key);
+    m_driver->Key("Return");  // keeps the name and goes on
+    Expect(kTrack);
+    m_driver->Key("Escape");
+    page = Expect(kRider);
+    ClickControl(page, kPlayerName);
+    m_driver->Key("Escape");  // also while typing
+    Expect(kBike);
+    m_driver->Key("Escape");  // Exit
+    ExpectCleanExit();
+    const std::string settings = ReadText("install/scripts/config.lua");
+    EXPECT_NE(settings.find("g_pszPlayerName = \"Playerq\";"), std::string::npos) << settings;
+}
+
 // The saved choices outlive a race started directly on a track that cannot
 // be loaded: the menus come back with them, and Escape (Exit on the bike
 // page) saves them again, not the race scene's defaults.
