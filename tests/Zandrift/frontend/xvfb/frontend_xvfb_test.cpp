@@ -209,6 +209,31 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
     ExpectCleanExit();
 }
 
+// A window asked for smaller than the menus are laid out for grows to the
+// smallest size they fit (640 x 480); the pages are laid out at that size.
+TEST_F(FrontEndXvfbTest, ATooSmallWindowGrowsToTheSmallestSizeTheMenusFit) {
+    Launch({"-width:320", "-height:240"});
+    PageLayout page = Expect(kBike, kStartSeconds, 640, 480);
+    EXPECT_EQ(m_driver->Geometry().width, 640);
+    EXPECT_EQ(m_driver->Geometry().height, 480);
+    const gfx::Image bike = Shoot("smallest-bike");
+    page = Press(page, kOptionsButton, kOptions);
+    EXPECT_EQ(page.width, 640);
+    const gfx::Image options = Shoot("smallest-options", ChangedFrom(bike));
+    page = Press(page, kDetailsButton, kDetails);
+    Shoot("smallest-details", ChangedFrom(options));
+    m_driver->Resize(800, 600);
+    page = Expect(kDetails, kPageSeconds, 800, 600);
+    page = Press(page, kGo, kOptions);
+    Shoot("options-800x600");
+    page = Press(page, kAdvancedAIButton, kAdvancedAI);
+    Shoot("advanced-ai-800x600");
+    m_driver->Key("Escape");
+    Expect(kOptions);
+    m_driver->RequestClose();
+    ExpectCleanExit();
+}
+
 // The menus with the keys alone, as the README gives them: Escape is Back
 // on every page (the options pages included, and in the player's name box),
 // Enter is GO (also in the name box, which keeps the typed name).
