@@ -110,6 +110,9 @@ public:
     // screensaver puts its black windows on the other displays.
     void ToggleFullScreen() override;
     void SetWindowSize(int width, int height) override { m_Framework.SetWindowSize(width, height); }
+    void SetMinimumWindowSize(int width, int height) override {
+        m_Framework.SetMinimumWindowSize(width, height);
+    }
     bool IsFullScreen() const override { return m_Framework.GetDevice() && !m_Framework.IsWindowed(); }
     void ShowCursor(bool show) override { m_Framework.ShowCursor(show); }
     double GetAbsoluteTime() const override { return m_Framework.GetAbsoluteTime(); }

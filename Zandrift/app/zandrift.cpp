@@ -13,6 +13,7 @@
 #include "Zandrift/app/lights.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/startup.h"
+#include "Zandrift/frontend/menus.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/gfx/texturefile.h"
@@ -442,6 +443,9 @@ int CZandrift::DeleteDeviceObjects() {
 // released after them, so the scene may draw through it at any time.
 int CZandrift::OnCreateDevice(gfx::Device* device) {
     if (!m_bInitialised) return 0;
+    // The menus are laid out to fit windows down to this size.
+    if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame)
+        GetFramework().SetMinimumWindowSize(kMenuMinWidth, kMenuMinHeight);
     m_Draw.CreateDeviceObjects(device);
     m_WebBanner.SetDevice(device);
     return InitDeviceObjects(device);

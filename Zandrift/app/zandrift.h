@@ -50,6 +50,9 @@ public:
     virtual void ToggleFullScreen() { ++m_nFullScreenToggles; }
     // Resizes the window and its back buffer (the default one records it).
     virtual void SetWindowSize(int width, int height) { m_WindowSize = {width, height}; }
+    // The smallest size the user can give the window (the default one
+    // records it).
+    virtual void SetMinimumWindowSize(int width, int height) { m_MinimumWindowSize = {width, height}; }
     // Whether the present device runs full screen.
     virtual bool IsFullScreen() const { return false; }
     virtual void ShowCursor(bool show) { m_bCursorShown = show; }
@@ -69,6 +72,7 @@ public:
     int m_nCloseRequests = 0;
     int m_nFullScreenToggles = 0;
     std::array<int, 2> m_WindowSize{};
+    std::array<int, 2> m_MinimumWindowSize{};
     bool m_bCursorShown = true;
     int m_nCursorShape = 0;
 };

@@ -67,14 +67,18 @@ std::string FormatConfig(const SConfigValues& values) {
     return text + "end\n";
 }
 
-// Writes nothing (keeping the previous file) when a menu global is missing;
-// the file is replaced through a temporary file, so a failed write never
-// leaves half a script behind.
+// Writes nothing (keeping the previous file) when a menu global is missing,
+// or when the run never read the saved settings (g_bSettingsRead, set by the
+// start script that reads them): the menu globals are then some other
+// scene's defaults, not the player's choices. The file is replaced through a
+// temporary file, so a failed write never leaves half a script behind.
 void CZandrift::WriteConfig() {
     SConfigValues values;
     lua_State* L = m_pLua;
     char name[CZandrift::kMaxScriptPath + 1] = "";
-    bool complete = LuaGetGlobalInt(L, &values.trackMenuIndex, "g_nTrackMenuIndex") &&
+    int settingsRead = 0;
+    bool complete = LuaGetGlobalInt(L, &settingsRead, "g_bSettingsRead") && settingsRead != 0 &&
+                    LuaGetGlobalInt(L, &values.trackMenuIndex, "g_nTrackMenuIndex") &&
                     LuaGetGlobalInt(L, &values.numBikes, "g_nNumBikes") &&
                     LuaGetGlobalString(L, name, sizeof(name), "g_pszPlayerName");
     for (int i = 0; complete && i < 20; ++i)

@@ -95,7 +95,14 @@ std::string ChosenSetInfo(const std::string& chosen) {
 
 }  // namespace
 
-void CZandrift::OnMenuEvent(std::uint32_t /*event*/, int id, framework::Control* /*control*/) {
+void CZandrift::OnMenuEvent(std::uint32_t event, int id, framework::Control* control) {
+    // Enter in a name box takes the typed name and then is the GO button's
+    // hot key, as Enter is everywhere else on the page.
+    if (event == framework::event::kEditBoxString) {
+        OnMenuEvent(0, id, control);
+        if (framework::Button* go = m_Dialog.GetButton(kMenuGo)) go->OnHotkey();
+        return;
+    }
     for (const SFlagButton& button : kFlagButtons)
         if (button.id == id) return LuaSetGlobalInt(m_pLua, button.value, button.global);
     for (const SStepButton& button : kStepButtons) {

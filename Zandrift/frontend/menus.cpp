@@ -64,7 +64,14 @@ struct SLabel {
     std::uint32_t format = 0xFFFFFFFFu;  // none: the toolkit's default
 };
 
-constexpr float kRowTop = 0.2f, kRowStep = 0.04f, kRowHeight = 0.03f, kHeadTop = 0.15f;
+// Every text fits its control from 800 x 600 down to the smallest window
+// (kMenuMinWidth x kMenuMinHeight), in the fonts the pages use: a line of
+// font 0 is 15 pixels high, an edit box needs 18 pixels around its line,
+// and the buttons beside the pages' edges are wide enough for their names.
+constexpr float kRowTop = 0.2f, kRowStep = 0.04f, kRowHeight = 0.035f, kHeadTop = 0.15f;
+// The rows' "Bike n" labels stand right of the Back button, which the last
+// rows pass.
+constexpr float kDetailLabelX = 0.16f, kDetailLabelWidth = 0.09f;
 
 // The details page's columns: the head above each one has the column's
 // place and width, so its centred text sits over the column. The AI column
@@ -73,45 +80,55 @@ struct SDetailColumn {
     int head, base;
     float x, w;
 };
-constexpr SDetailColumn kDetailColumns[] = {{30, kMenuDetailsAI, 0.3f, 0.19f},
-                                            {28, kMenuDetailsBike, 0.5f, 0.15f},
-                                            {29, kMenuDetailsRider, 0.7f, 0.15f}};
+constexpr SDetailColumn kDetailColumns[] = {{30, kMenuDetailsAI, 0.26f, 0.26f},
+                                            {28, kMenuDetailsBike, 0.53f, 0.14f},
+                                            {29, kMenuDetailsRider, 0.68f, 0.14f}};
+
+// The Next and Prev buttons of the bike, rider and track pages.
+constexpr float kNextX = 0.84f, kPrevX = 0.05f, kStepY = 0.75f, kStepWidth = 0.11f, kStepHeight = 0.1f;
+// A name box and a one-line label.
+constexpr float kEditHeight = 0.07f, kLabelHeight = 0.035f;
 
 const std::vector<SPlace>& PagePlaces(int kind) {
     static const std::vector<SPlace> none;
-    static const std::vector<SPlace> race = {{1, 0.8f, 0.9f, 200, 100, true},
+    // The race texts have pixel sizes (their fonts do not scale); Place
+    // keeps them inside the window.
+    static const std::vector<SPlace> race = {{1, 0.8f, 0.9f, 200, 64, true},
                                              {34, 0.8f, 0.7f, 200, 100, true},
-                                             {2, 0.05f, 0.05f, 200, 500, true},
-                                             {120, 0.05f, 0.7f, 0.1f, 0.05f}};
-    static const std::vector<SPlace> bike = {{120, 0.05f, 0.7f, 0.1f, 0.05f},
-                                             {6, 0.85f, 0.75f, 0.1f, 0.1f},
-                                             {7, 0.05f, 0.75f, 0.1f, 0.1f},
+                                             {2, 0.05f, 0.05f, 200, 450, true},
+                                             {120, 0.05f, 0.7f, 0.2f, 0.05f}};
+    static const std::vector<SPlace> bike = {{120, 0.05f, 0.7f, 0.2f, 0.05f},
+                                             {6, kNextX, kStepY, kStepWidth, kStepHeight},
+                                             {7, kPrevX, kStepY, kStepWidth, kStepHeight},
                                              {18, 0.85f, 0.65f, 0.1f, 0.05f},
                                              {82, 0.85f, 0.4f, 0.1f, 0.1f}};
-    static const std::vector<SPlace> rider = {{13, 0.85f, 0.75f, 0.1f, 0.1f},
-                                              {14, 0.05f, 0.75f, 0.1f, 0.1f},
+    static const std::vector<SPlace> rider = {{13, kNextX, kStepY, kStepWidth, kStepHeight},
+                                              {14, kPrevX, kStepY, kStepWidth, kStepHeight},
                                               {18, 0.85f, 0.65f, 0.1f, 0.05f},
                                               {82, 0.85f, 0.4f, 0.1f, 0.1f},
-                                              {31, 0.05f, 0.7f, 0.1f, 0.05f}};
-    static const std::vector<SPlace> track = {{15, 0.05f, 0.2f, 0.2f, 0.2f},
-                                              {16, 0.85f, 0.75f, 0.1f, 0.1f},
-                                              {17, 0.05f, 0.75f, 0.1f, 0.1f},
+                                              {31, 0.05f, 0.67f, 0.2f, kEditHeight}};
+    static const std::vector<SPlace> track = {{15, 0.05f, 0.2f, 0.3f, 0.2f},
+                                              {16, kNextX, kStepY, kStepWidth, kStepHeight},
+                                              {17, kPrevX, kStepY, kStepWidth, kStepHeight},
                                               {18, 0.85f, 0.65f, 0.1f, 0.05f},
                                               {82, 0.85f, 0.4f, 0.1f, 0.1f}};
     static const std::vector<SPlace> advanced = {
-        {115, 0.65f, 0.75f, 0.1f, 0.05f},  {113, 0.28f, 0.15f, 0.25f, 0.03f},
-        {114, 0.57f, 0.15f, 0.25f, 0.03f}, {100, 0.05f, 0.2f, 0.18f, 0.1f},
-        {101, 0.05f, 0.4f, 0.18f, 0.1f},   {102, 0.05f, 0.6f, 0.18f, 0.1f},
-        {104, 0.24f, 0.25f, 0.4f, 0.1f},   {106, 0.24f, 0.45f, 0.4f, 0.1f},
-        {103, 0.24f, 0.2f, 0.25f, 0.05f},  {105, 0.24f, 0.4f, 0.22f, 0.05f},
-        {107, 0.47f, 0.4f, 0.19f, 0.05f},  {108, 0.67f, 0.4f, 0.15f, 0.05f},
-        {109, 0.57f, 0.6f, 0.25f, 0.05f},  {110, 0.85f, 0.2f, 0.1f, 0.05f},
-        {111, 0.85f, 0.4f, 0.1f, 0.05f},   {112, 0.85f, 0.6f, 0.1f, 0.05f}};
+        {115, 0.63f, 0.75f, 0.12f, 0.05f},        {113, 0.28f, 0.15f, 0.25f, kLabelHeight},
+        {114, 0.57f, 0.15f, 0.25f, kLabelHeight}, {100, 0.05f, 0.2f, 0.18f, 0.17f},
+        {101, 0.05f, 0.4f, 0.18f, 0.17f},         {102, 0.05f, 0.6f, 0.18f, 0.17f},
+        {103, 0.24f, 0.2f, 0.25f, kEditHeight},   {104, 0.24f, 0.28f, 0.4f, 0.13f},
+        {105, 0.24f, 0.42f, 0.19f, 0.05f},        {107, 0.44f, 0.42f, 0.28f, 0.05f},
+        {108, 0.73f, 0.42f, 0.11f, kEditHeight},  {106, 0.24f, 0.48f, 0.4f, 0.1f},
+        {109, 0.57f, 0.6f, 0.25f, 0.05f},         {110, 0.85f, 0.2f, 0.1f, 0.05f},
+        {111, 0.85f, 0.42f, 0.1f, 0.05f},         {112, 0.85f, 0.6f, 0.1f, 0.05f}};
+    // Each slider's label stands just above it.
     static const std::vector<SPlace> options = {
-        {26, 0.4f, 0.43f, 0.2f, 0.02f},  {27, 0.4f, 0.45f, 0.02f, 0.02f}, {25, 0.85f, 0.6f, 0.1f, 0.05f},
-        {81, 0.85f, 0.65f, 0.1f, 0.05f}, {23, 0.4f, 0.53f, 0.2f, 0.02f},  {24, 0.4f, 0.55f, 0.2f, 0.02f},
-        {35, 0.4f, 0.1f, 0.2f, 0.05f},   {19, 0.4f, 0.15f, 0.2f, 0.05f},  {20, 0.4f, 0.25f, 0.2f, 0.05f},
-        {21, 0.4f, 0.33f, 0.2f, 0.02f},  {22, 0.4f, 0.35f, 0.2f, 0.02f}};
+        {26, 0.4f, 0.41f, 0.2f, kLabelHeight}, {27, 0.4f, 0.45f, 0.02f, 0.02f},
+        {25, 0.85f, 0.6f, 0.1f, 0.05f},        {81, 0.8f, 0.65f, 0.15f, 0.05f},
+        {23, 0.4f, 0.51f, 0.2f, kLabelHeight}, {24, 0.4f, 0.55f, 0.2f, 0.02f},
+        {35, 0.4f, 0.1f, 0.2f, 0.05f},         {19, 0.4f, 0.15f, 0.2f, 0.05f},
+        {20, 0.4f, 0.25f, 0.2f, 0.05f},        {21, 0.4f, 0.31f, 0.2f, kLabelHeight},
+        {22, 0.4f, 0.35f, 0.2f, 0.02f}};
     switch (kind) {
         case kInterfaceRace:
             return race;
@@ -132,24 +149,27 @@ const std::vector<SPlace>& PagePlaces(int kind) {
 
 // The common slots, the GO and Back buttons and the camera sliders: each is
 // placed when the page has it.
-const std::vector<SPlace> kCommonPlaces = {{8, 0.2f, 0.9f, 0.6f, 0.05f},
+const std::vector<SPlace> kCommonPlaces = {{8, 0.2f, 0.9f, 0.6f, 0.07f},
                                            {9, 0.05f, 0.05f, 0.5f, 0.1f},
                                            {10, 0.3f, 0.2f, 0.7f, 0.6f},
                                            {80, 0.55f, 0.0f, 0.4f, 1.0f},
-                                           {3, 0.3f, 0.45f, 0.4f, 0.1f},
+                                           {3, 0.3f, 0.4f, 0.4f, 0.2f},
                                            {kMenuGo, 0.85f, 0.85f, 0.1f, 0.1f},
                                            {kMenuBack, 0.05f, 0.85f, 0.1f, 0.1f},
                                            {kMenuCameraDir, 0.15f, 0.9f, 0.7f, 0.04f},
                                            {kMenuCameraAngle, 0.95f, 0.1f, 0.04f, 0.8f}};
 
+// A control of pixel size moves left and up as far as it must to stay
+// inside a window too small for its place.
 void Place(CMenuDialog& dialog, const SPlace& place) {
     framework::Control* control = dialog.GetControl(place.id);
     if (!control) return;
     control->SetRelativeLocation(place.x, place.y);
-    if (place.pixelSize)
-        control->SetSize(static_cast<int>(place.w), static_cast<int>(place.h));
-    else
-        control->SetRelativeSize(place.w, place.h);
+    if (!place.pixelSize) return control->SetRelativeSize(place.w, place.h);
+    const int width = static_cast<int>(place.w), height = static_cast<int>(place.h);
+    control->SetSize(width, height);
+    control->SetLocation(std::max(0, std::min(control->GetX(), dialog.GetWidth() - width)),
+                         std::max(0, std::min(control->GetY(), dialog.GetHeight() - height)));
 }
 
 void StyleText(framework::Control* control, int font, std::uint32_t format, std::uint32_t colour = 0) {
@@ -221,7 +241,7 @@ void LayoutDetailRows(CMenuDialog& dialog, int rows) {
         Place(dialog, {column.head, column.x, kHeadTop, column.w, kRowHeight});
     for (int row = 0; row < rows; ++row) {
         const float y = kRowTop + kRowStep * static_cast<float>(row);
-        Place(dialog, {kMenuDetailsLabel + row, 0.1f, y, 0.15f, kRowHeight});
+        Place(dialog, {kMenuDetailsLabel + row, kDetailLabelX, y, kDetailLabelWidth, kRowHeight});
         for (const SDetailColumn& column : kDetailColumns)
             Place(dialog, {column.base + row, column.x, y, column.w, kRowHeight});
     }
@@ -453,7 +473,7 @@ void CZandrift::BuildDetailsPage() {
             box->SetSelectedByIndex(known ? chosen - 1 : -1);
         }
     }
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 void CZandrift::BuildAdvancedAIPage() {
@@ -492,7 +512,7 @@ void CZandrift::BuildAdvancedAIPage() {
     plugins->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIDllName"))));
     OnMenuEvent(0, 103, m_Dialog.GetControl(103));
     OnMenuEvent(0, 105, sets);
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 void CZandrift::BuildOptionsPage() {
@@ -513,7 +533,7 @@ void CZandrift::BuildOptionsPage() {
     AddLabels(m_Dialog,
               {{20, ControlType::Button, "Toggle FullScreen"}, {21, ControlType::Static, "Sound Volume"}});
     m_Dialog.AddSlider(22, 0, 0, 100, 50, 0, 100, TruncateStable(m_fSoundVolume * 100.0));
-    m_bMenuGo = true;
+    m_bMenuBack = m_bMenuGo = true;
 }
 
 // ---- Layout -----------------------------------------------------------------------------------

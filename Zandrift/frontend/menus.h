@@ -36,6 +36,10 @@ constexpr bool IsMenuPage(int kind) {
     return kind >= kMenuBike && kind <= kMenuOptions;
 }
 
+// The smallest window the game's window takes (the smallest screen size the
+// options page offers): every page's texts fit it.
+inline constexpr int kMenuMinWidth = 640, kMenuMinHeight = 480;
+
 // The most bikes a race and the details page have.
 inline constexpr int kMenuMaxBikes = 20;
 // The details-page rows whose choices are written back to the scripts.

@@ -73,7 +73,9 @@ void CreateScreenSaverDialog(framework::Dialog& dialog, const CScreenSaverSettin
         dialog.AddCheckBox(row.id, row.text, UnitsX(7), UnitsY(row.y), UnitsX(109), UnitsY(8),
                            settings.*row.value != 0);
 
-    framework::ComboBox* tracks = AddList(dialog, kSaverTrackList, 34, 25, 82);
+    // As wide as the room left of the buttons allows: the list shows the
+    // names with their " ...Ready" mark beside its scroll bar.
+    framework::ComboBox* tracks = AddList(dialog, kSaverTrackList, 34, 25, 92);
     bool found = false;
     for (const STrackEntry& entry : ListTrackEntries()) {
         tracks->AddItem(entry.text);

@@ -7,6 +7,7 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "platform/framework/sound.h"
+#include "platform/input/keycodes.h"
 #include "platform/math/math.h"
 
 namespace {
@@ -46,6 +47,10 @@ constexpr int kMostSightSteps = 16384;
 // Steps a camera may stay where it cannot see its target before it is put
 // at its place.
 constexpr int kBlockedSteps = 30;
+
+// The arrow keys' flying while the race is paused: forward speed (cm/s) and
+// turning rate (rad/s).
+constexpr float kKeyFlySpeed = 1500, kKeyTurnRate = 1;
 
 // Left Alt or Left Ctrl held: ten times faster.
 bool FastFly(const CInput& input) {
@@ -306,8 +311,7 @@ void CCamera::Update(float dt) {
     if (m_LinearMotor) {
         switch (m_nMode) {
             case kManual:
-                ReadFlyInput(dt);
-                ReadMouseInput(dt);
+                ReadManualInput(dt);
                 break;
             case kTower:
                 UpdateTower();
@@ -328,10 +332,7 @@ void CCamera::Update(float dt) {
         else
             PlaceDirectly();
     } else {
-        if (m_bManualSet && m_nMode == kManual) {
-            ReadFlyInput(dt);
-            ReadMouseInput(dt);
-        }
+        if (m_bManualSet && m_nMode == kManual) ReadManualInput(dt);
         if (const std::optional<math::Matrix> view = math::MatrixInverse(m_Matrix)) m_ViewMatrix = *view;
         m_pApp->m_Frustum.SetView(m_ViewMatrix, &m_Matrix);
         // The device gets the view directly; the application's copy is
@@ -568,6 +569,25 @@ void CCamera::ReadFlyInput(float dt) {
         (dt * 5000);
     if (FastFly(m_pApp->m_Input)) move *= kFastFly;
     ApplyFly(move, turn);
+}
+
+void CCamera::ReadManualInput(float dt) {
+    ReadFlyInput(dt);
+    ReadMouseInput(dt);
+    ReadKeyInput(dt);
+}
+
+// Up and Down fly forward and back along the view, Left and Right turn it
+// about the world's up (the race's own use of the keys waits meanwhile).
+void CCamera::ReadKeyInput(float dt) {
+    if (!m_pApp->m_bPaused) return;
+    const CInput& input = m_pApp->m_Input;
+    const auto axis = [&input](int plus, int minus) {
+        return static_cast<float>(input.IsPressed(plus) - input.IsPressed(minus));
+    };
+    math::Vec3 move{0, 0, -axis(input::dik::kUp, input::dik::kDown) * kKeyFlySpeed * dt};
+    if (FastFly(input)) move *= kFastFly;
+    ApplyFly(move, {0, axis(input::dik::kLeft, input::dik::kRight) * kKeyTurnRate * dt, 0});
 }
 
 void CCamera::ReadMouseInput(float dt) {

@@ -116,6 +116,10 @@ public:
     void UpdateLookAhead();
     void ReadFlyInput(float dt);
     void ReadMouseInput(float dt);
+    // While the race is paused the arrow keys fly the camera.
+    void ReadKeyInput(float dt);
+    // The manual mode's flying: game controller, mouse and keys.
+    void ReadManualInput(float dt);
     void ApplyFly(const math::Vec3& move, const math::Vec3& turn);
 
     CZandrift* m_pApp = nullptr;

@@ -52,13 +52,15 @@ local function StartRace()
 	g_nBiker = g_nBikerMenuIndex[1]
 	zd.Recreate("scripts/race.lua")
 end
+-- The options pages take their choices as they are made: OK and Back both
+-- leave them, the options page to the page it was opened from.
 local PageFlow = {
 	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = zd.Exit, bOptions = PAGE_OPTIONS},
 	[PAGE_RIDER] = {bNext = PAGE_TRACK, bBack = PAGE_BIKE, bOptions = PAGE_OPTIONS},
 	[PAGE_TRACK] = {bNext = StartRace, bBack = PAGE_RIDER, bOptions = PAGE_OPTIONS},
 	[PAGE_OPTIONS] = {bDetails = PAGE_DETAILS, bAdvancedAI = PAGE_ADVANCED_AI},
-	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS},
-	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS},
+	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
+	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
 }
 local BUTTONS = {"bNext", "bBack", "bOptions", "bDetails", "bAdvancedAI"}
 
@@ -79,7 +81,10 @@ local function Wrapped(index, count)
 end
 
 -- A settings file that cannot be run is reported; the defaults above stay.
+-- The file is read once a run: g_bSettingsRead tells the settings writer
+-- that the choices it saves at exit started from the saved ones.
 function InitApp()
+	g_bSettingsRead = 1
 	local ok, message = pcall(dofile, "scripts/config.lua")
 	if ok then
 		-- The file defined its own InitApp, which sets the saved values.
@@ -112,7 +117,19 @@ local function ShowroomShown()
 	return g_nMenuPage == PAGE_BIKE or g_nMenuPage == PAGE_RIDER
 end
 
+-- A run that started with another scene (a race started directly, whose
+-- track could not be loaded) comes to the menus without having read the
+-- saved settings: they are read here, before the first page shows, so the
+-- menus start from the player's choices and not from that scene's defaults.
+-- A damaged file is reported once the page is up.
+local function ReadSettingsOnce()
+	if g_bSettingsRead then return nil end
+	local ok, message = pcall(InitApp)
+	return not ok and message or nil
+end
+
 function InitScene()
+	local settingsError = ReadSettingsOnce()
 	zd.AmbientLightSetColor(0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.45, 0.45, 0.45)
 	zd.DirectionalLightSetColor(1, 1, 1)
 	-- From behind the camera, so the side the menus show is lit.
@@ -120,6 +137,7 @@ function InitScene()
 	CreateShowroom()
 	for _, button in ipairs(BUTTONS) do _G[button] = 0 end
 	ShowPage(g_nMenuPage)
+	if settingsError then error(settingsError, 0) end
 end
 
 function UpdateScene(dt)
@@ -134,7 +152,9 @@ function UpdateScene(dt)
 		_G[button] = 0
 		if pressed ~= 0 then
 			local target = flow[button]
-			if g_nMenuPage == PAGE_OPTIONS and button == "bNext" then target = g_nOptionsReturnPage end
+			if g_nMenuPage == PAGE_OPTIONS and (button == "bNext" or button == "bBack") then
+				target = g_nOptionsReturnPage
+			end
 			if type(target) == "function" then
 				target()
 			elseif target then

@@ -498,7 +498,9 @@ bool Dialog::HandleKeyMessage(const input::WindowMessage& message) {
 
     if (message.message != input::wm::kKeyDown) return false;
     const int key = static_cast<int>(message.wParam);
-    // Hot keys do not act while the user types into an edit box.
+    // Hot keys do not act while the user types into an edit box (which may
+    // have given up the focus on this key).
+    focus = GetFocusedControl();
     const bool typing = focus && focus->GetType() == ControlType::EditBox;
     if (!typing && HandleHotkey(key)) return true;
 

@@ -218,6 +218,11 @@ bool EditBox::HandleKeyboard(const input::WindowMessage& message) {
         case vk::kDelete:
             EraseCharacter(true);
             return true;
+        case vk::kEscape:
+            // Escape ends the typing and is left to the dialog: it stays the
+            // hot key it is elsewhere (the text typed so far is kept).
+            dialog_->ClearFocus();
+            return false;
         case vk::kBack:
         case vk::kReturn:
         case vk::kUp:

@@ -12,7 +12,8 @@
 // wider than the box scrolls sideways to keep the caret in view.
 //
 // Events: every change the user makes sends kEditBoxChange; Enter sends
-// kEditBoxString. SetText sends nothing. Clicks keep the focus.
+// kEditBoxString. SetText sends nothing. Clicks keep the focus; Escape gives
+// it up and goes on to the dialog's hot keys.
 #pragma once
 
 #include <string>

@@ -444,6 +444,10 @@ void Framework::FitBackBufferToWindow() {
     }
 }
 
+void Framework::SetMinimumWindowSize(int width, int height) {
+    if (m_window) m_window->SetMinimumClientSize(width, height);
+}
+
 gfx::Result Framework::SetWindowSize(int width, int height) {
     if (!m_device) return gfx::kInvalidCall;
     if (width <= 0 || height <= 0) return gfx::kInvalidCall;

@@ -167,6 +167,9 @@ public:
     // restored and the failure returned; when even that fails the framework
     // shuts down. Full screen the size is kept for the return to a window.
     gfx::Result SetWindowSize(int width, int height);
+    // The smallest size the window takes (a smaller one grows to it, and the
+    // back buffer follows as on any resize). Nothing headless.
+    void SetMinimumWindowSize(int width, int height);
 
     // Counted pauses: true adds one, false removes one. While time is paused
     // frames get elapsed time 0; while rendering is paused no frame runs.

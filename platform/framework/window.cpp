@@ -171,6 +171,10 @@ void Window::DrawableSize(int* width, int* height) const {
     SDL_GL_GetDrawableSize(m_window, width, height);
 }
 
+void Window::SetMinimumClientSize(int width, int height) {
+    if (!m_foreign) SDL_SetWindowMinimumSize(m_window, width, height);
+}
+
 void Window::SetClientSize(int width, int height) {
     SDL_SetWindowSize(m_window, width, height);
     // A full-screen window keeps covering its display; the size is the one

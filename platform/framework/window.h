@@ -99,6 +99,9 @@ public:
     // the window. Returns false (with *error) when the window system refuses.
     bool SetFullScreen(bool fullScreen, std::string* error);
     void SetCursor(bool visible, bool clipped);
+    // The smallest client size the user can drag the window to; a smaller
+    // window grows to it. Another program's window is left alone.
+    void SetMinimumClientSize(int width, int height);
     // A window made with CreateInside: false once the other program's
     // window is gone; when its size changed this window takes it and
     // *resized is set. Other windows: always true.

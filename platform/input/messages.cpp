@@ -64,7 +64,9 @@ void TranslateKey(const SDL_KeyboardEvent& key, std::vector<WindowMessage>& out)
     const std::uint32_t message =
         down ? (system ? wm::kSysKeyDown : wm::kKeyDown) : (system ? wm::kSysKeyUp : wm::kKeyUp);
     out.push_back({message, static_cast<std::uintptr_t>(vkCode), lParam});
-    if (!down) return;
+    // A system key (with Alt: Alt+Enter toggles full screen) types nothing,
+    // so an edit box with the focus does not take it for its own Enter.
+    if (!down || system) return;
     if (const int character = ControlCharacter(key.keysym); character != 0) {
         out.push_back({wm::kChar, static_cast<std::uintptr_t>(character), lParam});
     }

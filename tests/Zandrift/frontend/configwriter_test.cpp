@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         platform::MakeDirectories("scripts");
-        Lua("g_nNumBikes = 6; g_nTrackMenuIndex = 2; g_pszPlayerName = 'Player';"
+        Lua("g_bSettingsRead = 1; g_nNumBikes = 6; g_nTrackMenuIndex = 2; g_pszPlayerName = 'Player';"
             "g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}; g_nAIMenuIndex = {}"
             "for i = 1, 20 do g_nBikeMenuIndex[i] = i % 5 + 1; g_nBikerMenuIndex[i] = 5 - i % 5 end");
     }
@@ -141,22 +141,24 @@ TEST_F(ConfigTest, TheFileHasItsFixedLines) {
     EXPECT_EQ(LuaQuote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\010\\001\"");
 }
 
-// A missing menu value keeps the previous file as it was.
+// A missing menu value keeps the previous file as it was; so does a run
+// that never read the saved settings (its menu values are some scene's
+// defaults).
 TEST_F(ConfigTest, IncompleteMenuGlobalsKeepTheOldFile) {
     const char* cases[] = {
-        "g_nBikeMenuIndex[20] = nil", "g_nBikerMenuIndex = nil", "g_pszPlayerName = {}",
-        "g_nNumBikes = nil",          "g_nTrackMenuIndex = 'x'",
+        "g_nBikeMenuIndex[20] = nil", "g_nBikerMenuIndex = nil", "g_pszPlayerName = {}", "g_nNumBikes = nil",
+        "g_nTrackMenuIndex = 'x'",    "g_bSettingsRead = nil",   "g_bSettingsRead = 0",
     };
     for (const char* change : cases) {
         WriteFile(kConfig, "old");
         Lua(std::string(
                 "local saved = {g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes,"
-                " g_nTrackMenuIndex}; ") +
+                " g_nTrackMenuIndex, g_bSettingsRead}; ") +
             change + "; _G.restore = saved");
         app.WriteConfig();
         EXPECT_EQ(Read(), "old") << change;
-        Lua("g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes, g_nTrackMenuIndex ="
-            " restore[1], restore[2], restore[3], restore[4], restore[5]");
+        Lua("g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes, g_nTrackMenuIndex,"
+            " g_bSettingsRead = restore[1], restore[2], restore[3], restore[4], restore[5], restore[6]");
     }
     app.WriteConfig();
     EXPECT_NE(Read(), "old");
@@ -173,12 +175,12 @@ TEST_F(ConfigTest, AnUnwritableFolderIsSkipped) {
 // reported and the defaults stay, a missing one is no error.
 class StartScriptTest : public AppTest {
 protected:
-    void StartGame(const char* config) {
-        for (const char* script : {"zandrift.lua", "bikes.lua"})
+    void StartGame(const char* config, const char* commandLine = "") {
+        for (const char* script : {"zandrift.lua", "bikes.lua", "race.lua", "airace.lua", "scene.lua"})
             WriteFile(std::string("scripts/") + script,
                       ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script));
         if (config) WriteFile(kConfig, config);
-        Start("scripts/zandrift.lua", "");
+        Start("scripts/zandrift.lua", commandLine);
     }
     static std::string ReadSource(const std::string& path) {
         std::string text;
@@ -207,6 +209,78 @@ TEST_F(StartScriptTest, AFirstRunWithoutSettingsIsNoError) {
     StartGame(nullptr);
     EXPECT_TRUE(boxes.Messages().empty());
     EXPECT_EQ(Global("g_nNumBikes"), 4);
+}
+
+// Escape is the Back button of the options pages: it leaves the details
+// and Advanced AI pages for the options page, and that one for the page it
+// was opened from, as OK does.
+TEST_F(StartScriptTest, EscapeLeavesEveryOptionsPage) {
+    StartGame(nullptr);
+    Frame(0.01f);
+    const auto press = [&](int id) {
+        app.OnMenuEvent(0, id, app.m_Dialog.GetControl(id));
+        Frame(0.01f);
+    };
+    const auto escape = [&] {
+        app.MsgProc(input::wm::kKeyDown, 27, 0, nullptr);
+        Frame(0.01f);
+    };
+    press(kMenuGo);  // to the rider page
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuRider);
+    const struct {
+        int button;  // on the options page
+        int page;
+    } pages[] = {{25, kMenuDetails}, {81, kMenuAdvancedAI}};
+    press(82);
+    for (const auto& p : pages) {
+        press(p.button);
+        ASSERT_EQ(app.m_nInterfaceKind, p.page);
+        escape();
+        EXPECT_EQ(app.m_nInterfaceKind, kMenuOptions) << "from page " << p.page;
+    }
+    escape();
+    EXPECT_EQ(app.m_nInterfaceKind, kMenuRider);
+}
+
+// The race scene started directly with a track that cannot be loaded goes
+// to the menus: they read the saved settings then, show the saved choices
+// (not the race scene's defaults: one bike, "Player") and save them again at
+// exit.
+class DirectRaceTest : public StartScriptTest {
+protected:
+    void StartRaceWithoutTrack(const char* config) {
+        StartGame(config, "script=\"scripts/race.lua\" g_pszTrackFilename=\"tracks/nope.tra\"");
+        for (int frame = 0; frame < 4 && app.m_nInterfaceKind != kMenuBike; ++frame)
+            Frame(0.01f);
+    }
+};
+
+TEST_F(DirectRaceTest, TheMenusThatComeBackStartFromTheSavedChoicesAndSaveThem) {
+    StartRaceWithoutTrack(
+        "function InitApp() g_nNumBikes = 6; g_pszPlayerName = 'Tester'; g_nBikeMenuIndex[2] = 3 end\n");
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuBike);
+    ASSERT_EQ(boxes.Messages().size(), 1u);  // the track's report
+    EXPECT_NE(boxes.Messages()[0].text.find("nope.tra"), std::string::npos) << boxes.Messages()[0].text;
+    Lua("assert(g_nNumBikes == 6 and g_pszPlayerName == 'Tester' and g_nBikeMenuIndex[2] == 3)");
+    app.WriteConfig();
+    Lua("g_nNumBikes, g_pszPlayerName, g_nBikeMenuIndex = nil, nil, {}; dofile('scripts/config.lua'); "
+        "InitApp()"
+        "assert(g_nNumBikes == 6, g_nNumBikes) assert(g_pszPlayerName == 'Tester', g_pszPlayerName)"
+        "assert(g_nBikeMenuIndex[2] == 3)");
+}
+
+// A damaged settings file read then is reported once, with the menus up on
+// the race scene's values.
+TEST_F(DirectRaceTest, ADamagedSettingsFileIsReportedOnceAndTheMenusStayUp) {
+    StartRaceWithoutTrack("function InitApp() g_nNumBikes = 6 \n");  // no end
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuBike);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_NE(boxes.Messages()[1].text.find("scripts/config.lua"), std::string::npos)
+        << boxes.Messages()[1].text;
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(boxes.Messages().size(), 2u);
+    EXPECT_EQ(Global("g_nNumBikes"), 1);
 }
 
 // The settings the game writes at exit are what the next start reads.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "Zandrift/frontend/menus.h"
 #include "menufixture.h"
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialogedit.h"
@@ -43,16 +44,47 @@ TEST_F(MenuEventTest, ButtonsRaiseTheirFlags) {
     EXPECT_EQ(app.m_bQuit, 1);
 }
 
-// The hot keys reach the buttons through the window messages.
+// The hot keys reach the buttons through the window messages, on every
+// menu page.
 TEST_F(MenuEventTest, EnterAndEscapeAreTheGoAndBackHotKeys) {
-    app.CreateMenus(4);
-    Lua("bNext = 0; bBack = 0");
-    bool noFurther = false;
-    app.MsgProc(input::wm::kKeyDown, 13, 0, &noFurther);
-    EXPECT_EQ(Global("bNext"), 1);
-    EXPECT_TRUE(noFurther);
-    app.MsgProc(input::wm::kKeyDown, 27, 0, &noFurther);
-    EXPECT_EQ(Global("bBack"), 1);
+    for (int kind : {kMenuBike, kMenuRider, kMenuTrack, kMenuDetails, kMenuAdvancedAI, kMenuOptions}) {
+        app.CreateMenus(kind);
+        for (const auto& [key, flag] : {std::pair{13, "bNext"}, std::pair{27, "bBack"}}) {
+            Lua("bNext = 0; bBack = 0");
+            bool noFurther = false;
+            app.MsgProc(input::wm::kKeyDown, key, 0, &noFurther);
+            EXPECT_EQ(Global(flag), 1) << "page " << kind << ", key " << key;
+            EXPECT_TRUE(noFurther) << "page " << kind << ", key " << key;
+        }
+    }
+}
+
+// In a name box, Enter keeps the typed name and goes on as GO does, and
+// Escape keeps it and goes back; the keys act once each.
+TEST_F(MenuEventTest, EnterAndEscapeInANameBoxKeepTheNameAndActAsGoAndBack) {
+    const struct {
+        int kind, box;
+        const char* global;
+        const char* typed;
+    } boxes[] = {{kMenuRider, 31, "g_pszPlayerName", "Ann"},
+                 {kMenuAdvancedAI, 103, "g_pszTSFileName", "laps"}};
+    for (const auto& b : boxes) {
+        for (const auto& [key, flag] : {std::pair{13, "bNext"}, std::pair{27, "bBack"}}) {
+            SCOPED_TRACE(std::to_string(b.box) + ", key " + std::to_string(key));
+            app.CreateMenus(b.kind);
+            framework::EditBox* box = app.m_Dialog.GetEditBox(b.box);
+            box->SetText("");
+            app.m_Dialog.RequestFocus(box);
+            for (const char* c = b.typed; *c; ++c)
+                app.MsgProc(input::wm::kChar, static_cast<unsigned char>(*c), 0, nullptr);
+            Lua("bNext = 0; bBack = 0");
+            app.MsgProc(input::wm::kKeyDown, key, 0, nullptr);
+            app.MsgProc(input::wm::kChar, key, 0, nullptr);
+            EXPECT_EQ(Global("bNext"), flag == std::string("bNext") ? 1 : 0);
+            EXPECT_EQ(Global("bBack"), flag == std::string("bBack") ? 1 : 0);
+            EXPECT_NE(String(b.global).find(b.typed), std::string::npos) << String(b.global);
+        }
+    }
 }
 
 TEST_F(MenuEventTest, NextAndPrevStepElementOneWithoutBounds) {

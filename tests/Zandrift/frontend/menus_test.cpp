@@ -13,6 +13,7 @@
 #include "platform/framework/dialogslider.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/math/scalar.h"
+#include "textfit.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ TEST_F(MenuTest, EveryPageIsBuiltWithItsControls) {
         {3, {4, 5, 120, 6, 7, 18, 82, 11, 12}},
         {4, {4, 5, 13, 14, 18, 82, 31, 11, 12}},
         {5, {15, 16, 17, 18, 82, 11, 12}},
-        {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11}},
-        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11}},
-        {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11}},
+        {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11, 12}},
+        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11, 12}},
+        {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11, 12}},
     };
     for (const auto& page : pages) {
         app.CreateMenus(page.kind);
@@ -66,6 +67,8 @@ TEST_F(MenuTest, PagesNameTheirButtonsAndControlTypes) {
         {5, 16, ControlType::Button, "Next Track", 39}, {5, 17, ControlType::Button, "Prev Track", 37},
         {6, 11, ControlType::Button, "OK", 13},         {7, 11, ControlType::Button, "OK", 13},
         {8, 11, ControlType::Button, "OK", 13},         {7, 110, ControlType::CheckBox, "Yes !", 0},
+        {6, 12, ControlType::Button, "Back", 27},       {7, 12, ControlType::Button, "Back", 27},
+        {8, 12, ControlType::Button, "Back", 27},       {5, 12, ControlType::Button, "Back", 27},
         {3, 5, ControlType::VertSlider, "", 0},         {5, 15, ControlType::ListBox, "", 0},
         {8, 19, ControlType::ComboBox, "", 0},          {4, 31, ControlType::EditBox, "", 0},
     };
@@ -101,15 +104,27 @@ TEST_F(MenuTest, ResizingKeepsTheMenusLaidOut) {
                   std::to_string(s.width) + "x" + std::to_string(s.height));
         EXPECT_EQ(app.m_Dialog.GetLayoutWidth(), s.width);
     }
-    // Page 1 keeps its pixel sizes; the details rows follow their row.
+    // Page 1 keeps its pixel sizes, at their places while they fit the
+    // window and moved inside it when they do not; the details rows follow
+    // their row.
     app.CreateMenus(1);
-    app.LayoutMenus(1000, 1000);
-    EXPECT_EQ(app.m_Dialog.GetControl(2)->GetWidth(), 200);
-    EXPECT_EQ(app.m_Dialog.GetControl(2)->GetHeight(), 500);
+    const struct {
+        int width, height;
+        int x, y;  // of the telemetry text, 200 x 64 at (0.8, 0.9)
+    } race[] = {{1000, 1000, 800, 900}, {640, 480, 440, 416}, {100, 50, 0, 0}};
+    for (const auto& r : race) {
+        app.LayoutMenus(r.width, r.height);
+        EXPECT_EQ(app.m_Dialog.GetControl(2)->GetWidth(), 200);
+        EXPECT_EQ(app.m_Dialog.GetControl(2)->GetHeight(), 450);
+        const framework::Control* telemetry = app.m_Dialog.GetControl(1);
+        EXPECT_EQ(telemetry->GetX(), r.x) << r.width;
+        EXPECT_EQ(telemetry->GetY(), r.y) << r.width;
+        EXPECT_EQ(telemetry->GetWidth(), 200);
+    }
     Lua("g_nNumBikes = 3");
     app.CreateMenus(6);
     app.LayoutMenus(1000, 1000);
-    EXPECT_EQ(app.m_Dialog.GetControl(302)->GetX(), 500);
+    EXPECT_EQ(app.m_Dialog.GetControl(302)->GetX(), 530);
     EXPECT_EQ(app.m_Dialog.GetControl(302)->GetY(), 280);
 }
 
@@ -253,7 +268,8 @@ TEST_F(MenuTest, TheFullDetailsPageFitsItsWindowWithHeadsOverTheirColumns) {
     for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{640, 480}, std::pair{1920, 1200}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         app.LayoutMenus(width, height);
-        std::vector<const framework::Control*> page = {app.m_Dialog.GetControl(kMenuGo)};
+        std::vector<const framework::Control*> page = {app.m_Dialog.GetControl(kMenuGo),
+                                                       app.m_Dialog.GetControl(kMenuBack)};
         for (int id : {30, 28, 29})
             page.push_back(app.m_Dialog.GetControl(id));
         for (int row = 0; row < kMenuMaxBikes; ++row)
@@ -279,6 +295,51 @@ TEST_F(MenuTest, TheFullDetailsPageFitsItsWindowWithHeadsOverTheirColumns) {
         }
         // The AI column is the widest: its names are the longest.
         EXPECT_GT(app.m_Dialog.GetControl(251)->GetWidth(), app.m_Dialog.GetControl(300)->GetWidth());
+    }
+}
+
+// The menus' texts measured as the dialog draws them.
+class TextFitTest : public MenuTest {
+protected:
+    TextFitTest() : m_fit(app.m_Dialog) {}
+    TextFit m_fit;
+};
+
+// Every page at 800 x 600 and at the smallest window the game allows, with
+// the longest texts it puts there: no text is cut.
+TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
+    WriteAIFile("ai/evolution_hills.nn", "e", 3);
+    WriteFile("tracks/jumps.tra", "x");
+    WriteFile("tracks/jumps.dat", "x");
+    WriteFile("TrainingSet/training.sav", std::string(100 * 70000, 'x'));
+    Lua("g_nNumBikes = 20; g_bPlayer = 0; g_pszTSFileName = 'TrainingSet/training.sav';"
+        "g_pszPlayerName = 'Player'; g_pszAIFileName = 'ai/default.nn'");
+    Lua(std::string("dofile('") + ZD_SOURCE_DIR +
+        "/data/scripts/bikes.lua')");  // the bikes' and riders' names
+    const struct {
+        int id;
+        const char* text;
+    } raceTexts[] = {
+        {1, "Rpm 13500 Gear 6\nSpeed 250 km/h.\n"},
+        {kStaticSpeedFactor, " X 10.0\n"},
+        {kStaticPaused, "PAUSED\n"},
+    };
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{kMenuMinWidth, kMenuMinHeight}}) {
+        for (int kind : {static_cast<int>(kInterfaceRace), +kMenuBike, +kMenuRider, +kMenuTrack,
+                         +kMenuDetails, +kMenuAdvancedAI, +kMenuOptions}) {
+            SCOPED_TRACE("page " + std::to_string(kind) + " at " + std::to_string(width) + "x" +
+                         std::to_string(height));
+            app.CreateMenus(kind);
+            // The longest name of the shipped plug-ins (the test's folder has none).
+            if (framework::ComboBox* plugins = app.m_Dialog.GetComboBox(107))
+                plugins->AddItem("evolution.release.so", 1);
+            if (kind == kInterfaceRace)
+                for (const auto& [id, text] : raceTexts)
+                    app.m_Dialog.SetText(id, text);
+            app.LayoutMenus(width, height);
+            EXPECT_EQ(m_fit.ClippedTexts(width, height), std::vector<std::string>{});
+            EXPECT_EQ(m_fit.ClippedComboItems(width, height), std::vector<std::string>{});
+        }
     }
 }
 

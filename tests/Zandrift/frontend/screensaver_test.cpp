@@ -16,6 +16,7 @@
 #include "platform/framework/dialogcontrols.h"
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/window.h"
+#include "textfit.h"
 
 namespace {
 
@@ -367,6 +368,18 @@ TEST_F(ScreenSaverDialogTest, OkTakesTheChoicesAndCutsTheReadyMark) {
     EXPECT_EQ(settings.m_bSound, 1);
     EXPECT_EQ(settings.m_bFastMotion, 1);
     EXPECT_EQ(settings.m_bMapMode, 0);
+}
+
+// Every text of the dialog shows whole in its window, the track list's
+// items with their ready mark included.
+TEST_F(ScreenSaverDialogTest, EveryTextFitsItsControl) {
+    for (const char* file : {"jumps.tra", "jumps.dat", "mixed.tra", "mixed.dat"})
+        ASSERT_TRUE(platform::WriteFileAtomic(std::string("tracks/") + file, "x"));
+    CreateScreenSaverDialog(m_Dialog, CScreenSaverSettings());
+    m_Dialog.SetSize(kSaverDialogWidth, kSaverDialogHeight);
+    TextFit fit(m_Dialog);
+    EXPECT_EQ(fit.ClippedTexts(kSaverDialogWidth, kSaverDialogHeight), std::vector<std::string>{});
+    EXPECT_EQ(fit.ClippedComboItems(kSaverDialogWidth, kSaverDialogHeight), std::vector<std::string>{});
 }
 
 TEST_F(ScreenSaverDialogTest, WithoutTracksOkKeepsTheTrackName) {

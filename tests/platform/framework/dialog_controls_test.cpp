@@ -556,6 +556,19 @@ TEST_F(EditBoxInput, ClickKeepsTheFocusAndHotKeysWaitWhileTyping) {
     EXPECT_EQ(TakeEvents(), (Events{{event::kButtonClicked, 11}}));
 }
 
+// Escape is no typing: it ends it, keeps the text and is the Back button's
+// hot key as everywhere else.
+TEST_F(EditBoxInput, EscapeEndsTypingAndStaysTheBackHotKey) {
+    dialog.AddButton(12, "Back", 300, 0, 80, 30, vk::kEscape);
+    Char('a');
+    TakeEvents();
+    KeyDown(vk::kEscape);
+    Char(27);
+    EXPECT_EQ(TakeEvents(), (Events{{event::kButtonClicked, 12}}));
+    EXPECT_FALSE(dialog.IsEditBoxFocused());
+    EXPECT_EQ(edit->GetText(), "a");
+}
+
 TEST_F(EditBoxInput, TypingAndDeletingNeverSplitACharacter) {
     struct Case {
         const char* name;

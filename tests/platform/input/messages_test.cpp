@@ -43,6 +43,9 @@ TEST(WindowMessages, KeysCarryVirtualKeyAndScanCode) {
         {"Alt+F4 is a system key",
          Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT),
          {{wm::kSysKeyDown, vk::kF1 + 3, 1 | (0x3E << 16) | (1 << 29)}}},
+        {"Alt+Enter is a system key and types no character",
+         Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
+         {{wm::kSysKeyDown, vk::kReturn, 1 | (0x1C << 16) | (1 << 29)}}},
         {"unknown key gives nothing", Key(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN), {}},
     };
     for (const auto& c : cases) {

@@ -209,6 +209,85 @@ TEST_F(FrontEndXvfbTest, AltEnterAndTheOptionsButtonToggleFullScreenAndTheGameKe
     ExpectCleanExit();
 }
 
+// A window asked for smaller than the menus are laid out for grows to the
+// smallest size they fit (640 x 480); the pages are laid out at that size.
+TEST_F(FrontEndXvfbTest, ATooSmallWindowGrowsToTheSmallestSizeTheMenusFit) {
+    Launch({"-width:320", "-height:240"});
+    PageLayout page = Expect(kBike, kStartSeconds, 640, 480);
+    EXPECT_EQ(m_driver->Geometry().width, 640);
+    EXPECT_EQ(m_driver->Geometry().height, 480);
+    const gfx::Image bike = Shoot("smallest-bike");
+    page = Press(page, kOptionsButton, kOptions);
+    EXPECT_EQ(page.width, 640);
+    const gfx::Image options = Shoot("smallest-options", ChangedFrom(bike));
+    page = Press(page, kDetailsButton, kDetails);
+    Shoot("smallest-details", ChangedFrom(options));
+    m_driver->Resize(800, 600);
+    page = Expect(kDetails, kPageSeconds, 800, 600);
+    page = Press(page, kGo, kOptions);
+    Shoot("options-800x600");
+    page = Press(page, kAdvancedAIButton, kAdvancedAI);
+    Shoot("advanced-ai-800x600");
+    m_driver->Key("Escape");
+    Expect(kOptions);
+    m_driver->RequestClose();
+    ExpectCleanExit();
+}
+
+// The menus with the keys alone, as the README gives them: Escape is Back
+// on every page (the options pages included, and in the player's name box),
+// Enter is GO (also in the name box, which keeps the typed name).
+TEST_F(FrontEndXvfbTest, EscapeAndEnterAreBackAndGoOnEveryPage) {
+    PageLayout page = Start();
+    page = Press(page, kOptionsButton, kOptions);
+    page = Press(page, kDetailsButton, kDetails);
+    Shoot("keys-details");
+    m_driver->Key("Escape");
+    page = Expect(kOptions);
+    page = Press(page, kAdvancedAIButton, kAdvancedAI);
+    Shoot("keys-advanced-ai");
+    m_driver->Key("Escape");
+    page = Expect(kOptions);
+    m_driver->Key("Escape");  // back where the options were opened
+    Expect(kBike);
+    m_driver->Key("Return");
+    page = Expect(kRider);
+    ClickControl(page, kPlayerName);
+    for (const char* key : {"End", "q"})
+        m_driver->Key(key);
+    m_driver->Key("Return");  // keeps the name and goes on
+    Expect(kTrack);
+    m_driver->Key("Escape");
+    page = Expect(kRider);
+    ClickControl(page, kPlayerName);
+    m_driver->Key("Escape");  // also while typing
+    Expect(kBike);
+    m_driver->Key("Escape");  // Exit
+    ExpectCleanExit();
+    const std::string settings = ReadText("install/scripts/config.lua");
+    EXPECT_NE(settings.find("g_pszPlayerName = \"Playerq\";"), std::string::npos) << settings;
+}
+
+// The saved choices outlive a race started directly on a track that cannot
+// be loaded: the menus come back with them, and Escape (Exit on the bike
+// page) saves them again, not the race scene's defaults.
+TEST_F(FrontEndXvfbTest, ARaceStartedWithoutItsTrackKeepsTheSavedChoices) {
+    Start({"g_nNumBikes=6", "g_pszPlayerName=\"Tester\""});
+    m_driver->Key("Escape");
+    ExpectCleanExit();
+    const std::string saved = ReadText("install/scripts/config.lua");
+    ASSERT_NE(saved.find("g_nNumBikes = 6;"), std::string::npos) << saved;
+
+    Start({"script=\"scripts/race.lua\"", "g_pszTrackFilename=\"tracks/nope.tra\""});
+    Shoot("menus-after-a-missing-track");
+    m_driver->Key("Escape");
+    ExpectCleanExit();
+    const std::string settings = ReadText("install/scripts/config.lua");
+    EXPECT_NE(settings.find("g_nNumBikes = 6;"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("g_pszPlayerName = \"Tester\";"), std::string::npos) << settings;
+    EXPECT_NE(m_game->Output().find("nope.tra"), std::string::npos) << Diagnostics();
+}
+
 // A stop signal while a message box waits for a click (here the command
 // line's, on a server that can draw it): the box closes with its default
 // answer, which the game reports on its output, no box window stays behind,

@@ -31,7 +31,10 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+// A later run of the same test goes on in the folder the first one made,
+// with the files it wrote.
 void MakeInstallFolder(const fs::path& install) {
+    if (fs::exists(install)) return;
     fs::create_directories(install);
     for (const fs::directory_entry& entry : fs::directory_iterator(ZD_STAGE_DIR)) {
         const fs::path target = install / entry.path().filename();

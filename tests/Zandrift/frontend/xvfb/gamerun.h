@@ -36,8 +36,8 @@ public:
 
     // Makes the install folder "install" in the current folder (the staged
     // data, the scripts copied so the settings file the game writes stays
-    // here) and starts the game there with `arguments`, and `variables` on
-    // top of its usual environment.
+    // here; an existing one is kept) and starts the game there with
+    // `arguments`, and `variables` on top of its usual environment.
     GameRun(const std::string& displayName, const std::vector<std::string>& arguments = {},
             const std::map<std::string, std::string>& variables = {});
     ~GameRun();  // Stop()

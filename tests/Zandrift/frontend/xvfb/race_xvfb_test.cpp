@@ -164,7 +164,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     }
     const std::size_t rideEnd = m_trace->Taken();
     HoldKey("Up", false);
-    // Up read down also ends a pause: it must be read up before Space.
+    // The pause starts with no key held (the arrows fly its camera).
     ASSERT_TRUE(WaitForFrame("the throttle read up", [](const RaceFrame& f) { return f.keys == 0; }));
 
     // Six bikes race: all of them ride and move at some point.
@@ -209,6 +209,36 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     EXPECT_TRUE(WaitForTime(resumed->time + 1));
 
     // Escape goes back to the menus.
+    HoldUntilPage("Escape", kTrack, kRaceSeconds);
+}
+
+// At the smallest window the race's texts show whole (see the shots), and
+// while the race is paused the arrow keys fly the camera: the picture
+// changes while the simulated time stands.
+TEST_F(RaceXvfbTest, AtTheSmallestWindowTheRaceShowsAndThePausedCameraFlies) {
+    Launch({"-width:640", "-height:480"});
+    PageLayout page = Expect(kBike, kStartSeconds, 640, 480);
+    page = Press(page, kGo, kRider);
+    page = Press(page, kGo, kTrack);
+    Press(page, kGo, kRace, kRaceSeconds);
+    ASSERT_TRUE(WaitForFrame("the bike in view", [](const RaceFrame& f) { return f.time >= 1 && f.seen; }));
+    Shoot("small-1-race");
+    const std::optional<RaceFrame> paused =
+        PressUntil("pause", "space", [](const RaceFrame& f) { return f.paused == 1; });
+    ASSERT_TRUE(paused);
+    const gfx::Image still = Shoot("small-2-paused");
+    for (const char* key : {"Up", "Left"}) {
+        int frames = 0;
+        const std::optional<RaceFrame> flown =
+            Hold(key, [&frames](const RaceFrame& f) { return f.paused == 1 && ++frames >= 30; });
+        ASSERT_TRUE(flown);
+        EXPECT_DOUBLE_EQ(flown->time, paused->time);
+        EXPECT_GT(
+            DifferingFraction(still, Shoot(std::string("small-3-paused-") + key, ChangedFrom(still, 0.05))),
+            0.05)
+            << key << " did not move the paused camera";
+    }
+    ASSERT_TRUE(PressUntil("the race going on", "Escape", [](const RaceFrame& f) { return f.paused == 0; }));
     HoldUntilPage("Escape", kTrack, kRaceSeconds);
 }
 
