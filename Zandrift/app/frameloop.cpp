@@ -209,8 +209,8 @@ void CZandrift::Step([[maybe_unused]] int flag) {
     m_WayPoints.SetFollowedBike(bikes > 0 ? m_pBike[m_nFollowedBike] : nullptr);
     if (m_bPaused) {
         PauseBikes();
-        // The arrows fly the camera meanwhile; Escape (or Space) goes on.
-        if (m_Input.IsPressed(dik::kEscape)) {
+        // The camera flies meanwhile; Up or Escape (or Space) goes on.
+        if (m_Input.IsPressed(dik::kUp) || m_Input.IsPressed(dik::kEscape)) {
             m_bPaused = 0;
             m_Camera.SetMode(m_nSavedCameraMode);
         }

@@ -48,7 +48,7 @@ constexpr int kMostSightSteps = 16384;
 // at its place.
 constexpr int kBlockedSteps = 30;
 
-// The arrow keys' flying while the race is paused: forward speed (cm/s) and
+// The keys' flying while the race is paused: forward speed (cm/s) and
 // turning rate (rad/s).
 constexpr float kKeyFlySpeed = 1500, kKeyTurnRate = 1;
 
@@ -577,17 +577,20 @@ void CCamera::ReadManualInput(float dt) {
     ReadKeyInput(dt);
 }
 
-// Up and Down fly forward and back along the view, Left and Right turn it
-// about the world's up (the race's own use of the keys waits meanwhile).
+// W flies forward along the view, S or Down back; A and D or Left and Right
+// turn it about the world's up (the bikes stand meanwhile, so the riding
+// keys are free). Up is not a flying key: it ends the pause.
 void CCamera::ReadKeyInput(float dt) {
     if (!m_pApp->m_bPaused) return;
     const CInput& input = m_pApp->m_Input;
-    const auto axis = [&input](int plus, int minus) {
-        return static_cast<float>(input.IsPressed(plus) - input.IsPressed(minus));
+    const auto held = [&input](int key, int other) { return input.IsPressed(key) || input.IsPressed(other); };
+    const auto axis = [&held](int plus, int plusOther, int minus, int minusOther) {
+        return static_cast<float>(held(plus, plusOther) - held(minus, minusOther));
     };
-    math::Vec3 move{0, 0, -axis(input::dik::kUp, input::dik::kDown) * kKeyFlySpeed * dt};
+    using namespace input::dik;
+    math::Vec3 move{0, 0, -axis(kW, kW, kS, kDown) * kKeyFlySpeed * dt};
     if (FastFly(input)) move *= kFastFly;
-    ApplyFly(move, {0, axis(input::dik::kLeft, input::dik::kRight) * kKeyTurnRate * dt, 0});
+    ApplyFly(move, {0, axis(kA, kLeft, kD, kRight) * kKeyTurnRate * dt, 0});
 }
 
 void CCamera::ReadMouseInput(float dt) {

@@ -116,7 +116,7 @@ public:
     void UpdateLookAhead();
     void ReadFlyInput(float dt);
     void ReadMouseInput(float dt);
-    // While the race is paused the arrow keys fly the camera.
+    // While the race is paused the riding keys fly the camera.
     void ReadKeyInput(float dt);
     // The manual mode's flying: game controller, mouse and keys.
     void ReadManualInput(float dt);

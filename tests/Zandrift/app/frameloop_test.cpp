@@ -101,7 +101,7 @@ TEST_F(AppTest, EachStepAdvancesScriptTimeByTheStep) {
     EXPECT_NEAR(Global("g_vTime"), 1.0, 1e-6);
 }
 
-TEST_F(AppTest, PauseFreezesTheSimulationUntilEscapeAndSpaceActsOnlyInARace) {
+TEST_F(AppTest, PauseFreezesTheSimulationUntilUpOrEscapeAndSpaceActsOnlyInARace) {
     StartCounting();
     Press({dik::kSpace});
     EXPECT_EQ(app.m_bPaused, 0);  // a menu page

@@ -286,9 +286,9 @@ TEST_F(RaceSceneTest, TheRaceIsTheSameWhicheverBikeTheCameraFollows) {
 // ---- The race keys ------------------------------------------------------------------------------
 
 // Space pauses the race: the simulated time and the bikes stand while the
-// arrow keys fly the camera (Up forward along its view, Left turns it to
-// the left); Escape goes on with the camera mode of before.
-TEST_F(RaceSceneTest, WhileTheRaceIsPausedTheArrowKeysFlyTheCamera) {
+// riding keys fly the camera (W forward along its view, Down back, Left
+// turns it to the left); Up goes on with the camera mode of before.
+TEST_F(RaceSceneTest, WhileTheRaceIsPausedTheRidingKeysFlyTheCamera) {
     ASSERT_NO_FATAL_FAILURE(StartScene("scripts/race.lua", MenuChoices() + " g_nNumBikes=2 g_bPlayer=1"));
     for (int step = 0; step < 100; ++step)
         app.Step(1);
@@ -309,16 +309,19 @@ TEST_F(RaceSceneTest, WhileTheRaceIsPausedTheArrowKeysFlyTheCamera) {
     const auto view = [this] { return -Row(app.m_Camera.GetTransform(), 2); };
     const math::Vec3 from = Row(app.m_Camera.GetTransform(), 3);
     const math::Vec3 look = view();
-    hold(dik::kUp, 20);
+    hold(dik::kW, 20);
     const math::Vec3 moved = Row(app.m_Camera.GetTransform(), 3) - from;
-    EXPECT_GT(math::Vec3Length(moved), 150) << "20 steps of Up";
+    EXPECT_GT(math::Vec3Length(moved), 150) << "20 steps of W";
     EXPECT_GT(math::Vec3Dot(math::Vec3Normalize(moved), look), 0.7f) << "along the view";
-    EXPECT_EQ(app.m_bPaused, 1) << "Up flies; it does not end the pause";
+    const math::Vec3 ahead = Row(app.m_Camera.GetTransform(), 3);
+    hold(dik::kDown, 10);
+    EXPECT_LT(math::Vec3Dot(Row(app.m_Camera.GetTransform(), 3) - ahead, look), -50) << "Down flies back";
+    EXPECT_EQ(app.m_bPaused, 1);
     hold(dik::kLeft, 30);
     EXPECT_GT(math::Vec3Cross(look, view()).z, 0.1f) << "Left turns the view to the left";
     EXPECT_EQ(Global("g_vTime"), time);
     EXPECT_EQ(math::Vec3Length(Position(0) - bike), 0.0f);
-    hold(dik::kEscape, 1);
+    hold(dik::kUp, 1);
     EXPECT_EQ(app.m_bPaused, 0);
     EXPECT_EQ(app.m_Camera.GetMode(), mode);
 }

@@ -164,7 +164,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     }
     const std::size_t rideEnd = m_trace->Taken();
     HoldKey("Up", false);
-    // The pause starts with no key held (the arrows fly its camera).
+    // Up read down also ends a pause: it must be read up before Space.
     ASSERT_TRUE(WaitForFrame("the throttle read up", [](const RaceFrame& f) { return f.keys == 0; }));
 
     // Six bikes race: all of them ride and move at some point.
@@ -213,7 +213,7 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
 }
 
 // At the smallest window the race's texts show whole (see the shots), and
-// while the race is paused the arrow keys fly the camera: the picture
+// while the race is paused the riding keys fly the camera: the picture
 // changes while the simulated time stands.
 TEST_F(RaceXvfbTest, AtTheSmallestWindowTheRaceShowsAndThePausedCameraFlies) {
     Launch({"-width:640", "-height:480"});
@@ -227,7 +227,7 @@ TEST_F(RaceXvfbTest, AtTheSmallestWindowTheRaceShowsAndThePausedCameraFlies) {
         PressUntil("pause", "space", [](const RaceFrame& f) { return f.paused == 1; });
     ASSERT_TRUE(paused);
     const gfx::Image still = Shoot("small-2-paused");
-    for (const char* key : {"Up", "Left"}) {
+    for (const char* key : {"w", "Left"}) {
         int frames = 0;
         const std::optional<RaceFrame> flown =
             Hold(key, [&frames](const RaceFrame& f) { return f.paused == 1 && ++frames >= 30; });
