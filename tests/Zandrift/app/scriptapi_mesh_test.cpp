@@ -490,6 +490,9 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
         {"zd.BikeSetRespawnParameters(bike, math.huge, 100)", "BikeSetRespawnParameters"},
         {"zd.BikeAddStop(bike, hinge, 7, 0.1, 0.2)", "BikeAddStop"},
         {"zd.BikeAddStop(bike, hinge, 1, 0/0, 0.2)", "BikeAddStop"},
+        // Reached another way, the function is still named as `zd` has it.
+        {"local place = zd.ObjectSetTransform place(m, 'Body', 0/0, 0, 0, 0)", "ObjectSetTransform"},
+        {"pcall(zd.JointSetParam, hinge, 7, 56)", "JointSetParam"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
