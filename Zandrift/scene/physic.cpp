@@ -919,6 +919,8 @@ bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
             problem = "is merged already";
         else if (!o->m_Body)
             problem = "has no body";
+        else if (dBodyGetWorld(o->m_Body) != m_World)
+            problem = "rides the camera's world (its joints cannot move to the scene's)";
         else if (!o->m_Geom)
             problem = "has no geom";
         else if (std::find(objects.begin(), objects.begin() + index, o) != objects.begin() + index)

@@ -131,8 +131,9 @@ public:
     // shared body (one joining two merged objects is detached and
     // disabled), then the host remaps its records and the old bodies are
     // destroyed. Every object is checked first: present, created in this
-    // world, with a body and a geom, listed once and not merged already,
-    // and every joint on their bodies movable. Otherwise nothing changes, a
+    // world, with a body of the scene's world (not the camera's) and a
+    // geom, listed once and not merged already, and every joint on their
+    // bodies movable. Otherwise nothing changes, a
     // message names the reason, and false is returned.
     bool MergeObjects(std::span<CPhysicObject* const> objects);
 

@@ -579,6 +579,29 @@ TEST_F(HostileCallTest, AUniversalJointRestsWhileItsAxesCoincide) {
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 
+// An angular motor switched to Euler angles by its first axis has no
+// frame to measure until its third axis is set: meanwhile it holds
+// nothing. Rows without a direction would give the solver a division by
+// zero once the world's constraint mixing is 0.
+TEST_F(HostileCallTest, AnAngularMotorWithoutItsEulerFrameHoldsNothing) {
+    Lua(R"(
+        zd.PhysicSetProperties(-981, 0.001, 10, 1, 0, 0.2)
+        for axis = 0, 2 do
+            zd.JointSetParam(amotor, axis * 256 + 2, 1)
+            zd.JointSetParam(amotor, axis * 256 + 3, 100)
+            zd.JointSetParam(amotor, axis * 256 + 6, 0)
+        end
+        zd.JointSetAxis(amotor, 1, -1, -1, 1, 0, 0)
+    )");
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    Lua("zd.JointSetAxis(amotor, 3, -1, -1, 0, 0, 1)");
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_FALSE(app.m_Physic.IsHalted());
+}
+
 // Offsets that are each within bounds add up: the move that would take a
 // frame beyond the coordinates a script may give is refused, so a mesh
 // never carries an object out of the world.
