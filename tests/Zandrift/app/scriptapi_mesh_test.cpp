@@ -422,6 +422,8 @@ protected:
         s.insert(s.end(), bike_->m_fA.begin(), bike_->m_fA.end());
         s.insert(s.end(), bike_->m_fB.begin(), bike_->m_fB.end());
         s.push_back(bike_->m_fLaunchSpeed);
+        s.push_back(bike_->m_pBikeObject != nullptr);
+        s.push_back(bike_->m_nCharacterJoint);
         s.push_back(static_cast<double>(bike_->m_Stops.size()));
         s.push_back(app.m_JointId.GetSize());
         return s;
@@ -485,6 +487,9 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
         {"zd.BikeSetParametersControlModelB(bike, With(29, math.huge))", "BikeSetParametersControlModelB"},
         {"zd.BikeSetParametersControlModelA(bike, 0, 0.15, 0, 0, 300, 1500, 100, 0/0)",
          "BikeSetParametersControlModelA"},
+        {"zd.BikeSetReferenceObjectAndJoints(bike, m, 'Wheel', hinge2, hinge, hinge2, m, 'Body', 0/0, m, 'Body')",
+         "BikeSetReferenceObjectAndJoints"},
+        {"zd.BikeSetAnimatedCharacterJoint(bike, slider, math.huge, 0, 0)", "BikeSetAnimatedCharacterJoint"},
         {"zd.BikeSetTransform(bike, 0/0, 0, 0, 0, 0, 0, 0)", "BikeSetTransform"},
         {"zd.BikeSetTransform(bike, 0, 0, 0, 0, 0, 1e30, 0)", "BikeSetTransform"},
         {"zd.BikeSetRespawnParameters(bike, math.huge, 100)", "BikeSetRespawnParameters"},
