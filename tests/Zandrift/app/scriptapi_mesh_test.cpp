@@ -487,7 +487,8 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
         {"zd.BikeSetParametersControlModelB(bike, With(29, math.huge))", "BikeSetParametersControlModelB"},
         {"zd.BikeSetParametersControlModelA(bike, 0, 0.15, 0, 0, 300, 1500, 100, 0/0)",
          "BikeSetParametersControlModelA"},
-        {"zd.BikeSetReferenceObjectAndJoints(bike, m, 'Wheel', hinge2, hinge, hinge2, m, 'Body', 0/0, m, 'Body')",
+        {"zd.BikeSetReferenceObjectAndJoints(bike, m, 'Wheel', hinge2, hinge, hinge2, m, 'Body', 0/0, m, "
+         "'Body')",
          "BikeSetReferenceObjectAndJoints"},
         {"zd.BikeSetAnimatedCharacterJoint(bike, slider, math.huge, 0, 0)", "BikeSetAnimatedCharacterJoint"},
         {"zd.BikeSetTransform(bike, 0/0, 0, 0, 0, 0, 0, 0)", "BikeSetTransform"},
@@ -522,8 +523,9 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
 }
 
 // Tied to the camera, the sphere's body lives in the camera's world: a
-// joint between it and a body of the scene is refused, and the motors of
-// the right kinds drive the camera in every mode.
+// joint between it and a body of the scene is refused (so are a bike's
+// rider joints on it), and the motors of the right kinds drive the camera
+// in every mode.
 TEST_F(HostileCallTest, TheCamerasBodyTakesNoJointOfTheScene) {
     Lua("zd.CameraSetPhysicObjectAndJoints(-1, cam, lmotor, amotor)");
     ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
@@ -535,6 +537,15 @@ TEST_F(HostileCallTest, TheCamerasBodyTakesNoJointOfTheScene) {
     ASSERT_EQ(boxes.Messages().size(), 2u);
     for (const platform::MessageRequest& box : boxes.Messages())
         EXPECT_NE(box.text.find("): JointCreate: "), std::string::npos) << box.text;
+    // A bike whose chassis is the camera's body gets no rider joints.
+    boxes.Clear();
+    Lua("zd.BikeSetReferenceObjectAndJoints(bike, -1, cam, hinge2, hinge, hinge2, m, 'Body', 100, m, 'Body') "
+        "zd.BikeInit(bike)");
+    EXPECT_EQ(app.m_JointId.GetSize(), joints);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("Rider joints"), std::string::npos) << boxes.Messages()[0].text;
+    Lua("zd.BikeSetReferenceObjectAndJoints(bike, m, 'Body', hinge2, hinge, hinge2, m, 'Body', 100, m, "
+        "'Body')");
     boxes.Clear();
     for (int mode : {1, 2, 0, 10}) {
         Lua("zd.CameraSetMode(" + std::to_string(mode) + ") zd.CameraSetTowerParameters(0.5, 0)");
