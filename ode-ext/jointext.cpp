@@ -192,7 +192,14 @@ void SetEulerReferenceVectors(EmulatedJoint& s) {
 void UpdateAngularMotor(EmulatedJoint& s) {
     if (!s.euler) return;
     EulerFrame f;
-    if (!MeasureEuler(s, f)) return;
+    // Without its frame (no body, or axes 0 and 2 unset or parallel) the
+    // motor has no directions to act along and holds nothing: rows without
+    // a direction would divide by zero in the solver.
+    if (!MeasureEuler(s, f)) {
+        dJointSetAMotorNumAxes(s.joint, 0);
+        return;
+    }
+    dJointSetAMotorNumAxes(s.joint, 3);
     // The directions along which an Euler-mode motor constrains the
     // relative angular velocity for each of its three angles.
     dVector3 rows[3];
@@ -365,6 +372,24 @@ int TranslateJointParam(int scriptParameter) {
     return kOdeParam[index] + dParamGroup * axis;
 }
 
+bool IsJointParamValue(int scriptParameter, dReal value) {
+    if (!std::isfinite(value)) return false;
+    switch (TranslateJointParam(scriptParameter) % dParamGroup) {
+        case dParamStopERP:
+        case dParamSuspensionERP:
+        case dParamFudgeFactor:
+        case dParamBounce:
+            return value >= 0 && value <= 1;
+        case dParamCFM:
+        case dParamStopCFM:
+        case dParamSuspensionCFM:
+        case dParamFMax:
+            return value >= 0;
+        default:
+            return true;
+    }
+}
+
 bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal value) {
     using Setter = void (*)(dJointID, int, dReal);
     struct Entry {
@@ -391,6 +416,10 @@ bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal va
     }
     if (dJointGetType(joint) != entry->type) {
         DebugTrace("JointSetParam: the joint is not of kind %d.\n", static_cast<int>(kind));
+        return false;
+    }
+    if (!IsJointParamValue(scriptParameter, value)) {
+        DebugTrace("JointSetParam: parameter %d cannot be %g.\n", scriptParameter, value);
         return false;
     }
     entry->set(joint, parameter, value);

@@ -53,6 +53,89 @@ float ArgFloat(lua_State* L, int index) {
     return static_cast<float>(luaL_checknumber(L, index));
 }
 
+int ArgBikeIndex(lua_State* L, int index) {
+    const int number = ArgInt(L, index);
+    return number >= 1 ? number - 1 : -1;
+}
+
+namespace {
+
+// The name the running function has in the table `zd`, however the script
+// reached it (a local alias, pcall); else the name the call used, else "?".
+std::string RunningFunctionName(lua_State* L) {
+    lua_Debug call{};
+    if (!lua_getstack(L, 0, &call) || !lua_getinfo(L, "nf", &call)) return "?";
+    const int function = lua_gettop(L);
+    std::string name = call.name ? call.name : "?";
+    lua_getglobal(L, "zd");
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            const bool found = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function);
+            lua_pop(L, 1);
+            if (found) {
+                name = lua_tostring(L, -1);
+                break;
+            }
+        }
+    }
+    lua_settop(L, function - 1);
+    return name;
+}
+
+}  // namespace
+
+void RefuseCall(lua_State* L, const char* reason) {
+    CZandrift* app = CZandrift::FromLua(L);
+    const std::string name = RunningFunctionName(L);
+    char line[260] = "";
+    if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
+    char text[768];
+    FormatString(text, sizeof(text), "(%s): %s: %s.", line, name.c_str(), reason);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("LUA Error", text);
+}
+
+namespace {
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+}  // namespace
+
+float CCheckedArgs::InRange(int index, float low, float high) {
+    const double number = luaL_checknumber(m_L, index);
+    const auto value = static_cast<float>(number);
+    if (std::isfinite(value) && value >= low && value <= high) return value;
+    char reason[200];
+    if (low == -kLargestFloat && high == kLargestFloat)
+        FormatString(reason, sizeof(reason), "argument %d (%g) is not a finite number", index, number);
+    else
+        FormatString(reason, sizeof(reason), "argument %d (%g) is not a finite number from %g to %g", index,
+                     number, low, high);
+    Refuse(reason);
+    return 0;
+}
+
+float CCheckedArgs::Finite(int index) {
+    return InRange(index, -kLargestFloat, kLargestFloat);
+}
+
+float CCheckedArgs::Bounded(int index) {
+    return InRange(index, -CPhysic::kMaxScriptCoordinate, CPhysic::kMaxScriptCoordinate);
+}
+
+math::Vec3 CCheckedArgs::Vector(int first) {
+    const float x = Bounded(first);
+    const float y = Bounded(first + 1);
+    return {x, y, Bounded(first + 2)};
+}
+
+void CCheckedArgs::Refuse(const char* reason) {
+    if (!m_bOk) return;
+    m_bOk = false;
+    RefuseCall(m_L, reason);
+}
+
 int NoResult(lua_State* L) {
     if (lua_gettop(L) == 0) lua_pushnil(L);
     return 1;
@@ -110,17 +193,22 @@ int Hex(lua_State* L) {
     std::size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
     std::uint32_t value = 0;
+    bool skipped = false;
     for (std::size_t i = 0; i < length; ++i) {
         const int digit = HexDigit(text[i]);
+        // A character that is no hex digit is skipped.
         if (digit < 0) {
-            // A character that is no hex digit is reported and skipped.
-            app->AssertBox(
-                "((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
-                __LINE__);
+            skipped = true;
             continue;
         }
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
+    // One report per call, however many characters were skipped: a long
+    // text must not open a box per character.
+    if (skipped)
+        app->AssertBox(
+            "((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
+            __LINE__);
     return PushNumber(L, static_cast<std::int32_t>(value));
 }
 

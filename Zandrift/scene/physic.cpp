@@ -56,7 +56,8 @@ void SetUpWorld(dWorldID world) {
 float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
     if (o1 && o2) {
         if (o1->m_fFriction == kNoFriction || o2->m_fFriction == kNoFriction) return kNoFriction;
-        return (o1->m_fFriction + o2->m_fFriction) / 2;
+        // Halved first: the sum of two large frictions would overflow.
+        return o1->m_fFriction / 2 + o2->m_fFriction / 2;
     }
     if (o1) return o1->m_fFriction;
     if (o2) return o2->m_fFriction;
@@ -204,6 +205,7 @@ void CPhysic::Create(CPhysicHost* application) {
     m_Objects.SetSize(0, kObjectTableGrowStep);
     m_fAccumulator = 0;
     m_bObjectCollisions = 1;
+    m_bHalted = false;
     m_bCreated = 1;
 }
 
@@ -223,6 +225,7 @@ void CPhysic::Destroy() {
     }
     dSpaceDestroy(m_Space);
     dWorldDestroy(m_World);
+    m_Bodies.clear();
     dCloseODE();
     m_ContactGroup = nullptr;
     m_Space = nullptr;
@@ -262,20 +265,41 @@ void CPhysic::EmptyJointGroup(int index) {
     m_JointEmulator->EmptyGroup(group);
 }
 
-void CPhysic::SetGravity(float z) {
-    if (!m_World) return;
+namespace {
+
+// A world property outside what the world can take is traced and ignored.
+bool CheckWorldProperty(bool valid, const char* name, float value) {
+    if (!valid) DebugTrace("The physics world keeps its %s: %g cannot be used.\n", name, value);
+    return valid;
+}
+
+}  // namespace
+
+bool CPhysic::SetGravity(float z) {
+    if (!CheckWorldProperty(std::isfinite(z), "gravity", z)) return false;
+    if (!m_World) return true;
     dWorldSetGravity(m_World, 0, 0, z);
     dWorldSetGravity(m_CameraWorld, 0, 0, z);
+    return true;
 }
-void CPhysic::SetCFM(float cfm) {
-    if (!m_World) return;
+
+// A negative constraint-force mixing makes the solver's matrix indefinite.
+bool CPhysic::SetCFM(float cfm) {
+    if (!CheckWorldProperty(std::isfinite(cfm) && cfm >= 0, "CFM", cfm)) return false;
+    if (!m_World) return true;
     dWorldSetCFM(m_World, cfm);
     dWorldSetCFM(m_CameraWorld, cfm);
+    return true;
 }
-void CPhysic::SetERP(float erp) {
-    if (!m_World) return;
+
+// An error reduction above 1 overshoots every joint error each step, and the
+// bodies fly apart within a few frames.
+bool CPhysic::SetERP(float erp) {
+    if (!CheckWorldProperty(erp >= 0 && erp <= 1, "ERP", erp)) return false;
+    if (!m_World) return true;
     dWorldSetERP(m_World, erp);
     dWorldSetERP(m_CameraWorld, erp);
+    return true;
 }
 
 // ---- The camera's world ---------------------------------------------------------
@@ -304,7 +328,7 @@ std::optional<CPhysic::SCameraMotors> CPhysic::MoveToCameraWorld(CPhysicObject& 
                                                                  dJointID angular) {
     const dBodyID old = object.m_Body;
     if (!m_bCreated || !old || dBodyGetWorld(old) != m_World || object.m_bMerged) return std::nullopt;
-    const dBodyID body = dBodyCreate(m_CameraWorld);
+    const dBodyID body = CreateBody(m_CameraWorld);
     dMass mass;
     dBodyGetMass(old, &mass);
     dBodySetMass(body, &mass);
@@ -448,8 +472,83 @@ void ClampVector(dReal* vector, dReal limit) {
     }
 }
 
+namespace {
+
+// Every component of the n-vector within [-limit, limit] (not a NaN).
+bool IsWithin(const dReal* v, int n, dReal limit) {
+    for (int k = 0; k < n; ++k)
+        if (!(std::fabs(v[k]) <= limit)) return false;
+    return true;
+}
+
+bool IsSaneBody(dBodyID body) {
+    return IsWithin(dBodyGetPosition(body), 3, CPhysic::kMaxWorldCoordinate) &&
+           IsWithin(dBodyGetQuaternion(body), 4, 2) &&
+           IsWithin(dBodyGetLinearVel(body), 3, CPhysic::kMaxWorldSpeed) &&
+           IsWithin(dBodyGetAngularVel(body), 3, CPhysic::kMaxWorldSpeed);
+}
+
+}  // namespace
+
+bool CPhysic::IsSanePose(const math::Matrix& pose) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!(std::fabs(pose[row][column]) <= kMaxWorldCoordinate)) return false;
+    return true;
+}
+
+dBodyID CPhysic::FindInsaneBody() const {
+    const auto insane =
+        std::find_if(m_Bodies.begin(), m_Bodies.end(), [](dBodyID b) { return !IsSaneBody(b); });
+    return insane == m_Bodies.end() ? nullptr : *insane;
+}
+
+// Every body of an object goes back to its object's pose of the last sound
+// step (the objects' matrices are only updated after a whole frame's
+// steps); a body no object holds any more (its object was deleted, its
+// joints keep it) goes to the origin when it is wild. All rest, so that
+// nothing reads a wild state from the bodies while the physics stands
+// still.
+void CPhysic::Halt(dBodyID culprit) {
+    m_bHalted = true;
+    m_fAccumulator = 0;
+    const dReal* p = dBodyGetPosition(culprit);
+    char text[512];
+    FormatString(text, sizeof text,
+                 "A body of the physics went beyond the world's bounds (at %g, %g, %g): the settings of the "
+                 "scene's world or joints cannot be solved. The physics is stopped until the scene is made "
+                 "again.",
+                 p[0], p[1], p[2]);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("Physics", text);
+    for (dBodyID body : m_Bodies) {
+        if (!IsSaneBody(body)) {
+            dBodySetPosition(body, 0, 0, 0);
+            const dQuaternion identity = {1, 0, 0, 0};
+            dBodySetQuaternion(body, identity);
+        }
+        dBodySetLinearVel(body, 0, 0, 0);
+        dBodySetAngularVel(body, 0, 0, 0);
+    }
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        CPhysicObject* o = m_Objects[i];
+        if (o && o->m_Body) o->SetTransform(o->m_World, 1, 0, 0, 0);
+    }
+}
+
+dBodyID CPhysic::CreateBody(dWorldID world) {
+    const dBodyID body = dBodyCreate(world);
+    m_Bodies.push_back(body);
+    return body;
+}
+
+void CPhysic::DestroyBody(dBodyID body) {
+    m_Bodies.erase(std::remove(m_Bodies.begin(), m_Bodies.end(), body), m_Bodies.end());
+    dBodyDestroy(body);
+}
+
 void CPhysic::Step(float dt) {
-    if (!m_bCreated) return;
+    if (!m_bCreated || m_bHalted) return;
     m_nRingIndex = (m_nRingIndex + 1) % kRingSize;
     // Every object's contact fields describe the latest world step only.
     for (int i = 0; i < m_Objects.GetSize(); ++i) {
@@ -480,6 +579,12 @@ void CPhysic::Step(float dt) {
             dJointGroupEmpty(m_ContactGroup);
             StepCameraWorld();
             m_fAccumulator -= kFixedStep;
+            // Checked before the next collision: the collision space is
+            // where a body gone wild ends the program.
+            if (const dBodyID culprit = FindInsaneBody()) {
+                Halt(culprit);
+                return;
+            }
         }
     }
     if (m_nRecordState == kRecording) RecordBlock();
@@ -832,6 +937,8 @@ bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
             problem = "is merged already";
         else if (!o->m_Body)
             problem = "has no body";
+        else if (dBodyGetWorld(o->m_Body) != m_World)
+            problem = "rides the camera's world (its joints cannot move to the scene's)";
         else if (!o->m_Geom)
             problem = "has no geom";
         else if (std::find(objects.begin(), objects.begin() + index, o) != objects.begin() + index)
@@ -858,7 +965,7 @@ bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
 
 bool CPhysic::MergeObjects(std::span<CPhysicObject* const> objects) {
     if (!CheckMergeable(objects)) return false;
-    dBodyID shared = dBodyCreate(m_World);
+    dBodyID shared = CreateBody(m_World);
     dMass total;
     dMassSetZero(&total);
     std::vector<dBodyID> oldBodies;
@@ -917,6 +1024,6 @@ bool CPhysic::MergeObjects(std::span<CPhysicObject* const> objects) {
                    detached);
     if (m_pApplication) m_pApplication->OnBodiesMerged(oldBodies, shared);
     for (dBodyID body : oldBodies)
-        dBodyDestroy(body);
+        DestroyBody(body);
     return true;
 }
