@@ -69,10 +69,14 @@ sanitize: deps
 # fuzz: each harness for FUZZ_SECONDS (ten minutes), seeded at random.
 # FUZZ_JOBS harnesses run side by side. Findings go to
 # $(FUZZ_BUILD_DIR)/fuzz-findings/<harness>/ and fail the target.
+# fuzz also plays HOSTILE_SEEDS hostile scene scripts in the game (random
+# calls of the script table with bad arguments; the suite plays a few);
+# failed seeds are kept in $(FUZZ_BUILD_DIR)/hostile-findings/.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 4
+HOSTILE_SEEDS ?= 300
 
 fuzz-configure: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_FUZZ=ON
@@ -84,4 +88,6 @@ fuzz-smoke: fuzz-build
 	FUZZ_SEED=1 tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
 
 fuzz: fuzz-build
-	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	cmake --build $(FUZZ_BUILD_DIR) --target hostile_script_tests -j $(JOBS)
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS); status=$$?; \
+	tests/fuzz/hostile_scripts.sh $(FUZZ_BUILD_DIR) $(HOSTILE_SEEDS) $(FUZZ_JOBS) && exit $$status
