@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <lua.hpp>
@@ -43,11 +44,27 @@ public:
     // Comments are dropped; a "--" or "//" comment leaves its newline in the
     // text, a block comment takes its inner newlines with it.
     bool SkipComment() {
-        if (LooksAt("--[[")) return SkipPast(4, "]]");
-        if (LooksAt("--")) return SkipToNewline();
+        if (LooksAt("--")) {
+            const std::size_t level = LongBracketLevel(m_position + 2);
+            if (level != std::string_view::npos) return SkipPast(level + 4, LongBracketCloser(level));
+            return SkipToNewline();
+        }
         if (LooksAt("/*")) return SkipPast(2, "*/");
         if (LooksAt("//")) return SkipToNewline();
         return false;
+    }
+
+    // The length of the string literal that starts here, 0 when none does:
+    // a quoted string up to its closing quote (a backslash escapes the next
+    // byte, a newline too), or a long string up to its closing bracket. An
+    // unfinished quoted string ends before the end of its line, an unfinished
+    // long string at the end of the text; Lua then reports it.
+    std::size_t StringLength() const {
+        if (LooksAt("\"") || LooksAt("'")) return QuotedLength();
+        const std::size_t level = LongBracketLevel(m_position);
+        if (level == std::string_view::npos) return 0;
+        const std::size_t end = m_text.find(LongBracketCloser(level), m_position + level + 2);
+        return end == std::string_view::npos ? m_text.size() - m_position : end + level + 2 - m_position;
     }
 
     // At "#include": skips the directive, white space and the opening quote,
@@ -66,6 +83,26 @@ public:
     }
 
 private:
+    std::size_t QuotedLength() const {
+        const char quote = m_text[m_position];
+        std::size_t end = m_position + 1;
+        while (end < m_text.size() && m_text[end] != quote && m_text[end] != '\n')
+            end += m_text[end] == '\\' ? 2 : 1;
+        if (end < m_text.size() && m_text[end] == quote) ++end;
+        return std::min(end, m_text.size()) - m_position;
+    }
+
+    // The level of the long bracket opening at `at` ("[[" is 0, "[==[" is 2);
+    // npos when none opens there.
+    std::size_t LongBracketLevel(std::size_t at) const {
+        if (at >= m_text.size() || m_text[at] != '[') return std::string_view::npos;
+        const std::size_t open = m_text.find_first_not_of('=', at + 1);
+        if (open == std::string_view::npos || m_text[open] != '[') return std::string_view::npos;
+        return open - at - 1;
+    }
+
+    static std::string LongBracketCloser(std::size_t level) { return "]" + std::string(level, '=') + "]"; }
+
     bool SkipPast(std::size_t openerLength, std::string_view terminator) {
         const std::size_t end = m_text.find(terminator, m_position + openerLength);
         AdvanceTo(end == std::string_view::npos ? m_text.size() : end + terminator.size());
@@ -169,6 +206,11 @@ int CLuaInclude::Preprocess(std::string_view text, const char* path) {
             if (Load(nullptr, name.c_str()) == -1) return -1;
             continue;
         }
+        if (const std::size_t length = cursor.StringLength()) {
+            for (std::size_t i = 0; i < length; ++i)
+                AppendVerbatim(cursor.Take());
+            continue;
+        }
         const char c = cursor.Take();
         AppendChar(c, path, cursor.Line());
     }
@@ -199,6 +241,15 @@ bool CLuaInclude::IsOpen(const std::string& identity) const {
 void CLuaInclude::AppendChar(char c, const char* path, int line) {
     if (m_capacity - m_length <= 2) Grow(NextCapacity());
     if (c == '\n') AppendLineMarker(path, line);
+    Store(c);
+}
+
+void CLuaInclude::AppendVerbatim(char c) {
+    if (m_capacity - m_length <= 2) Grow(NextCapacity());
+    Store(c);
+}
+
+void CLuaInclude::Store(char c) {
     if (m_capacity - m_length < 2) return;  // the buffer cannot grow any further
     m_buffer[m_length++] = c;
     m_buffer[m_length] = '\0';

@@ -5,10 +5,11 @@
 // line number (from an error message, or from the line hook) can be turned
 // back into the file and line it came from.
 //
-// Script authors must keep "--", "//", "/*" and "#include" out of string
-// literals: the patterns are recognised everywhere, so `"tracks/*.tra"`
-// swallows text up to the next "*/". Long comments with level signs
-// ("--[==[") are not recognised as block comments.
+// String literals are copied as they are: quoted strings ('...' and "..."
+// with backslash escapes) and long strings ("[[...]]", "[==[...]==]"), so
+// "--", "//", "/*" and "#include" inside them are text. A newline inside a
+// string gets no marker (it is part of the string's value). Long comments
+// ("--[[...]]", "--[==[...]==]") are dropped like block comments.
 #pragma once
 
 #include <cstdio>
@@ -86,6 +87,9 @@ private:
     int ReportCycle(const char* path);
     bool IsOpen(const std::string& identity) const;
     int NextCapacity() const;
+    // Appends a byte of a string literal: a newline there gets no marker.
+    void AppendVerbatim(char c);
+    void Store(char c);
     const char* FindErrorLine(const char* message) const;
 
     int m_capacity = 0;

@@ -9,6 +9,7 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/physicobject.h"
+#include "platform/math/math.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr float kMovingSpeed = 100;   // 1 m/s: a bike faster than this takes pa
 constexpr float kTerrainSample = 20;  // 20 cm between the tested points of the line of sight
 // The last half metre before the bike is not tested: its own wheels stand on the ground there.
 constexpr float kNearBike = 50;
+// A longer line of sight (about 3 km and more) is tested at this many points.
+constexpr int kMostTerrainSamples = 16384;
 
 bool TraceWanted() {
     static const bool wanted = [] {
@@ -31,8 +34,9 @@ math::Vec3 Row(const math::Matrix& m, int row) {
 
 bool TerrainHides(CDirtBike& track, const math::Vec3& eye, const math::Vec3& point) {
     const float length = math::Vec3Length(point - eye);
-    for (float along = 0; along < length - kNearBike; along += kTerrainSample) {
-        const math::Vec3 p = eye + (point - eye) * (along / length);
+    const math::StepWalk walk = math::WalkSteps(length - kNearBike, kTerrainSample, kMostTerrainSamples);
+    for (int i = 0; i < walk.count; ++i) {
+        const math::Vec3 p = eye + (point - eye) * (i * walk.spacing / length);
         if (p.z < track.GetHeight(p.x, p.y)) return true;
     }
     return false;

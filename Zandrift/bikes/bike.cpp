@@ -685,9 +685,17 @@ void CBike::PlaceOnTrack(int positionWayPoint, int directionWayPoint, int usePos
     const float halfWidth = wayPoints.GetWayPointWidth(positionWayPoint, 0) / 2;
     base.z = SampleGround(base.x, base.y).height;
 
+    // Tried from the way point backwards, each row from the middle outwards
+    // to alternate sides, 1 m apart; the count across is bounded, so a
+    // road of any width is tried in a bounded time.
+    constexpr float kPlaceStep = 100;
+    constexpr int kPlaceRows = 100, kMostPlacesAcross = 256;
+    const math::StepWalk across = math::WalkSteps(halfWidth, kPlaceStep, kMostPlacesAcross);
     bool placed = false;
-    for (float back = 0; back < 10000 && !placed; back += 100) {
-        for (float o = 0; o < halfWidth; o += 100) {
+    for (int row = 0; row < kPlaceRows && !placed; ++row) {
+        const float back = row * kPlaceStep;
+        for (int i = 0; i < across.count; ++i) {
+            const float o = i * across.spacing;
             const math::Vec3 c = base + side * (flip ? -o : o) - f * back;
             if (IsFree(c) && SampleGround(c.x, c.y).slope < 0.5f) {
                 SetRow(placement, 3, {c.x, c.y, 0}, 1);

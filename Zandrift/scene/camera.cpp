@@ -41,6 +41,8 @@ constexpr float kMaxLead = 0.14f;
 // against the terrain every kSightStep, up to kSightEnd before the target
 // (the ground under the bike itself), and must pass kSightMargin above it.
 constexpr float kSightStep = 25, kSightEnd = 100, kSightMargin = 30;
+// A longer line of sight (4 km and more) is tested at this many points.
+constexpr int kMostSightSteps = 16384;
 // Steps a camera may stay where it cannot see its target before it is put
 // at its place.
 constexpr int kBlockedSteps = 30;
@@ -463,8 +465,9 @@ math::Vec3 CCamera::KeptInSight(math::Vec3 position, const math::Vec3& target) c
     position.z = std::max(position.z, track.GetHeight(position.x, position.y) + m_fManual[3]);
     const float highest = std::max(position.z, target.z + m_fFollow[0]);
     const float length = math::Vec3Length(target - position);
-    for (float along = kSightStep; along < length - kSightEnd; along += kSightStep) {
-        const float s = along / length;
+    const math::StepWalk walk = math::WalkSteps(length - kSightEnd - kSightStep, kSightStep, kMostSightSteps);
+    for (int i = 0; i < walk.count; ++i) {
+        const float s = (kSightStep + i * walk.spacing) / length;
         const math::Vec3 point = position + (target - position) * s;
         const float needed = track.GetHeight(point.x, point.y) + kSightMargin;
         // Raising the start lifts the line there by (1 - s) of the rise.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/math/matrix.h"
+#include "platform/math/scalar.h"
 #include "platform/math/vector.h"
 
 namespace trackgen {
@@ -87,8 +88,12 @@ std::vector<CourseMarker> PlaceCourseMarkers(const std::vector<CourseSample>& sa
     if (samples.size() < 2) return markers;
     RoadWalker walker(samples);
     const float length = walker.Length();
-    int step = 0;
-    for (float distance = 0; distance <= length; distance += kMarkerStep, ++step) {
+    // The point at the road's end lies within the start's clearance, so the
+    // walk below the length is the whole road's.
+    constexpr int kMostMarkerSteps = 1 << 16;
+    const math::StepWalk walk = math::WalkSteps(length, kMarkerStep, kMostMarkerSteps);
+    for (int step = 0; step < walk.count; ++step) {
+        const float distance = step * walk.spacing;
         if (distance < kStartClearance || length - distance < kStartClearance) continue;
         const AlongRoad at = walker.At(distance);
         const math::Vec2 right{at.forward.y, -at.forward.x};

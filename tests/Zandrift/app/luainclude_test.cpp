@@ -123,10 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"SlashCommentCutsTheLine",
                                 {{"s.lua", "a = 1 // c\nb = 2\n"}},
                                 "a = 1     --s.lua(1)\nb = 2    --s.lua(2)\n"},
-                      // Documented trap: the pattern is found inside the string literal.
-                      ChunkCase{"SlashesInAStringCutTheLine",
+                      ChunkCase{"SlashesInAStringAreText",
                                 {{"s.lua", "p = \"http://x\"\nq = 1\n"}},
-                                "p = \"http:    --s.lua(1)\nq = 1    --s.lua(2)\n"},
+                                "p = \"http://x\"    --s.lua(1)\nq = 1    --s.lua(2)\n"},
                       ChunkCase{"NoFinalNewline", {{"s.lua", "a = 1\nb = 2"}}, "a = 1    --s.lua(1)\nb = 2"},
                       ChunkCase{"EmptyFile", {{"s.lua", ""}}, ""},
                       ChunkCase{"UnclosedLuaBlockCommentRunsToTheEnd",
@@ -136,6 +135,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"CrLfReadsAsLf",
                                 {{"s.lua", "a = 1 -- c\r\n--[[ x\r\ny ]] b = 2\r\n"}},
                                 "a = 1     --s.lua(1)\n b = 2    --s.lua(3)\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Comment and include patterns inside string literals are text; the
+// comments around the strings still go.
+INSTANTIATE_TEST_SUITE_P(
+    Strings, ChunkTextTest,
+    ::testing::Values(
+        ChunkCase{"DoubleSlashInAMessage",
+                  {{"s.lua", "zd.Msg(\"[a//b]\") // note\n"}},
+                  "zd.Msg(\"[a//b]\")     --s.lua(1)\n"},
+        ChunkCase{"BlockCommentOpenerInAPattern",
+                  {{"s.lua", "t = \"tracks/*.tra\" -- c\nu = 1 /* d */\n"}},
+                  "t = \"tracks/*.tra\"     --s.lua(1)\nu = 1     --s.lua(2)\n"},
+        ChunkCase{"EscapedQuoteDoesNotEndTheString",
+                  {{"s.lua", "a = 'it\\'s -- x' -- y\n"}},
+                  "a = 'it\\'s -- x'     --s.lua(1)\n"},
+        ChunkCase{"EscapedBackslashBeforeTheClosingQuote",
+                  {{"s.lua", "a = \"c:\\\\\" -- n\nb = '--'\n"}},
+                  "a = \"c:\\\\\"     --s.lua(1)\nb = '--'    --s.lua(2)\n"},
+        ChunkCase{"OtherQuoteInsideAString",
+                  {{"s.lua", "a = \"it's\" -- x\nb = '\"--\"'\n"}},
+                  "a = \"it's\"     --s.lua(1)\nb = '\"--\"'    --s.lua(2)\n"},
+        ChunkCase{"IncludeInAStringIsText",
+                  {{"s.lua", "s = \"#include \\\"x.lua\\\"\"\n"}},
+                  "s = \"#include \\\"x.lua\\\"\"    --s.lua(1)\n"},
+        // The newlines inside a string are part of its value: no marker there.
+        ChunkCase{"EscapedNewlineContinuesTheString",
+                  {{"s.lua", "s = \"a\\\n// b\" -- c\nd\n"}},
+                  "s = \"a\\\n// b\"     --s.lua(2)\nd    --s.lua(3)\n"},
+        ChunkCase{"LongStringWithLevelsKeepsItsLines",
+                  {{"s.lua", "s = [==[a]]--b\n/*c]==] x = 1 -- y\nz\n"}},
+                  "s = [==[a]]--b\n/*c]==] x = 1     --s.lua(2)\nz    --s.lua(3)\n"},
+        ChunkCase{"UnfinishedLongStringRunsToTheEnd", {{"s.lua", "s = [[a -- b\nc"}}, "s = [[a -- b\nc"},
+        // Lua reports the unfinished string; the next line is read as code.
+        ChunkCase{"UnfinishedQuoteEndsAtItsLine",
+                  {{"s.lua", "s = \"abc -- x\ny = 1 -- z\n"}},
+                  "s = \"abc -- x    --s.lua(1)\ny = 1     --s.lua(2)\n"},
+        ChunkCase{"LongCommentWithLevels",
+                  {{"s.lua", "a --[==[ x ]] \" \n y ]==] b\nc\n"}},
+                  "a  b    --s.lua(2)\nc    --s.lua(3)\n"},
+        ChunkCase{"QuoteInACommentStartsNoString",
+                  {{"s.lua", "-- don't\na = 1 /* it's */\n"}},
+                  "    --s.lua(1)\na = 1     --s.lua(2)\n"},
+        ChunkCase{"IndexIsNoLongBracket",
+                  {{"s.lua", "a = t[b[1]] -- c\nd = t[=1]\n"}},
+                  "a = t[b[1]]     --s.lua(1)\nd = t[=1]    --s.lua(2)\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,6 +336,21 @@ TEST_F(LoadTest, RunsTheChunkAndStartsANewOneEachTime) {
     EXPECT_STREQ(include.GetChunk(), "second = 2     --two.lua(1)\n");
     EXPECT_EQ(Global("first"), "1");
     EXPECT_EQ(Global("second"), "2");
+    EXPECT_TRUE(m_recorder.Messages().empty());
+}
+
+TEST_F(LoadTest, StringsKeepTheirCommentLikeText) {
+    WriteFiles({{"main.lua",
+                 "a = \"[a//b]\" -- c\n"
+                 "b = 'tracks/*.tra' /* d */\n"
+                 "c = [==[x]]--y\n/*z]==] // e\n"
+                 "d = 'it\\'s' .. \"--\"\n"}});
+    CLuaInclude include;
+    EXPECT_EQ(include.Load(L, "main.lua"), 0);
+    EXPECT_EQ(Global("a"), "[a//b]");
+    EXPECT_EQ(Global("b"), "tracks/*.tra");
+    EXPECT_EQ(Global("c"), "x]]--y\n/*z");
+    EXPECT_EQ(Global("d"), "it's--");
     EXPECT_TRUE(m_recorder.Messages().empty());
 }
 

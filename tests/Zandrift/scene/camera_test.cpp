@@ -437,6 +437,26 @@ INSTANTIATE_TEST_SUITE_P(Ground, FollowGroundTest, testing::Bool(),
                              return std::string(info.param ? "FlatTerrain" : "TrackWithoutTerrain");
                          });
 
+// The line of sight from the camera to its target is tested against the
+// terrain at a bounded number of points, however far the target is: walked
+// in float steps, the test never ended beyond about 5e8 units. The target's
+// place is set without its bodies, which do not take part in the follow.
+TEST_F(FollowTest, AFarTargetOrAnEndlessClearanceIsFollowedInABoundedTime) {
+    Lua("zd.TerrainCreateFlat()");
+    bike.m_nState = CBike::kWaiting;  // no look past the target
+    const float far = 1e9f;
+    for (CPhysicObject* object : bike.m_pCameraTarget)
+        object->m_World = math::MatrixTranslation(Row(object->m_World, 3) + math::Vec3{far, 0, 0});
+    Camera().UpdateFollow();
+    const math::Vec3 followed = Row(Camera().m_Matrix, 3);
+    EXPECT_NEAR(followed.x, far, 1e3f) << "it follows the target";
+
+    // A clearance no terrain can give leaves the camera where it was asked.
+    Lua("zd.CameraSetManualParameters(1, 1, 1, math.huge, 0.1, 0, 0.1, 0)");
+    Camera().UpdateFollow();
+    EXPECT_NEAR(Row(Camera().m_Matrix, 3).x, far, 1e3f);
+}
+
 // The follow mode with the scene's numbers (F1 300, F2 100, F7 50, F11 0)
 // over no terrain: the camera 300 behind its target. Each event below either
 // puts the body at once at its place behind the (new) target or leaves it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/math/math.h"
 #include "tests/platform/math/math_test_util.h"
@@ -470,6 +471,46 @@ TEST(MatrixTest, ShadowProjectsAlongLightRaysOntoPlane) {
     const Matrix lamp = MatrixShadow({0, 10, 0, 1}, ground);
     EXPECT_TRUE(Vec3Near(Vec3TransformCoord({1, 5, 0}, lamp), {2, 0, 0}));
     EXPECT_TRUE(Vec3Near(Vec3TransformCoord({-3, 5, 2}, lamp), {-6, 0, 4}));
+}
+
+// ---- Walks along a distance -----------------------------------------------------
+
+TEST(WalkStepsTest, CountsWholeStepsBelowTheDistanceAndSpreadsALongWalk) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float distance, step;
+        int most;
+        int count;
+        float spacing;
+    };
+    const Case cases[] = {
+        {100, 25, 100, 4, 25},                // 0 25 50 75: the end itself is not walked
+        {101, 25, 100, 5, 25},                // ... and 100
+        {1, 25, 100, 1, 25},                  // the start only
+        {1000, 25, 10, 10, 100},              // 40 steps spread to 10
+        {1e9f, 25, 4096, 4096, 1e9f / 4096},  // a float walk in steps of 25 never ended here
+        {3e38f, 1, 8, 8, 3e38f / 8},
+        {0, 25, 100, 0, 0},
+        {-5, 25, 100, 0, 0},
+        {inf, 25, 100, 0, 0},
+        {-inf, 25, 100, 0, 0},
+        {nan, 25, 100, 0, 0},
+        {100, 0, 100, 0, 0},
+        {100, -25, 100, 0, 0},
+        {100, nan, 100, 0, 0},
+        {100, inf, 100, 0, 0},
+        {100, 25, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const StepWalk walk = WalkSteps(c.distance, c.step, c.most);
+        EXPECT_EQ(walk.count, c.count) << c.distance << " by " << c.step;
+        EXPECT_FLOAT_EQ(walk.spacing, c.spacing) << c.distance << " by " << c.step;
+        // The last point stays below the distance.
+        if (walk.count > 0) {
+            EXPECT_LT(double(walk.count - 1) * walk.spacing, c.distance);
+        }
+    }
 }
 
 }  // namespace
