@@ -3,6 +3,7 @@
 // screensaver switch, the framework's options and the key=value pairs the
 // application runs as Lua; then the window "Zandrift", the application
 // object with its start script, the device, the main loop and the shutdown.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -89,6 +90,22 @@ int RunGame(framework::Framework& framework) {
     return !created && exitCode == 0 ? gfx::kFail : exitCode;
 }
 
+// How a run ended: the word on its last line and its exit status.
+struct SRunEnd {
+    std::string verdict;
+    int status;
+};
+
+// A headless run that a stop signal ended did not finish its race: it says
+// so and ends with the shell's status for that signal, 128 + its number (a
+// window closed or a windowed run stopped ends as usual). A failure code of
+// the framework becomes 1: it must not wrap to 0 in the 8-bit exit status.
+SRunEnd EndOfRun(bool failed, int stopSignal) {
+    if (stopSignal != 0)
+        return {std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"), 128 + stopSignal};
+    return failed ? SRunEnd{"failed", 1} : SRunEnd{"done", 0};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,15 +157,15 @@ int main(int argc, char** argv) {
 
     AppInit(g_Zandrift, start);
     const int exitCode = RunGame(framework);
-    const bool failed = exitCode != 0 || g_Zandrift.m_nExitStatus != 0;
+    const SRunEnd end =
+        EndOfRun(exitCode != 0 || g_Zandrift.m_nExitStatus != 0, headless ? framework.StopSignal() : 0);
     DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
     // The results first; the last line says how the run ended.
     std::fputs(raceSummary.c_str(), stdout);
-    std::printf("zandrift: %s; log in %s/zandrift.log\n", failed ? "failed" : "done",
+    std::printf("zandrift: %s; log in %s/zandrift.log\n", end.verdict.c_str(),
                 platform::CurrentFolder().c_str());
 
     AppShutdown(g_Zandrift);
     g_Zandrift.SetFramework(nullptr);
-    // A failure code of the framework must not wrap to 0 in the 8-bit exit status.
-    return failed ? 1 : 0;
+    return end.status;
 }

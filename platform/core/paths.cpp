@@ -132,20 +132,53 @@ bool IsTextReadMode(std::string_view mode) {
     return !mode.empty() && mode[0] == 'r' && mode.find('+') == std::string_view::npos;
 }
 
-// Opens for reading without blocking on a pipe that has no writer, then
-// keeps the descriptor only when it is a regular file.
-FilePtr OpenRegularForReading(const std::string& path, const std::string& mode) {
-    const int access = mode.find('+') != std::string::npos ? O_RDWR : O_RDONLY;
-    const int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+// The open(2) flags of an fopen mode ("r", "w", "a", with "+", "b", "x").
+// A "w" mode does not truncate here: that waits until the descriptor is
+// known to be a regular file.
+int OpenFlags(std::string_view mode) {
+    const bool update = mode.find('+') != std::string_view::npos;
+    int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (mode[0] != 'r') flags |= O_CREAT;
+    if (mode[0] == 'a') flags |= O_APPEND;
+    if (mode.find('x') != std::string_view::npos) flags |= O_EXCL;
+    return flags;
+}
+
+// Whether the entry is a regular file; otherwise errno tells why not.
+bool IsRegular(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return true;
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return false;
+}
+
+// Opens a regular file only, for reading or writing. A folder, a pipe, a
+// socket or a device gives null: none has a length a reader could trust,
+// a pipe may never end (or, written, never be read), and a device must
+// not be written by a program that means to save a file. The descriptor is
+// opened without blocking (a pipe without a reader or writer would block
+// the open for ever) and checked itself, so a name swapped meanwhile cannot
+// slip through; only then is a "w" file truncated.
+FilePtr OpenRegular(const std::string& path, const std::string& mode) {
+    if (mode.empty() || std::string_view("rwa").find(mode[0]) == std::string_view::npos) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // An entry seen to be of another kind is not even opened (opening a
+    // pipe that has a reader would end that reader's input).
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (stat(path.c_str(), &info) == 0 && !IsRegular(info)) return nullptr;
+    const int fd = open(path.c_str(), OpenFlags(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    const bool truncate = mode[0] == 'w';
+    if (fstat(fd, &info) != 0 || !IsRegular(info) || (truncate && ftruncate(fd, 0) != 0)) {
+        const int error = errno;
         close(fd);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        errno = error;
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FilePtr file(fdopen(fd, mode.c_str()));
+    const bool update = mode.find('+') != std::string::npos;
+    FilePtr file(fdopen(fd, (std::string(1, mode[0]) + (update ? "+" : "")).c_str()));
     if (!file) close(fd);
     return file;
 }
@@ -184,12 +217,24 @@ private:
 };
 
 bool WriteAndSync(const std::string& path, std::string_view bytes) {
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    FilePtr file = OpenRegular(path, "wb");
     if (!file) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
     if (std::fflush(file.get()) != 0) return false;
     if (fsync(fileno(file.get())) != 0) return false;
     return std::fclose(file.release()) == 0;
+}
+
+// Whether a file may be renamed over the target: nothing is there, or a
+// regular file (also behind a symbolic link, which the rename then
+// replaces). A device, a pipe, a socket or a folder is never replaced: run
+// as root, a rename over the null device would make it an ordinary file.
+// The name could still be swapped between this check and the rename, but
+// only by someone who may change the folder anyway.
+bool MayReplace(const std::string& target) {
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0) return errno == ENOENT;
+    return IsRegular(info);
 }
 
 }  // namespace
@@ -235,8 +280,7 @@ FilePtr OpenFile(std::string_view name, const char* mode) {
                  [](char c) { return c != 't'; });
 
     const std::string path = ResolvePath(name);
-    FilePtr file = plainMode.starts_with('r') ? OpenRegularForReading(path, plainMode)
-                                              : FilePtr(std::fopen(path.c_str(), plainMode.c_str()));
+    FilePtr file = OpenRegular(path, plainMode);
     if (!file) return nullptr;
     const bool textMode = plainMode.size() != requested.size();
     if (!textMode || !IsTextReadMode(requested)) return file;
@@ -300,9 +344,12 @@ bool ReadFileText(std::string_view name, std::string& text) {
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     const std::string target = ResolvePath(name);
-    if (target.empty()) return false;
+    if (target.empty() || !MayReplace(target)) return false;
     TempFile temp(target + ".tmp" + std::to_string(getpid()));
     if (!WriteAndSync(temp.Path(), bytes)) return false;
+    // Checked again right before the rename: the target may have been
+    // replaced while the bytes were written.
+    if (!MayReplace(target)) return false;
     if (std::rename(temp.Path().c_str(), target.c_str()) != 0) return false;
     temp.Commit();
     return true;

@@ -27,9 +27,11 @@ std::string ResolvePath(std::string_view name);
 // fopen of the resolved path. A "t" in the mode selects text mode: reading
 // turns CR LF into LF (so files written on other systems read the same);
 // writing is plain. The stream supports fseek/ftell on its byte offsets.
-// Reading modes ("r...") open regular files only: a folder, a pipe or a
+// Every mode opens regular files only: a folder, a pipe, a socket or a
 // device gives null (errno EISDIR for a folder, EINVAL otherwise), since
-// none has a length a reader could trust, and a pipe may never end.
+// none has a length a reader could trust, a pipe may never end (or never
+// be read, and the open would block for ever), and a device is no place to
+// save a file. The open never blocks; "w" truncates only a regular file.
 FilePtr OpenFile(std::string_view name, const char* mode);
 
 // The length in bytes of the regular file behind an open stream; the
@@ -57,7 +59,9 @@ bool ReadFileText(std::string_view name, std::string& text);
 
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target, so a crash never leaves a half-written file. False (with the
-// target untouched) on any failure.
+// target untouched) on any failure, and when the target is there but is not
+// a regular file (a folder, a pipe, a device, also behind a symbolic link):
+// such a target is never replaced.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 
 // Creates the folder and its parents; true when it exists afterwards.

@@ -269,6 +269,9 @@ void Framework::PumpMessages() {
 void Framework::HandleStopSignal() {
     if (m_quit || platform::StopSignalCount() == m_stopCount) return;
     m_stopCount = platform::StopSignalCount();
+    // A stop that only another copy of the stop-signal code saw (a
+    // plug-in's) has no number here: it came as SIGTERM or SIGINT.
+    if (m_stopSignal == 0) m_stopSignal = platform::LastStopSignal() ? platform::LastStopSignal() : SIGTERM;
     Dispatch({wm::kClose, 0, 0});
     Shutdown(0);
 }

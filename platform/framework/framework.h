@@ -146,6 +146,10 @@ public:
     // otherwise at once. Safe to call more than once.
     void Shutdown(int exitCode = 0);
 
+    // The stop signal (SIGINT, SIGTERM) the main loop turned into a close;
+    // 0 when none did.
+    int StopSignal() const { return m_stopSignal; }
+
     // Queues a message for the message callback; it is delivered before the
     // next frame, like a window message (a close message ends the loop
     // unless the callback keeps it).
@@ -251,7 +255,8 @@ private:
     bool m_lost = false;     // a reset failed: retried before each frame
 
     std::unique_ptr<platform::StopSignalScope> m_stopSignals;
-    int m_stopCount = 0;  // the stop signals already turned into a close
+    int m_stopCount = 0;   // the stop signals already turned into a close
+    int m_stopSignal = 0;  // the first of them
 
     std::deque<input::WindowMessage> m_posted;
     bool m_inMainLoop = false;

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/image.h"
@@ -129,6 +131,24 @@ TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
     EXPECT_EQ(line, "Lap times of finished laps: " + folder + "/LapTimes/Bike_<number>.txt");
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "zandrift: done; log in " + folder + "/zandrift.log");
+}
+
+// A stop signal ends a headless run through its shutdown, but the run did
+// not finish: its last line says it was stopped and it ends with the
+// shell's status for the signal (a finished run ends "done" with 0, above).
+TEST(StartupRunTest, AStopSignalEndsAHeadlessRunAsStopped) {
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        const RunResult run =
+            RunProgram({"-quitafterframe:100000", "script=\"" + kSceneScript + "\"", "g_nSignalAtStep=3",
+                        "g_sSignal=\"" + std::string(name + 3) + "\""});
+        EXPECT_EQ(run.exitCode, 128 + signal) << run.output << run.log;
+        EXPECT_TRUE(run.InOrder({"scene: UpdateScene 3", "CZandrift::DeleteDeviceObjects"})) << run.log;
+        EXPECT_FALSE(run.Has("scene: UpdateScene 100\n")) << run.log;
+        const std::string last = "zandrift: stopped by " + std::string(name) + "; log in " +
+                                 fs::canonical("install").string() + "/zandrift.log\n";
+        EXPECT_TRUE(run.output.ends_with(last)) << run.output;
+    }
 }
 
 // Bad input is reported in the log; the program still shuts down by itself.

@@ -1,9 +1,13 @@
 #include "platform/core/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -251,6 +255,92 @@ TEST_F(PathsTest, ReadingRefusesFoldersPipesAndDevices) {
     EXPECT_FALSE(OpenFile(tree.Path("SCRIPTS"), "rb"));
     EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(OpenFile(tree.Path("scripts/START.LUA"), "rt"));
+}
+
+// Entries a save must never be written to, made in the scratch folder: a
+// pipe (one without a reader blocked the open for ever; one with a reader
+// would take the bytes), a folder, a socket, and a link to the null device
+// standing for a device (so that even a faulty writer can only ever touch
+// the link, never the device).
+class NotRegularTargetsTest : public PathsTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0600), 0) << std::strerror(errno);
+        ASSERT_EQ(mkfifo(tree.Path("read pipe").c_str(), 0600), 0) << std::strerror(errno);
+        reader = open(tree.Path("read pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        tree.Write("folder/inside.txt", "kept");
+        std::filesystem::create_symlink("/dev/null", tree.Path("null"));
+        std::filesystem::create_symlink("folder", tree.Path("folder link"));
+        MakeSocket();
+    }
+    void TearDown() override {
+        if (reader >= 0) close(reader);
+        if (socketFd >= 0) close(socketFd);
+    }
+    // A listening socket's entry, when the scratch path fits a socket name.
+    void MakeSocket() {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = tree.Path("socket");
+        if (path.size() >= sizeof address.sun_path) return;
+        std::strcpy(address.sun_path, path.c_str());
+        socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(socketFd, 0);
+        ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        names.push_back("socket");
+    }
+    // Each entry is still what it was, and the null device too.
+    void ExpectUntouched() {
+        namespace fs = std::filesystem;
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(tree.Path("pipe"))));
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(tree.Path("read pipe"))));
+        EXPECT_EQ(tree.Read("folder/inside.txt"), "kept");
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tree.Path("null"))));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tree.Path("folder link"))));
+        EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+        if (socketFd >= 0) {
+            EXPECT_TRUE(fs::is_socket(fs::symlink_status(tree.Path("socket"))));
+        }
+        char byte = 0;
+        EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing reached the pipe's reader";
+        std::vector<std::string> entries = tree.Entries();
+        std::sort(entries.begin(), entries.end());
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected) << "no temporary file is left";
+    }
+
+    int reader = -1;
+    int socketFd = -1;
+    std::vector<std::string> names = {"pipe", "read pipe", "folder", "null", "folder link"};
+};
+
+TEST_F(NotRegularTargetsTest, WritingOpensNone) {
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        for (const char* mode : {"wb", "wt", "w+b", "ab", "a+", "r+b"}) {
+            errno = 0;
+            FilePtr file = OpenFile(tree.Path(name), mode);
+            EXPECT_FALSE(file) << mode;
+            EXPECT_EQ(errno, name.starts_with("folder") ? EISDIR : EINVAL) << mode;
+        }
+    }
+    EXPECT_FALSE(OpenFile("/dev/null", "ab"));
+    ExpectUntouched();
+}
+
+TEST_F(NotRegularTargetsTest, AnAtomicWriteReplacesNone) {
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(WriteFileAtomic(tree.Path(name), "record"));
+    }
+    ExpectUntouched();
+    // A regular file still is replaced, and a missing one made.
+    ASSERT_TRUE(WriteFileAtomic(tree.Path("folder/inside.txt"), "new"));
+    EXPECT_EQ(tree.Read("folder/inside.txt"), "new");
+    ASSERT_TRUE(WriteFileAtomic(tree.Path("folder/new.txt"), "made"));
+    EXPECT_EQ(tree.Read("folder/new.txt"), "made");
 }
 
 TEST_F(PathsTest, StreamLengthOnlyOfRegularFilesKeepingThePosition) {

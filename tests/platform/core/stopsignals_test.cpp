@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "platform/core/dynlib.h"
+
 namespace {
 
 using platform::StopSignalScope;
@@ -62,6 +64,36 @@ TEST_F(StopSignalsTest, APassingScopeHandsACaughtSignalToThePreviousHandlerOnce)
         }
         EXPECT_EQ(g_previousCalls, c.previousCalls) << c.raiseInside;
     }
+}
+
+// A plug-in carries its own copy of this code, which installs no handler
+// until it shows a message box. A stop the program's copy caught reaches it
+// through the process-wide marker, a stop its own scope caught reaches the
+// program's copy the same way, and a clear in one copy clears both.
+TEST_F(StopSignalsTest, ACopyThatInstalledNoHandlerSeesTheProgramsStop) {
+    platform::DynamicLibrary module;
+    ASSERT_TRUE(module.Open(ZD_STOPSIGNALS_FIXTURE)) << module.Error();
+    const auto requested = module.Function<int (*)()>("zd_fixture_stop_requested");
+    const auto count = module.Function<int (*)()>("zd_fixture_stop_count");
+    const auto catchInModule = module.Function<void (*)(int)>("zd_fixture_catch");
+    ASSERT_TRUE(requested && count && catchInModule) << module.Error();
+
+    const StopSignalScope scope;
+    EXPECT_EQ(requested(), 0);
+    std::raise(SIGTERM);
+    EXPECT_EQ(requested(), 1);
+    EXPECT_EQ(count(), 1);
+    std::raise(SIGINT);
+    EXPECT_EQ(count(), 2);
+    platform::ClearStopRequest();
+    EXPECT_EQ(requested(), 0);
+    EXPECT_EQ(count(), 0);
+
+    // The module's scope caught it and handed nothing on.
+    catchInModule(SIGTERM);
+    EXPECT_EQ(g_previousCalls, 0);
+    EXPECT_TRUE(platform::StopRequested());
+    EXPECT_EQ(platform::StopSignalCount(), 1);
 }
 
 }  // namespace

@@ -17,9 +17,16 @@ function InitScene()
 	Log("InitScene")
 end
 
+-- With g_nSignalAtStep and g_sSignal set, the step of that number sends the
+-- signal (its name, as `kill` takes it) to the program itself; popen, unlike
+-- os.execute, leaves SIGINT caught while the command runs.
 function UpdateScene(dt)
 	Log("UpdateScene")
 	zd.Msg(string.format("scene: g_vTime %.2f\n", g_vTime or -1))
+	if count.UpdateScene == g_nSignalAtStep then
+		local kill = io.popen("kill -" .. g_sSignal .. " $PPID")
+		kill:close()
+	end
 end
 
 function PreRenderScene()
