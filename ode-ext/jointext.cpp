@@ -365,6 +365,24 @@ int TranslateJointParam(int scriptParameter) {
     return kOdeParam[index] + dParamGroup * axis;
 }
 
+bool IsJointParamValue(int scriptParameter, dReal value) {
+    if (!std::isfinite(value)) return false;
+    switch (TranslateJointParam(scriptParameter) % dParamGroup) {
+        case dParamStopERP:
+        case dParamSuspensionERP:
+        case dParamFudgeFactor:
+        case dParamBounce:
+            return value >= 0 && value <= 1;
+        case dParamCFM:
+        case dParamStopCFM:
+        case dParamSuspensionCFM:
+        case dParamFMax:
+            return value >= 0;
+        default:
+            return true;
+    }
+}
+
 bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal value) {
     using Setter = void (*)(dJointID, int, dReal);
     struct Entry {
@@ -391,6 +409,10 @@ bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal va
     }
     if (dJointGetType(joint) != entry->type) {
         DebugTrace("JointSetParam: the joint is not of kind %d.\n", static_cast<int>(kind));
+        return false;
+    }
+    if (!IsJointParamValue(scriptParameter, value)) {
+        DebugTrace("JointSetParam: parameter %d cannot be %g.\n", scriptParameter, value);
         return false;
     }
     entry->set(joint, parameter, value);

@@ -50,10 +50,17 @@ enum class JointKind : int {
 // 256 for the second axis and 512 for the third. -1 for any other number.
 int TranslateJointParam(int scriptParameter);
 
+// Whether a value suits a script-numbered parameter: finite, and within
+// what the solver can use: the ERPs, the fudge factor and the bounce from 0
+// to 1, the CFMs and the maximum force not negative. Any finite value for
+// the stops and the velocity, and for numbers that name no parameter.
+bool IsJointParamValue(int scriptParameter, dReal value);
+
 // Sets a script-numbered parameter on a hinge, slider, universal, hinge-2,
 // angular motor or linear motor joint. Other kinds (the fixed orientation
 // among them) ignore it; so does a joint whose ODE type does not match the
-// kind, and an unknown parameter (traced). Returns whether it was set.
+// kind, an unknown parameter and a value IsJointParamValue refuses
+// (traced). Returns whether it was set.
 bool SetJointParam(dJointID joint, JointKind kind, int scriptParameter, dReal value);
 
 // The floating remainder of a by b, plus b when negative.

@@ -53,6 +53,64 @@ float ArgFloat(lua_State* L, int index) {
     return static_cast<float>(luaL_checknumber(L, index));
 }
 
+int ArgBikeIndex(lua_State* L, int index) {
+    const int number = ArgInt(L, index);
+    return number >= 1 ? number - 1 : -1;
+}
+
+void RefuseCall(lua_State* L, const char* reason) {
+    CZandrift* app = CZandrift::FromLua(L);
+    lua_Debug call{};
+    const char* name = nullptr;
+    if (lua_getstack(L, 0, &call) && lua_getinfo(L, "n", &call)) name = call.name;
+    char line[260] = "";
+    if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
+    char text[768];
+    FormatString(text, sizeof(text), "(%s): %s: %s.", line, name ? name : "?", reason);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("LUA Error", text);
+}
+
+float CCheckedArgs::Check(int index, float low, float high, const char* range) {
+    const double number = luaL_checknumber(m_L, index);
+    const auto value = static_cast<float>(number);
+    if (std::isfinite(value) && value >= low && value <= high) return value;
+    char reason[200];
+    FormatString(reason, sizeof(reason), "argument %d (%g) is %s", index, number, range);
+    Refuse(reason);
+    return 0;
+}
+
+float CCheckedArgs::Finite(int index) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    return Check(index, -kLargest, kLargest, "not a finite number");
+}
+
+float CCheckedArgs::Bounded(int index) {
+    constexpr float kLimit = CPhysic::kMaxScriptCoordinate;
+    char range[64];
+    FormatString(range, sizeof(range), "not a finite number within +-%g", kLimit);
+    return Check(index, -kLimit, kLimit, range);
+}
+
+math::Vec3 CCheckedArgs::Vector(int first) {
+    const float x = Bounded(first);
+    const float y = Bounded(first + 1);
+    return {x, y, Bounded(first + 2)};
+}
+
+float CCheckedArgs::InRange(int index, float low, float high) {
+    char range[96];
+    FormatString(range, sizeof(range), "not a finite number from %g to %g", low, high);
+    return Check(index, low, high, range);
+}
+
+void CCheckedArgs::Refuse(const char* reason) {
+    if (!m_bOk) return;
+    m_bOk = false;
+    RefuseCall(m_L, reason);
+}
+
 int NoResult(lua_State* L) {
     if (lua_gettop(L) == 0) lua_pushnil(L);
     return 1;
@@ -110,17 +168,22 @@ int Hex(lua_State* L) {
     std::size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
     std::uint32_t value = 0;
+    bool skipped = false;
     for (std::size_t i = 0; i < length; ++i) {
         const int digit = HexDigit(text[i]);
+        // A character that is no hex digit is skipped.
         if (digit < 0) {
-            // A character that is no hex digit is reported and skipped.
-            app->AssertBox(
-                "((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
-                __LINE__);
+            skipped = true;
             continue;
         }
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
+    // One report per call, however many characters were skipped: a long
+    // text must not open a box per character.
+    if (skipped)
+        app->AssertBox(
+            "((*ps>='0') && (*ps<='9')) || ((*ps>='a') && (*ps<='f')) || ((*ps>='A') && (*ps<='F'))",
+            __LINE__);
     return PushNumber(L, static_cast<std::int32_t>(value));
 }
 

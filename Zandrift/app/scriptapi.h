@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/math/types.h"
+
 class CZandrift;
 class CMesh;
 struct SMeshFrame;
@@ -23,6 +25,46 @@ CZandrift* CheckArgs(lua_State* L, int minimum, int maximum = -1);
 // the argument is missing or not a number.
 int ArgInt(lua_State* L, int index);
 float ArgFloat(lua_State* L, int index);
+
+// A bike argument: scripts count bikes from 1, the table from 0. Numbers
+// below 1 give -1 (no bike), so no argument can overflow the subtraction.
+int ArgBikeIndex(lua_State* L, int index);
+
+// Refuses the running function's call: the "LUA Error" box
+// "(%s): <function>: <reason>." with the script line being executed and the
+// name the script called the function by. The function then does nothing.
+void RefuseCall(lua_State* L, const char* reason);
+
+// The numbers of a call that reach the physics library, read and checked.
+// A number that is not finite as a float (NaN, an infinity, or beyond the
+// float range) or lies outside the range its value allows refuses the call
+// (RefuseCall, naming the first bad argument, once per call); Ok() answers
+// false from then on and the function must do nothing. A missing argument
+// or one that is not a number raises Lua's argument error, as ArgFloat.
+class CCheckedArgs {
+public:
+    explicit CCheckedArgs(lua_State* L) : m_L(L) {}
+
+    // Any finite number.
+    float Finite(int index);
+    // A position, offset or length, or a factor that scales one: finite and
+    // within the coordinates a script may give
+    // (+-CPhysic::kMaxScriptCoordinate).
+    float Bounded(int index);
+    // Arguments first .. first + 2, each Bounded.
+    math::Vec3 Vector(int first);
+    // Finite and within [low, high].
+    float InRange(int index, float low, float high);
+    // Refuses the call for a reason of the function's own (once per call).
+    void Refuse(const char* reason);
+    bool Ok() const { return m_bOk; }
+
+private:
+    float Check(int index, float low, float high, const char* range);
+
+    lua_State* m_L;
+    bool m_bOk = true;
+};
 
 // The result of a function that has none: the value on top of its stack
 // (its last argument), or nil when it was called without arguments.

@@ -21,10 +21,11 @@ int BikeAIHelperCreate(lua_State* L) {
 
 int BikeAIHelperSetParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, CBikeAIHelper::kParameters);
+    CCheckedArgs args(L);
     std::array<float, CBikeAIHelper::kParameters> values{};
     for (int i = 0; i < CBikeAIHelper::kParameters; ++i)
-        values[static_cast<std::size_t>(i)] = ArgFloat(L, i + 1);
-    if (app) app->m_BikeAIHelper.SetParameters(values);
+        values[static_cast<std::size_t>(i)] = args.Finite(i + 1);
+    if (app && args.Ok()) app->m_BikeAIHelper.SetParameters(values);
     return NoResult(L);
 }
 
@@ -38,7 +39,7 @@ std::string AIFileArg(lua_State* L, int arg) {
 
 int ComputerBikeCreateAI(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
-    const int index = ArgInt(L, 1) - 1;
+    const int index = ArgBikeIndex(L, 1);
     const std::string aiFile = AIFileArg(L, 2);
     const int load = ArgInt(L, 3);
     CBike* bike = app ? app->GetBike(index) : nullptr;

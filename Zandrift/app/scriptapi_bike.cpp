@@ -16,7 +16,7 @@ namespace {
 
 // The bike of argument 1; null (after the lookup box) for a bad number.
 CBike* BikeArg(CZandrift* app, lua_State* L) {
-    return app ? app->GetBike(ArgInt(L, 1) - 1) : nullptr;
+    return app ? app->GetBike(ArgBikeIndex(L, 1)) : nullptr;
 }
 
 // The joint index of an argument; -1 (after the lookup box) when the joint
@@ -100,37 +100,54 @@ int BikeSetControlJoints(lua_State* L) {
     return NoResult(L);
 }
 
+// The launch speed sets the bodies' velocities at a respawn.
 int BikeSetRespawnParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
     CBike* bike = BikeArg(app, L);
-    if (!bike) return NoResult(L);
-    bike->m_fLaunchSpeed = ArgFloat(L, 2);
-    bike->m_fRespawnSpeed = ArgFloat(L, 3);
+    CCheckedArgs args(L);
+    const float launch = args.Finite(2);
+    const float respawn = args.Finite(3);
+    if (!bike || !args.Ok()) return NoResult(L);
+    bike->m_fLaunchSpeed = launch;
+    bike->m_fRespawnSpeed = respawn;
     return NoResult(L);
 }
 
 // Values first .. first + count - 1 of a tuning block from the arguments
-// starting at `arg`.
+// starting at `arg`, each Bounded: the tuning values scale the forces,
+// stops and frictions of every step.
 template <std::size_t N>
-void ReadValues(lua_State* L, std::array<float, N>& block, int first, int count, int arg) {
+void ReadValues(CCheckedArgs& args, std::array<float, N>& block, int first, int count, int arg) {
     for (int i = 0; i < count; ++i)
-        block[first + i] = ArgFloat(L, arg + i);
+        block[first + i] = args.Bounded(arg + i);
 }
 
 int BikeSetParametersControlModelA(lua_State* L) {
     CZandrift* app = CheckArgs(L, 9);
-    if (CBike* bike = BikeArg(app, L)) ReadValues(L, bike->m_fA, 1, 8, 2);
+    CBike* bike = BikeArg(app, L);
+    CCheckedArgs args(L);
+    decltype(CBike::m_fA) a{};
+    ReadValues(args, a, 1, 8, 2);
+    if (bike && args.Ok()) std::copy(a.begin() + 1, a.end(), bike->m_fA.begin() + 1);
     return NoResult(L);
 }
 
+// B1 .. B6 are the angular motor's stop ERPs (0 to 1), B24 and B25 the
+// tyres' frictions (not negative).
 int BikeSetParametersControlModelB(lua_State* L) {
     CZandrift* app = CheckArgs(L, 30);
     CBike* bike = BikeArg(app, L);
-    if (!bike) return NoResult(L);
-    ReadValues(L, bike->m_fB, 1, 15, 2);
-    ReadValues(L, bike->m_fB, 16, 10, 19);
+    CCheckedArgs args(L);
+    decltype(CBike::m_fB) b{};
+    ReadValues(args, b, 1, 15, 2);
+    ReadValues(args, b, 16, 10, 19);
+    b[26] = args.Bounded(30);
+    for (int i = 1; i <= 6; ++i)
+        if (args.Ok() && !(b[i] >= 0 && b[i] <= 1)) args.Refuse("B1 to B6 (stop ERPs) must lie from 0 to 1");
+    if (args.Ok() && !(b[24] >= 0 && b[25] >= 0)) args.Refuse("B24 and B25 (frictions) must not be negative");
+    if (!bike || !args.Ok()) return NoResult(L);
+    std::copy(b.begin() + 1, b.end(), bike->m_fB.begin() + 1);
     bike->m_nBJoint = JointIndexArg(app, L, 29);
-    bike->m_fB[26] = ArgFloat(L, 30);
     return NoResult(L);
 }
 
@@ -143,7 +160,9 @@ int BikeSetReferenceObjectAndJoints(lua_State* L) {
     bike->m_nForkJoint = JointIndexArg(app, L, 5);
     bike->m_nRearWheelJoint = WheelJointArg(app, L, 6);
     bike->m_pHeadObject = app->GetObjectArg(L, 7);
-    bike->m_fHeadCrashLimit = ArgFloat(L, 9);
+    CCheckedArgs args(L);
+    const float headLimit = args.Finite(9);
+    if (args.Ok()) bike->m_fHeadCrashLimit = headLimit;
     bike->m_pRiderObject = app->GetObjectArg(L, 10);
     return NoResult(L);
 }
@@ -153,7 +172,10 @@ int BikeSetAnimatedCharacterJoint(lua_State* L) {
     CBike* bike = BikeArg(app, L);
     if (!bike) return NoResult(L);
     bike->m_nCharacterJoint = JointIndexArg(app, L, 2);
-    bike->m_fCharacterGain = ArgFloat(L, 3);
+    // The gain times the steering is the joint's stop.
+    CCheckedArgs args(L);
+    const float gain = args.Bounded(3);
+    if (args.Ok()) bike->m_fCharacterGain = gain;
     bike->m_fCharacterUnused = {ArgFloat(L, 4), ArgFloat(L, 5)};
     return NoResult(L);
 }
@@ -176,11 +198,16 @@ int BikeSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 8);
     CBike* bike = BikeArg(app, L);
     if (!bike) return NoResult(L);
-    math::Matrix transform = math::MatrixRotationZ(ArgFloat(L, 5));
-    const math::Vec3 offset =
-        math::Vec3TransformNormal(math::Vec3{ArgFloat(L, 6), ArgFloat(L, 7), ArgFloat(L, 8)}, transform);
-    transform[3][0] = ArgFloat(L, 2) + offset.x;
-    transform[3][1] = ArgFloat(L, 3) + offset.y;
+    CCheckedArgs args(L);
+    const float x = args.Bounded(2);
+    const float y = args.Bounded(3);
+    const float angle = args.Finite(5);
+    const math::Vec3 turned = args.Vector(6);
+    if (!args.Ok()) return NoResult(L);
+    math::Matrix transform = math::MatrixRotationZ(angle);
+    const math::Vec3 offset = math::Vec3TransformNormal(turned, transform);
+    transform[3][0] = x + offset.x;
+    transform[3][1] = y + offset.y;
     transform[3][2] = offset.z;
     bike->SetTransform(transform, 1);
     return NoResult(L);
@@ -193,10 +220,17 @@ int BikeSetTransformDB(lua_State* L) {
     return NoResult(L);
 }
 
+// joint, axis 1 to 3, the stop while riding and after a crash.
 int BikeAddStop(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     CBike* bike = BikeArg(app, L);
-    if (bike) bike->AddStop(ArgInt(L, 2), ArgInt(L, 3), ArgFloat(L, 4), ArgFloat(L, 5));
+    const int joint = ArgInt(L, 2);
+    const int axis = ArgInt(L, 3);
+    CCheckedArgs args(L);
+    if (axis < 1 || axis > 3) args.Refuse("the axis (argument 3) must be 1, 2 or 3");
+    const float riding = args.Finite(4);
+    const float crashed = args.Finite(5);
+    if (bike && args.Ok()) bike->AddStop(joint, axis, riding, crashed);
     return NoResult(L);
 }
 

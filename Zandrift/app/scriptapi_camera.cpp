@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 
+#include "Neural/diagnostics.h"
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
 #include "platform/math/math.h"
@@ -15,25 +17,45 @@ namespace {
 // Scripts give constraint-force mixing in units of 1e-9.
 constexpr float kCfmUnit = 1e-9f;
 
-CCamera::SSoftness ArgSoftness(lua_State* L, int erpArg) {
-    return {ArgFloat(L, erpArg), ArgFloat(L, erpArg + 1) * kCfmUnit};
+// The motors' stop ERP from 0 to 1 and their CFM not negative: the camera's
+// body flies off otherwise.
+CCamera::SSoftness ArgSoftness(CCheckedArgs& args, int erpArg) {
+    const float erp = args.InRange(erpArg, 0, 1);
+    return {erp, args.InRange(erpArg + 1, 0, std::numeric_limits<float>::max()) * kCfmUnit};
 }
 
+// The mode parameters place the camera's body and scale the forces on it:
+// each is Bounded.
 template <std::size_t N>
-std::array<float, N> ArgNumbers(lua_State* L) {
+std::array<float, N> ArgNumbers(CCheckedArgs& args) {
     std::array<float, N> numbers{};
     for (std::size_t i = 0; i < N; ++i)
-        numbers[i] = ArgFloat(L, static_cast<int>(i) + 1);
+        numbers[i] = args.Bounded(static_cast<int>(i) + 1);
     return numbers;
+}
+
+// The joint of the argument when it is of the kind the camera drives with
+// it; null when the table has no such joint (after the lookup box). A joint
+// of another kind refuses the call.
+dJointID MotorArg(CZandrift* app, CCheckedArgs& args, lua_State* L, int arg, odeext::JointKind kind,
+                  const char* name) {
+    const int index = ArgInt(L, arg);
+    const dJointID joint = app->GetJoint(index);
+    if (!joint || app->m_JointRecord[index].m_Kind == kind) return joint;
+    char reason[96];
+    FormatString(reason, sizeof reason, "joint %d (argument %d) is not %s", index, arg, name);
+    args.Refuse(reason);
+    return nullptr;
 }
 
 // mesh, frame, linear motor, angular motor.
 int CameraSetPhysicObjectAndJoints(lua_State* L) {
     CZandrift* app = CheckArgs(L, 4);
     CPhysicObject* object = app->GetObjectArg(L, 1);
-    const dJointID linear = app->GetJoint(ArgInt(L, 3));
-    const dJointID angular = app->GetJoint(ArgInt(L, 4));
-    if (!object) return NoResult(L);
+    CCheckedArgs args(L);
+    const dJointID linear = MotorArg(app, args, L, 3, odeext::JointKind::LinearMotor, "a linear motor");
+    const dJointID angular = MotorArg(app, args, L, 4, odeext::JointKind::AngularMotor, "an angular motor");
+    if (!object || !args.Ok()) return NoResult(L);
     app->m_Camera.SetPhysicObjectAndJoints(object, linear, angular);
     return NoResult(L);
 }
@@ -41,21 +63,32 @@ int CameraSetPhysicObjectAndJoints(lua_State* L) {
 // F1 .. F11, three (ERP, CFM) pairs, the camera-state threshold.
 int CameraSetFollowParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 18);
-    app->m_Camera.SetFollowParameters(ArgNumbers<11>(L), ArgSoftness(L, 12), ArgSoftness(L, 14),
-                                      ArgSoftness(L, 16), ArgFloat(L, 18));
+    CCheckedArgs args(L);
+    const std::array<float, 11> numbers = ArgNumbers<11>(args);
+    const CCamera::SSoftness axis1 = ArgSoftness(args, 12);
+    const CCamera::SSoftness axes23 = ArgSoftness(args, 14);
+    const CCamera::SSoftness linear = ArgSoftness(args, 16);
+    const float threshold = args.Finite(18);
+    if (args.Ok()) app->m_Camera.SetFollowParameters(numbers, axis1, axes23, linear, threshold);
     return NoResult(L);
 }
 
 // M1 .. M4, two (ERP, CFM) pairs.
 int CameraSetManualParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 8);
-    app->m_Camera.SetManualParameters(ArgNumbers<4>(L), ArgSoftness(L, 5), ArgSoftness(L, 7));
+    CCheckedArgs args(L);
+    const std::array<float, 4> numbers = ArgNumbers<4>(args);
+    const CCamera::SSoftness angular = ArgSoftness(args, 5);
+    const CCamera::SSoftness linear = ArgSoftness(args, 7);
+    if (args.Ok()) app->m_Camera.SetManualParameters(numbers, angular, linear);
     return NoResult(L);
 }
 
 int CameraSetTowerParameters(lua_State* L) {
     CZandrift* app = CheckArgs(L, 2);
-    app->m_Camera.SetTowerParameters(ArgSoftness(L, 1));
+    CCheckedArgs args(L);
+    const CCamera::SSoftness angular = ArgSoftness(args, 1);
+    if (args.Ok()) app->m_Camera.SetTowerParameters(angular);
     return NoResult(L);
 }
 
@@ -69,8 +102,10 @@ int CameraSetMode(lua_State* L) {
 // without a terrain the eye stays where it is given.
 int CameraSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 6);
-    math::Vec3 eye{ArgFloat(L, 1), ArgFloat(L, 2), ArgFloat(L, 3)};
-    const math::Vec3 at{ArgFloat(L, 4), ArgFloat(L, 5), ArgFloat(L, 6)};
+    CCheckedArgs args(L);
+    math::Vec3 eye = args.Vector(1);
+    const math::Vec3 at = args.Vector(4);
+    if (!args.Ok()) return NoResult(L);
     CDirtBike& track = app->m_DirtBike;
     if (track.HasTerrain()) eye.z = std::max(eye.z, track.GetHeight(eye.x, eye.y));
     app->m_Camera.LookFrom(eye, at);
@@ -82,7 +117,9 @@ int CameraSetTransform(lua_State* L) {
 int CameraSetTransformDB(lua_State* L) {
     CZandrift* app = CheckArgs(L, 4);
     const int waypoint = ArgInt(L, 1);
-    const math::Vec3 offset{ArgFloat(L, 2), ArgFloat(L, 3), ArgFloat(L, 4)};
+    CCheckedArgs args(L);
+    const math::Vec3 offset = args.Vector(2);
+    if (!args.Ok()) return NoResult(L);
     math::Matrix frame;
     app->m_WayPoints.GetWayPointTransform(&frame, waypoint, 0);
     app->m_Camera.LookFrom(math::Vec3TransformCoord(offset, frame), {frame[3][0], frame[3][1], frame[3][2]});

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,12 +58,20 @@ int FrameEnableCollision(SMeshFrame* frame, void* on) {
 
 namespace {
 
-math::Vec3 ArgVec3(lua_State* L, int first) {
-    return {ArgFloat(L, first), ArgFloat(L, first + 1), ArgFloat(L, first + 2)};
-}
-
 math::Vec3 PositionOf(const math::Matrix& m) {
     return {m[3][0], m[3][1], m[3][2]};
+}
+
+bool IsWithin(const math::Vec3& v, float limit) {
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+bool IsScriptCoordinate(const math::Vec3& v) {
+    return IsWithin(v, CPhysic::kMaxScriptCoordinate);
+}
+
+bool IsWorldCoordinate(const math::Vec3& v) {
+    return IsWithin(v, CPhysic::kMaxWorldCoordinate);
 }
 
 // The rotation about the world z axis followed by the translation.
@@ -174,20 +184,24 @@ int MeshEnableRenderAsSky(lua_State* L) {
     return NoResult(L);
 }
 
+// The render lists are sorted by priority: a priority that is not a number
+// would break their order.
 int MeshSetPriority(lua_State* L) {
     CZandrift* app = CheckArgs(L, 2);
     CMesh* mesh = MeshArg(app, L);
-    const float priority = ArgFloat(L, 2);
-    if (mesh) mesh->SetPriority(priority);
+    CCheckedArgs args(L);
+    const float priority = args.Finite(2);
+    if (mesh && args.Ok()) mesh->SetPriority(priority);
     return NoResult(L);
 }
 
 int MeshSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     CMesh* mesh = MeshArg(app, L);
-    math::Vec3 position = ArgVec3(L, 2);
-    const float angle = ArgFloat(L, 5);
-    if (!mesh) return NoResult(L);
+    CCheckedArgs args(L);
+    math::Vec3 position = args.Vector(2);
+    const float angle = args.Finite(5);
+    if (!mesh || !args.Ok()) return NoResult(L);
     if (app->m_DirtBike.HasTerrain()) position.z += app->m_DirtBike.GetHeight(position.x, position.y) - 50;
     mesh->SetTransform(PlacementZ(position, angle));
     return NoResult(L);
@@ -231,19 +245,29 @@ SMeshFrame* FrameArg(CZandrift* app, lua_State* L) {
 int FrameRotate(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     SMeshFrame* frame = FrameArg(app, L);
-    const math::Vec3 axis = ArgVec3(L, 3);
+    CCheckedArgs args(L);
+    const math::Vec3 axis = args.Vector(3);
     const float angle = math::Vec3Length(axis);
     // No axis, no rotation (a zero axis cannot be normalised).
-    if (frame && angle > 0)
+    if (frame && args.Ok() && angle > 0)
         frame->transformation = math::MatrixRotationAxis(axis, angle) * frame->transformation;
     return NoResult(L);
 }
 
+// Offsets add up: a move that would take the frame beyond the coordinates a
+// script may give is refused as well.
 int FrameTranslate(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     SMeshFrame* frame = FrameArg(app, L);
-    const math::Vec3 offset = ArgVec3(L, 3);
-    if (frame) frame->transformation = math::MatrixTranslation(offset) * frame->transformation;
+    CCheckedArgs args(L);
+    const math::Vec3 offset = args.Vector(3);
+    if (!frame || !args.Ok()) return NoResult(L);
+    const math::Matrix moved = math::MatrixTranslation(offset) * frame->transformation;
+    if (!IsScriptCoordinate(PositionOf(moved))) {
+        args.Refuse("the frame would move beyond the coordinates a script may give");
+        return NoResult(L);
+    }
+    frame->transformation = moved;
     return NoResult(L);
 }
 
@@ -275,21 +299,25 @@ int ObjectSwitch(lua_State* L) {
     return NoResult(L);
 }
 
-template <void (CPhysicObject::*Set)(float)>
+// The value from `low` up (any finite number when low is the lowest float).
+template <void (CPhysicObject::*Set)(float), float kLow = -std::numeric_limits<float>::max()>
 int ObjectFloat(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
     CPhysicObject* object = ObjectArg(app, L);
-    const float value = ArgFloat(L, 3);
-    if (object) (object->*Set)(value);
+    CCheckedArgs args(L);
+    const float value = args.InRange(3, kLow, std::numeric_limits<float>::max());
+    if (object && args.Ok()) (object->*Set)(value);
     return NoResult(L);
 }
 
+// Positions, lengths and wheel sizes: coordinates.
 template <void (CPhysicObject::*Set)(float, float, float)>
 int ObjectVector(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     CPhysicObject* object = ObjectArg(app, L);
-    const math::Vec3 v = ArgVec3(L, 3);
-    if (object) (object->*Set)(v.x, v.y, v.z);
+    CCheckedArgs args(L);
+    const math::Vec3 v = args.Vector(3);
+    if (object && args.Ok()) (object->*Set)(v.x, v.y, v.z);
     return NoResult(L);
 }
 
@@ -318,23 +346,27 @@ int ObjectIsInContactWithTerrain(lua_State* L) {
     return PushNumber(L, 0);
 }
 
+// Any finite velocities: each step clamps them before the world moves.
 int ObjectSetInitialVelocities(lua_State* L) {
     CZandrift* app = CheckArgs(L, 8);
     CPhysicObject* object = ObjectArg(app, L);
-    const math::Vec3 v = ArgVec3(L, 3);
-    const math::Vec3 w = ArgVec3(L, 6);
-    if (!object || !object->m_Body) return NoResult(L);
-    dBodySetLinearVel(object->m_Body, v.x, v.y, v.z);
-    dBodySetAngularVel(object->m_Body, w.x, w.y, w.z);
+    CCheckedArgs args(L);
+    float velocities[6];
+    for (int i = 0; i < 6; ++i)
+        velocities[i] = args.Finite(3 + i);
+    if (!object || !object->m_Body || !args.Ok()) return NoResult(L);
+    dBodySetLinearVel(object->m_Body, velocities[0], velocities[1], velocities[2]);
+    dBodySetAngularVel(object->m_Body, velocities[3], velocities[4], velocities[5]);
     return NoResult(L);
 }
 
 int ObjectSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 6);
     CPhysicObject* object = ObjectArg(app, L);
-    const math::Vec3 position = ArgVec3(L, 3);
-    const float angle = ArgFloat(L, 6);
-    if (object) object->SetTransform(PlacementZ(position, angle), 1, 1, 1, 1);
+    CCheckedArgs args(L);
+    const math::Vec3 position = args.Vector(3);
+    const float angle = args.Finite(6);
+    if (object && args.Ok()) object->SetTransform(PlacementZ(position, angle), 1, 1, 1, 1);
     return NoResult(L);
 }
 
@@ -464,7 +496,20 @@ int JointCreate(lua_State* L) {
         app->NotCreatedBox("Joint (both objects move as one body)", __LINE__);
         return PushNumber(L, -1);
     }
+    // A joint holds bodies of its own world only: the camera's body lives
+    // in a world of its own.
+    const auto inWorld = [&physic](dBodyID body) {
+        return !body || dBodyGetWorld(body) == physic.GetWorld();
+    };
+    if (!inWorld(bodyA) || !inWorld(bodyB)) {
+        RefuseCall(L, "a joint cannot hold the camera's body");
+        return PushNumber(L, -1);
+    }
     const auto kind = static_cast<JointKind>(type);
+    if (kind == JointKind::Hinge2 && !(bodyA && bodyB)) {
+        RefuseCall(L, "a hinge-2 joint needs two bodies");
+        return PushNumber(L, -1);
+    }
     dJointID joint = physic.GetJointEmulator()->Create(kind, group);
     if (!joint) {
         app->NotCreatedBox("Joint", __LINE__);
@@ -491,11 +536,19 @@ int JointGetForce(lua_State* L) {
     return PushNumber(L, std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]));
 }
 
+// A joint that JointEnable detached holds no body: nothing of it can be
+// measured or placed (the physics library reads its first body without
+// looking).
+bool IsDetached(dJointID joint) {
+    return !dJointGetBody(joint, 0) && !dJointGetBody(joint, 1);
+}
+
+// 0 for a detached joint.
 int JointGetPos(lua_State* L) {
     CZandrift* app = CheckArgs(L, 1, 3);
     const int index = ArgInt(L, 1);
     dJointID joint = app ? app->GetJoint(index) : nullptr;
-    if (!joint) return PushNumber(L, 0);
+    if (!joint || IsDetached(joint)) return PushNumber(L, 0);
     switch (app->m_JointRecord[index].m_Kind) {
         case JointKind::Hinge:
             return PushNumber(L, dJointGetHingeAngle(joint));
@@ -521,15 +574,66 @@ dJointID JointArg(CZandrift* app, lua_State* L, JointKind* kind) {
     return joint;
 }
 
+// The world direction of axis 1 or 2 (any other number) of a hinge-2 or
+// universal joint; none for other kinds.
+std::optional<math::Vec3> JointAxis(dJointID joint, JointKind kind, int axis) {
+    dVector3 a;
+    if (kind == JointKind::Hinge2)
+        (axis == 1 ? dJointGetHinge2Axis1 : dJointGetHinge2Axis2)(joint, a);
+    else if (kind == JointKind::Universal)
+        (axis == 1 ? dJointGetUniversalAxis1 : dJointGetUniversalAxis2)(joint, a);
+    else
+        return std::nullopt;
+    return math::Vec3{static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2])};
+}
+
+// Whether two directions (neither zero) are far enough from parallel for
+// the physics library to build the frame between them.
+bool AreApart(const math::Vec3& a, const math::Vec3& b) {
+    constexpr float kMinSine = 1e-3f;
+    const float la = math::Vec3Length(a), lb = math::Vec3Length(b);
+    return la > 0 && lb > 0 && math::Vec3Length(math::Vec3Cross(a / la, b / lb)) >= kMinSine;
+}
+
+// Why an axis cannot be set, or null: the physics library normalises every
+// axis (a zero one ends the program), and it stops the program at once when
+// a hinge-2's axes coincide.
+const char* AxisFault(dJointID joint, JointKind kind, int axis, const math::Vec3& d) {
+    const float length = math::Vec3Length(d);
+    if (!(length > 0) || !std::isfinite(length)) return "the axis has no direction";
+    if (kind != JointKind::Hinge2) return nullptr;
+    const std::optional<math::Vec3> other = JointAxis(joint, kind, axis == 1 ? 2 : 1);
+    return !other || AreApart(d, *other) ? nullptr : "the axis is parallel to the joint's other axis";
+}
+
+// A universal joint whose axes coincide cannot be stepped (the physics
+// library stops the program), yet a script may swap its two axes one call
+// at a time: the joint rests while its axes coincide.
+void RestWhileAxesCoincide(dJointID joint) {
+    const std::optional<math::Vec3> a = JointAxis(joint, JointKind::Universal, 1);
+    const std::optional<math::Vec3> b = JointAxis(joint, JointKind::Universal, 2);
+    if (a && b && AreApart(*a, *b)) {
+        dJointEnable(joint);
+        return;
+    }
+    DebugTrace("JointSetAxis: the universal joint's axes coincide; it holds nothing until they part.\n");
+    dJointDisable(joint);
+}
+
 int JointSetAxis(lua_State* L) {
     CZandrift* app = CheckArgs(L, 7);
     JointKind kind{};
     dJointID joint = JointArg(app, L, &kind);
     const int axis = ArgInt(L, 2);
     CPhysicObject* object = joint ? app->GetObjectArg(L, 3) : nullptr;
-    math::Vec3 d = ArgVec3(L, 5);
-    if (!joint) return NoResult(L);
+    CCheckedArgs args(L);
+    math::Vec3 d = args.Vector(5);
+    if (!joint || !args.Ok() || IsDetached(joint)) return NoResult(L);
     if (object) d = math::Vec3TransformNormal(d, object->m_World);
+    if (const char* fault = AxisFault(joint, kind, axis, d)) {
+        args.Refuse(fault);
+        return NoResult(L);
+    }
     const dReal v[3] = {d.x, d.y, d.z};
     switch (kind) {
         case JointKind::Hinge:
@@ -540,6 +644,7 @@ int JointSetAxis(lua_State* L) {
             break;
         case JointKind::Universal:
             (axis == 1 ? dJointSetUniversalAxis1 : dJointSetUniversalAxis2)(joint, d.x, d.y, d.z);
+            RestWhileAxesCoincide(joint);
             break;
         case JointKind::Hinge2:
             dJointSetHinge2Axes(joint, axis == 1 ? v : nullptr, axis == 1 ? nullptr : v);
@@ -564,9 +669,14 @@ int JointSetAnchor(lua_State* L) {
     JointKind kind{};
     dJointID joint = JointArg(app, L, &kind);
     CPhysicObject* object = joint ? app->GetObjectArg(L, 2) : nullptr;
-    math::Vec3 p = ArgVec3(L, 4);
-    if (!joint) return NoResult(L);
+    CCheckedArgs args(L);
+    math::Vec3 p = args.Vector(4);
+    if (!joint || !args.Ok() || IsDetached(joint)) return NoResult(L);
     if (object) p = math::Vec3TransformCoord(p, object->m_World);
+    if (!IsWorldCoordinate(p)) {
+        args.Refuse("the anchor lies beyond the world's bounds");
+        return NoResult(L);
+    }
     switch (kind) {
         case JointKind::Ball:
             dJointSetBallAnchor(joint, p.x, p.y, p.z);
@@ -591,8 +701,15 @@ int JointSetParam(lua_State* L) {
     JointKind kind{};
     dJointID joint = JointArg(app, L, &kind);
     const int parameter = ArgInt(L, 2);
-    const float value = ArgFloat(L, 3);
-    if (joint) odeext::SetJointParam(joint, kind, parameter, value);
+    CCheckedArgs args(L);
+    const float value = args.Finite(3);
+    if (args.Ok() && !odeext::IsJointParamValue(parameter, value)) {
+        char reason[160];
+        FormatString(reason, sizeof reason, "argument 3 (%g) is outside the range of joint parameter %d",
+                     value, parameter);
+        args.Refuse(reason);
+    }
+    if (joint && args.Ok()) odeext::SetJointParam(joint, kind, parameter, value);
     return NoResult(L);
 }
 
@@ -605,8 +722,9 @@ int JointTranslate(lua_State* L) {
     CZandrift* app = CheckArgs(L, 4);
     JointKind kind{};
     dJointID joint = JointArg(app, L, &kind);
-    const math::Vec3 offset = ArgVec3(L, 2);
-    if (!joint || kind != JointKind::Hinge2) return NoResult(L);
+    CCheckedArgs args(L);
+    const math::Vec3 offset = args.Vector(2);
+    if (!joint || kind != JointKind::Hinge2 || !args.Ok()) return NoResult(L);
     dBodyID body2 = dJointGetBody(joint, 1);
     if (!body2) {
         DebugTrace("JointTranslate: the hinge-2 joint has no second body to move.\n");
@@ -616,6 +734,12 @@ int JointTranslate(lua_State* L) {
     dJointGetHinge2Anchor(joint, anchor);
     dBodyVectorToWorld(body2, offset.x, offset.y, offset.z, shift);
     const dReal* p = dBodyGetPosition(body2);
+    const math::Vec3 moved{static_cast<float>(p[0] - shift[0]), static_cast<float>(p[1] - shift[1]),
+                           static_cast<float>(p[2] - shift[2])};
+    if (!IsWorldCoordinate(moved)) {
+        args.Refuse("the second body would move beyond the world's bounds");
+        return NoResult(L);
+    }
     dBodySetPosition(body2, p[0] - shift[0], p[1] - shift[1], p[2] - shift[2]);
     dJointSetHinge2Anchor(joint, anchor[0], anchor[1], anchor[2]);
     return NoResult(L);
@@ -647,7 +771,7 @@ constexpr luaL_Reg kMeshFunctions[] = {
     {"ObjectGetAngularVel", ObjectGetAngularVel},
     {"ObjectIsInContactWithTerrain", ObjectIsInContactWithTerrain},
     {"ObjectSetDensity", ObjectFloat<&CPhysicObject::SetDensity>},
-    {"ObjectSetFriction", ObjectFloat<&CPhysicObject::SetFriction>},
+    {"ObjectSetFriction", ObjectFloat<&CPhysicObject::SetFriction, 0.0f>},
     {"ObjectSetInitialVelocities", ObjectSetInitialVelocities},
     {"ObjectSetLength", ObjectVector<&CPhysicObject::SetLength>},
     {"ObjectSetMassWheel", ObjectVector<&CPhysicObject::SetMassWheel>},

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "Neural/diagnostics.h"
@@ -60,20 +61,28 @@ int TerrainSetDetail(lua_State* L) {
 // CFM, ERP]: four arguments, or six. A density that is not positive would
 // give objects no mass (the physics library then stops the program) and a
 // negative depth limit would turn contacts into pulls: both are refused
-// with an argument error before anything is set.
+// with an argument error before anything is set. Numbers that are not
+// finite, a negative CFM and an ERP outside [0, 1] (the world would fly
+// apart) refuse the call: nothing is set.
 int PhysicSetProperties(lua_State* L) {
     constexpr int kWithoutSoftness = 4;
     constexpr int kWithSoftness = 6;
+    constexpr float kLargest = std::numeric_limits<float>::max();
     CZandrift* app = CheckArgs(L, lua_gettop(L) > kWithoutSoftness ? kWithSoftness : kWithoutSoftness);
-    const float gravity = ArgFloat(L, 1);
+    CCheckedArgs args(L);
+    const float gravity = args.Finite(1);
     const float density = ArgFloat(L, 2);
     const float depthLimit = ArgFloat(L, 3);
     const int objectCollisions = ArgInt(L, 4);
     luaL_argcheck(L, density > 0, 2, "density must be positive");
     luaL_argcheck(L, depthLimit >= 0, 3, "depth limit must not be negative");
+    // Not an infinity either.
+    args.Finite(2);
+    args.Finite(3);
     const bool softness = lua_gettop(L) > kWithoutSoftness;
-    const float cfm = softness ? ArgFloat(L, 5) : 0;
-    const float erp = softness ? ArgFloat(L, 6) : 0;
+    const float cfm = softness ? args.InRange(5, 0, kLargest) : 0;
+    const float erp = softness ? args.InRange(6, 0, 1) : 0;
+    if (!args.Ok()) return NoResult(L);
 
     CPhysic& physic = app->m_Physic;
     physic.SetGravity(gravity);
@@ -153,9 +162,10 @@ int MeshSetTransformDB(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3, 4);
     CMesh* mesh = app->GetMesh(ArgInt(L, 1));
     const int waypoint = ArgInt(L, 2);
-    const float height = ArgFloat(L, 3);
+    CCheckedArgs args(L);
+    const float height = args.Bounded(3);
     const bool faceStart = lua_gettop(L) == 4 && ArgInt(L, 4) != 0;
-    if (!mesh) return NoResult(L);
+    if (!mesh || !args.Ok()) return NoResult(L);
     math::Matrix frame;
     app->m_WayPoints.GetWayPointTransform(&frame, waypoint, 0);
     CDirtBike& track = app->m_DirtBike;

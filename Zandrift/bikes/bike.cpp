@@ -205,13 +205,19 @@ void CBike::SetIndexAndName(int number, const std::string& name) {
     if (!m_pApp) return;
     // Naming the bike again (a computer bike does at each new AI file)
     // renames its label; a second label of the same number would never show.
-    const int id = kNameControlBase + number;
+    const std::optional<int> id = NameControl(number);
+    if (!id) return;
     CMenuDialog& dialog = m_pApp->m_Dialog;
-    if (framework::Static* label = dialog.GetStatic(id))
+    if (framework::Static* label = dialog.GetStatic(*id))
         label->SetText(m_szName);
     else
-        dialog.AddStatic(id, m_szName);
-    dialog.SetVisible(id, false);
+        dialog.AddStatic(*id, m_szName);
+    dialog.SetVisible(*id, false);
+}
+
+std::optional<int> CBike::NameControl(int number) {
+    if (number < 0 || number > kMaxLabelledNumber) return std::nullopt;
+    return kNameControlBase + number;
 }
 
 void CBike::CreateRiderJoints() {
@@ -219,6 +225,12 @@ void CBike::CreateRiderJoints() {
     CPhysic& physic = m_pApp->m_Physic;
     odeext::JointEmulator* emulator = physic.GetJointEmulator();
     if (!emulator) return;
+    // A joint holds bodies of its own world only: a bike whose body the
+    // camera rides (the camera's world) gets no rider joints.
+    if (dBodyGetWorld(m_pBikeObject->m_Body) != physic.GetWorld()) {
+        m_pApp->NotCreatedBox("Rider joints (the bike's body is the camera's)", __LINE__);
+        return;
+    }
     dJointGroupID group = physic.GetJointGroup(0);
     dJointID motor = emulator->CreateAngularMotor(group);
     dJointAttach(motor, m_pBikeObject->m_Body, nullptr);
@@ -397,7 +409,8 @@ void CBike::UpdateGroundContact() {
     const SGround ground = SampleGround(p.x, p.y);
     const float z = m_pBikeObject->GetMatrix()[3][2];
     const float h = (z + m_fB[20] - ground.height - 100 * ground.slope) / m_fB[21];
-    m_fAirborne = ClampFloat(0, h, 1);
+    // 0 / 0 (B21 = 0 at B20's height) is no fraction: on the ground then.
+    m_fAirborne = std::isnan(h) ? 0.0f : ClampFloat(0, h, 1);
 }
 
 // ---- Per step --------------------------------------------------------------------------------
@@ -561,6 +574,9 @@ void CBike::ApplyDriveForce(float forward) {
     if (forward > m_fA[7]) force += drag;
     if (forward < -m_fA[7]) force -= drag;
     const float height = force > 0 ? m_fB[22] : m_fB[23];
+    // Controls from a plug-in that are not numbers give no force: a force
+    // that is not finite would end the program in the physics library.
+    if (!std::isfinite(force)) force = 0;
     dBodyAddRelForceAtRelPos(m_pBikeObject->m_Body, 0, force, 0, 0, 0, height);
     m_fDriveForce = std::fabs(force);
 }
@@ -785,5 +801,5 @@ void CBike::UpdateNameLabel() {
     math::Vec3 screen;
     const math::Vec3 above = Row(m_pBikeObject->GetMatrix(), 3) + math::Vec3{0, 0, 100};
     const bool onScreen = m_pApp->m_Draw.ProjectToScreen(&screen, above) && screen.z < 1;
-    m_pApp->m_Dialog.SetVisible(kNameControlBase + m_nNumber, onScreen);
+    if (const std::optional<int> id = NameControl(m_nNumber)) m_pApp->m_Dialog.SetVisible(*id, onScreen);
 }

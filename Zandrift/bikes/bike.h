@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ public:
     static constexpr int kListSize = 16;   // contact, collision and joint lists
     static constexpr int kReserve = 2048;  // stop list and lap times
     static constexpr std::size_t kMaxName = 259;
-    static constexpr int kNameControlBase = 89;  // the name label's dialog control is 89 + number
+    static constexpr int kNameControlBase = 89;      // the name label's dialog control is 89 + number
+    static constexpr int kMaxLabelledNumber = 9999;  // bikes numbered beyond have no label
     static constexpr int kTelemetryControl = 1;
     static constexpr int kHarmonics = 6;
     static constexpr int kSoundLayers = kHarmonics + 1;  // the idle sound after the harmonics
@@ -136,6 +138,9 @@ public:
     virtual void GetState(SBikeState* out);
     virtual void UpdateNameLabel();
     virtual void SetIndexAndName(int number, const std::string& name);
+    // The dialog control of the name label of a bike of that number; none
+    // for numbers outside 0 .. kMaxLabelledNumber (checked before the sum).
+    static std::optional<int> NameControl(int number);
     virtual void MuteSounds();
 
     // ---- The waypoint table's view ----------------------------------------------------

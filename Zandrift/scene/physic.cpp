@@ -56,7 +56,8 @@ void SetUpWorld(dWorldID world) {
 float PairFriction(const CPhysicObject* o1, const CPhysicObject* o2) {
     if (o1 && o2) {
         if (o1->m_fFriction == kNoFriction || o2->m_fFriction == kNoFriction) return kNoFriction;
-        return (o1->m_fFriction + o2->m_fFriction) / 2;
+        // Halved first: the sum of two large frictions would overflow.
+        return o1->m_fFriction / 2 + o2->m_fFriction / 2;
     }
     if (o1) return o1->m_fFriction;
     if (o2) return o2->m_fFriction;
@@ -204,6 +205,7 @@ void CPhysic::Create(CPhysicHost* application) {
     m_Objects.SetSize(0, kObjectTableGrowStep);
     m_fAccumulator = 0;
     m_bObjectCollisions = 1;
+    m_bHalted = false;
     m_bCreated = 1;
 }
 
@@ -262,20 +264,41 @@ void CPhysic::EmptyJointGroup(int index) {
     m_JointEmulator->EmptyGroup(group);
 }
 
-void CPhysic::SetGravity(float z) {
-    if (!m_World) return;
+namespace {
+
+// A world property outside what the world can take is traced and ignored.
+bool CheckWorldProperty(bool valid, const char* name, float value) {
+    if (!valid) DebugTrace("The physics world keeps its %s: %g cannot be used.\n", name, value);
+    return valid;
+}
+
+}  // namespace
+
+bool CPhysic::SetGravity(float z) {
+    if (!CheckWorldProperty(std::isfinite(z), "gravity", z)) return false;
+    if (!m_World) return true;
     dWorldSetGravity(m_World, 0, 0, z);
     dWorldSetGravity(m_CameraWorld, 0, 0, z);
+    return true;
 }
-void CPhysic::SetCFM(float cfm) {
-    if (!m_World) return;
+
+// A negative constraint-force mixing makes the solver's matrix indefinite.
+bool CPhysic::SetCFM(float cfm) {
+    if (!CheckWorldProperty(std::isfinite(cfm) && cfm >= 0, "CFM", cfm)) return false;
+    if (!m_World) return true;
     dWorldSetCFM(m_World, cfm);
     dWorldSetCFM(m_CameraWorld, cfm);
+    return true;
 }
-void CPhysic::SetERP(float erp) {
-    if (!m_World) return;
+
+// An error reduction above 1 overshoots every joint error each step, and the
+// bodies fly apart within a few frames.
+bool CPhysic::SetERP(float erp) {
+    if (!CheckWorldProperty(erp >= 0 && erp <= 1, "ERP", erp)) return false;
+    if (!m_World) return true;
     dWorldSetERP(m_World, erp);
     dWorldSetERP(m_CameraWorld, erp);
+    return true;
 }
 
 // ---- The camera's world ---------------------------------------------------------
@@ -448,8 +471,66 @@ void ClampVector(dReal* vector, dReal limit) {
     }
 }
 
+namespace {
+
+// Every component of the n-vector within [-limit, limit] (not a NaN).
+bool IsWithin(const dReal* v, int n, dReal limit) {
+    for (int k = 0; k < n; ++k)
+        if (!(std::fabs(v[k]) <= limit)) return false;
+    return true;
+}
+
+bool IsSaneBody(dBodyID body) {
+    return IsWithin(dBodyGetPosition(body), 3, CPhysic::kMaxWorldCoordinate) &&
+           IsWithin(dBodyGetQuaternion(body), 4, 2) &&
+           IsWithin(dBodyGetLinearVel(body), 3, CPhysic::kMaxWorldSpeed) &&
+           IsWithin(dBodyGetAngularVel(body), 3, CPhysic::kMaxWorldSpeed);
+}
+
+}  // namespace
+
+bool CPhysic::IsSanePose(const math::Matrix& pose) {
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (!(std::fabs(pose[row][column]) <= kMaxWorldCoordinate)) return false;
+    return true;
+}
+
+const CPhysicObject* CPhysic::FindInsaneBody() const {
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        const CPhysicObject* o = m_Objects[i];
+        if (o && o->m_Body && !IsSaneBody(o->m_Body)) return o;
+    }
+    return nullptr;
+}
+
+// Every body goes back to its object's pose of the last sound step (the
+// objects' matrices are only updated after a whole frame's steps), at rest,
+// so that nothing reads a wild state from the bodies while the physics
+// stands still.
+void CPhysic::Halt(const CPhysicObject& culprit) {
+    m_bHalted = true;
+    m_fAccumulator = 0;
+    const dReal* p = dBodyGetPosition(culprit.m_Body);
+    char text[512];
+    FormatString(text, sizeof text,
+                 "A body of the physics went beyond the world's bounds (at %g, %g, %g): the settings of the "
+                 "scene's world or joints cannot be solved. The physics is stopped until the scene is made "
+                 "again.",
+                 p[0], p[1], p[2]);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("Physics", text);
+    for (int i = 0; i < m_Objects.GetSize(); ++i) {
+        CPhysicObject* o = m_Objects[i];
+        if (!o || !o->m_Body) continue;
+        o->SetTransform(o->m_World, 1, 0, 0, 0);
+        dBodySetLinearVel(o->m_Body, 0, 0, 0);
+        dBodySetAngularVel(o->m_Body, 0, 0, 0);
+    }
+}
+
 void CPhysic::Step(float dt) {
-    if (!m_bCreated) return;
+    if (!m_bCreated || m_bHalted) return;
     m_nRingIndex = (m_nRingIndex + 1) % kRingSize;
     // Every object's contact fields describe the latest world step only.
     for (int i = 0; i < m_Objects.GetSize(); ++i) {
@@ -480,6 +561,12 @@ void CPhysic::Step(float dt) {
             dJointGroupEmpty(m_ContactGroup);
             StepCameraWorld();
             m_fAccumulator -= kFixedStep;
+            // Checked before the next collision: the collision space is
+            // where a body gone wild ends the program.
+            if (const CPhysicObject* culprit = FindInsaneBody()) {
+                Halt(*culprit);
+                return;
+            }
         }
     }
     if (m_nRecordState == kRecording) RecordBlock();

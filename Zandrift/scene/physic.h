@@ -84,6 +84,19 @@ public:
     static constexpr float kFixedStep = 0.01f;
     static constexpr int kMaxRecords = 1000000;
     static constexpr int kMaxRandoms = 1000000;
+    // The largest coordinate a body or geom of the world may take. The
+    // collision space hashes positions into integer cells as small as 1/8
+    // unit, which overflow (and the physics library stops the program)
+    // beyond about 2.7e8; float positions have stopped resolving a unit long
+    // before.
+    static constexpr float kMaxWorldCoordinate = 1e8f;
+    // The largest coordinate, offset or length a script may give: a tenth of
+    // the world's bound, so that a few of them added up (a placement and its
+    // offset, a frame within its mesh) stay inside it.
+    static constexpr float kMaxScriptCoordinate = 1e7f;
+    // The largest linear (units/s) or angular (radians/s) speed a body may
+    // keep after a step; a step at it moves a body 1e6 units at most.
+    static constexpr float kMaxWorldSpeed = 1e8f;
     enum RecordState { kIdle = 0, kRecording = 1, kPlaying = 2 };
 
     CPhysic();
@@ -123,10 +136,12 @@ public:
     // message names the reason, and false is returned.
     bool MergeObjects(std::span<CPhysicObject* const> objects);
 
-    // Properties the script sets.
-    void SetGravity(float z);
-    void SetCFM(float cfm);
-    void SetERP(float erp);
+    // Properties the script sets. Values the world cannot take (gravity
+    // that is not finite, a CFM below 0, an ERP outside [0, 1]) are ignored
+    // (traced) and answer false.
+    bool SetGravity(float z);
+    bool SetCFM(float cfm);
+    bool SetERP(float erp);
 
     // Moves the object's body into the camera's world: a body there with
     // the same mass, pose and velocities takes the object's geom, which
@@ -146,8 +161,19 @@ public:
     // contact fields. Returns the number of contacts (0: none).
     int PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out);
 
-    // One fixed step of the frame loop (dt is 0.01).
+    // One fixed step of the frame loop (dt is 0.01). After each step of the
+    // world every listed body is checked: one whose position, orientation
+    // or velocities are not finite, or lie beyond kMaxWorldCoordinate and
+    // kMaxWorldSpeed, would end the program at the next collision. Then the
+    // physics stops: every body is put back where its object was after the
+    // last sound step, at rest, a message says so (once), and Step does
+    // nothing more until the world is created again.
     void Step(float dt);
+    bool IsHalted() const { return m_bHalted; }
+
+    // Whether a pose (a row-vector matrix) may be given to a body or geom:
+    // finite, with its position within kMaxWorldCoordinate.
+    static bool IsSanePose(const math::Matrix& pose);
 
     // Pushes the pose of every object of the mesh to its body or geom and
     // clears its contact fields.
@@ -196,6 +222,8 @@ private:
     void RecordBlock();
     void PlayBlock();
     void UpdateObjectsFromBodies();
+    const CPhysicObject* FindInsaneBody() const;
+    void Halt(const CPhysicObject& culprit);
     bool ReadRecordFile(const char* file);
     bool WriteRecordFile() const;
     void ClearRecordBuffers();
@@ -234,6 +262,7 @@ private:
     int m_nRingIndex = 0;
     int m_bContinuity = 0;
     float m_fAccumulator = 0;
+    bool m_bHalted = false;
 };
 
 // Each component clamped to [-limit, limit].

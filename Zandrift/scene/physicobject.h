@@ -110,8 +110,11 @@ public:
     // Act on what exists as well.
     void EnableCollision(int on);
     void EnableDynamic(int on);
-    // After Create (Create resets it).
-    void SetFriction(float friction) { m_fFriction = friction; }
+    // After Create (Create resets it). A friction that is negative or not
+    // finite is ignored: the contacts' solver cannot use it.
+    void SetFriction(float friction) {
+        if (friction >= 0 && friction <= kNoFriction) m_fFriction = friction;
+    }
     // Widens the stored bounds (in the frame's space) to take in a point.
     void ExtendBounds(const math::Vec3& point);
 

@@ -64,18 +64,27 @@ TEST_F(AppTest, AMissingArgumentRaisesTheScriptErrorAfterTheBox) {
         << boxes.Messages()[1].text;
 }
 
-TEST_F(AppTest, HexReadsDigitsAndReportsEachBadCharacter) {
+// Characters that are no hex digits are skipped and reported once per call,
+// however many there are: a long text must not open a box per character.
+TEST_F(AppTest, HexReadsDigitsAndReportsBadCharactersOncePerCall) {
     StartCounting();
     const struct {
-        const char* text;
+        const char* text;  // a Lua expression
         double value;
         std::size_t boxes;
     } cases[] = {
-        {"ff", 255, 0}, {"FF", 255, 0},   {"", 0, 0}, {"FFFFFFFF", -1, 0}, {"7FFFFFFF", 2147483647.0, 0},
-        {"1g", 1, 1},   {"x1y2", 0x12, 2}};
+        {"'ff'", 255, 0},
+        {"'FF'", 255, 0},
+        {"''", 0, 0},
+        {"'FFFFFFFF'", -1, 0},
+        {"'7FFFFFFF'", 2147483647.0, 0},
+        {"'1g'", 1, 1},
+        {"'x1y2'", 0x12, 1},
+        {"string.rep('z', 100000) .. '7'", 7, 1},
+    };
     for (const auto& c : cases) {
         boxes.Clear();
-        Lua(std::string("value = zd.Hex('") + c.text + "')");
+        Lua(std::string("value = zd.Hex(") + c.text + ")");
         EXPECT_EQ(Global("value"), c.value) << c.text;
         ASSERT_EQ(boxes.Messages().size(), c.boxes) << c.text;
         if (c.boxes) {

@@ -60,14 +60,15 @@ TEST_F(BikeSceneTest, ListsAreFilledInArgumentOrderUpToSixteen) {
 
 TEST_F(BikeSceneTest, TuningValuesLandAtTheirNumbers) {
     BuildBike();
+    // B1 .. B6 are stop ERPs, from 0 to 1: tenths of their numbers.
     Lua(R"(
-        zd.BikeSetParametersControlModelB(bike, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 99, 98,
-            16, 17, 18, 19, 20, 21, 22, 23, 24, 25, spare, 26)
+        zd.BikeSetParametersControlModelB(bike, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+            99, 98, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, spare, 26)
         zd.BikeSetParametersControlModelA(bike, 1, 2, 3, 4, 5, 6, 7, 8)
         zd.BikeSetRespawnParameters(bike, 600, 50)
     )");
     for (int i = 1; i <= 26; ++i)
-        EXPECT_EQ(bike->m_fB[i], static_cast<float>(i)) << i;
+        EXPECT_EQ(bike->m_fB[i], i <= 6 ? i / 10.0f : static_cast<float>(i)) << i;
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(bike->m_fA[i], static_cast<float>(i)) << i;
     EXPECT_EQ(bike->m_nBJoint, static_cast<int>(Global("spare")));
