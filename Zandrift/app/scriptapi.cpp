@@ -58,15 +58,40 @@ int ArgBikeIndex(lua_State* L, int index) {
     return number >= 1 ? number - 1 : -1;
 }
 
+namespace {
+
+// The name the running function has in the table `zd`, however the script
+// reached it (a local alias, pcall); else the name the call used, else "?".
+std::string RunningFunctionName(lua_State* L) {
+    lua_Debug call{};
+    if (!lua_getstack(L, 0, &call) || !lua_getinfo(L, "nf", &call)) return "?";
+    const int function = lua_gettop(L);
+    std::string name = call.name ? call.name : "?";
+    lua_getglobal(L, "zd");
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            const bool found = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function);
+            lua_pop(L, 1);
+            if (found) {
+                name = lua_tostring(L, -1);
+                break;
+            }
+        }
+    }
+    lua_settop(L, function - 1);
+    return name;
+}
+
+}  // namespace
+
 void RefuseCall(lua_State* L, const char* reason) {
     CZandrift* app = CZandrift::FromLua(L);
-    lua_Debug call{};
-    const char* name = nullptr;
-    if (lua_getstack(L, 0, &call) && lua_getinfo(L, "n", &call)) name = call.name;
+    const std::string name = RunningFunctionName(L);
     char line[260] = "";
     if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
     char text[768];
-    FormatString(text, sizeof(text), "(%s): %s: %s.", line, name ? name : "?", reason);
+    FormatString(text, sizeof(text), "(%s): %s: %s.", line, name.c_str(), reason);
     DebugTrace("%s\n", text);
     platform::ShowMessage("LUA Error", text);
 }

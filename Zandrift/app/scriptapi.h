@@ -32,7 +32,8 @@ int ArgBikeIndex(lua_State* L, int index);
 
 // Refuses the running function's call: the "LUA Error" box
 // "(%s): <function>: <reason>." with the script line being executed and the
-// name the script called the function by. The function then does nothing.
+// function's name in `zd` (however the script reached it). The function
+// then does nothing.
 void RefuseCall(lua_State* L, const char* reason);
 
 // The numbers of a call that reach the physics library, read and checked.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ode-ext/jointext.h"
 
@@ -39,6 +40,37 @@ TEST(JointParams, ScriptNumbersBecomeTheLibrarysNumbers) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(odeext::TranslateJointParam(k.script), k.ode) << k.script;
+}
+
+// What the solver can use: an ERP, the fudge factor or the bounce from 0 to
+// 1, a CFM or the maximum force not negative, and nothing that is not
+// finite. Values of parameters no joint has are left to the setter.
+TEST(JointParams, ValuesOutsideWhatTheSolverCanUseAreRefused) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        int script;
+        double value;
+        bool accepted;
+    } cases[] = {
+        {0, -1e6, true}, {1, 1e6, true},       {0, -kInf, false}, {2, kNaN, false}, {2, -500, true},
+        {3, 0, true},    {3, -1, false},       {4, 1, true},      {4, 1.5, false},  {5, -0.1, false},
+        {6, 1e-9, true}, {6, -1e-9, false},    {7, 0.2, true},    {7, 56, false},   {256 + 7, -0.2, false},
+        {8, 0, true},    {512 + 8, -1, false}, {9, 1, true},      {9, 1.01, false}, {10, -1, false},
+        {11, 56, true},  {11, kNaN, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(odeext::IsJointParamValue(c.script, c.value), c.accepted) << c.script << " " << c.value;
+
+    // The setter refuses them as well: a hinge keeps its stop ERP.
+    dInitODE2(0);
+    dWorldID world = dWorldCreate();
+    dJointID hinge = dJointCreateHinge(world, nullptr);
+    EXPECT_TRUE(odeext::SetJointParam(hinge, JointKind::Hinge, 7, 0.5));
+    EXPECT_FALSE(odeext::SetJointParam(hinge, JointKind::Hinge, 7, 56));
+    EXPECT_FALSE(odeext::SetJointParam(hinge, JointKind::Hinge, 7, kNaN));
+    EXPECT_DOUBLE_EQ(dJointGetHingeParam(hinge, dParamStopERP), 0.5);
+    dWorldDestroy(world);
 }
 
 TEST(WrapAngles, WrapsIntoMinusPiToPi) {

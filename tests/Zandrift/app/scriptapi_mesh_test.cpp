@@ -1,6 +1,8 @@
 // Scene scripts that load meshes, give their frames physic objects, join
 // them and let the physics step them.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "appfixture.h"
 #include "platform/gfx/imagefile.h"
@@ -365,3 +367,265 @@ TEST_F(MeshScriptTest, DeletingAMeshTakesItsPhysicObjectsOutOfTheSpace) {
     Lua("again = zd.MeshCreate('models/cart.x') zd.MeshPreCreateObject(again, 1, 0)");
     EXPECT_NE(app.m_pPhysicObject[goneSlots[0]], nullptr);
 }
+
+namespace {
+
+// The cart with a joint of every kind the tests reach between its body and
+// its wheel, a frameless sphere for the camera with a linear and an
+// angular motor, and a bike with tuning blocks B (arguments 2 to 30 of
+// BikeSetParametersControlModelB) and A.
+constexpr char kRig[] = R"(
+    m = zd.MeshCreate('models/cart.x')
+    zd.MeshSetTransform(m, 0, 0, 500, 0)
+    zd.MeshPreCreateObject(m, 1, 1)
+    cam = zd.ObjectPreCreate(8, -1, -1)
+    zd.ObjectSetLength(-1, cam, 10, 10, 10)
+    zd.ObjectsCreate()
+    hinge = zd.JointCreate(0, 2, m, m, 'Body', 'Wheel')
+    slider = zd.JointCreate(0, 3, m, m, 'Body', 'Wheel')
+    hinge2 = zd.JointCreate(0, 6, m, m, 'Body', 'Wheel')
+    universal = zd.JointCreate(0, 5, m, m, 'Body', 'Wheel')
+    lmotor = zd.JointCreate(1, 10, -1, -1, cam, -1)
+    amotor = zd.JointCreate(1, 9, -1, -1, cam, -1)
+    bike = zd.BikeCreate(0, 0, 'Rig')
+    B = {0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         3000, 20, 1000, 0.01, -62, 50, -30, -30, 1, 1, hinge, 100}
+    A = {0, 0.15, 0, 0, 300, 1500, 100, 0.6}
+    zd.BikeSetParametersControlModelB(bike, unpack(B))
+    zd.BikeSetParametersControlModelA(bike, unpack(A))
+    -- B with entry i replaced
+    function With(i, value) local b = {unpack(B)} b[i] = value return unpack(b) end
+)";
+
+class HostileCallTest : public MeshScriptTest {
+protected:
+    void SetUp() override {
+        MeshScriptTest::SetUp();
+        Lua(kRig);
+        ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+        body_ = Mesh(0).FindFrame("Body")->physicObject;
+        wheel_ = Mesh(0).FindFrame("Wheel")->physicObject;
+        bike_ = app.m_pBike[0];
+        ASSERT_TRUE(body_ && wheel_ && body_->m_Body && wheel_->m_Body);
+    }
+
+    dJointID Joint(const char* name) { return app.m_JointId[static_cast<int>(Global(name))]; }
+
+    // What the calls may change: the bodies' states, the world's settings,
+    // a joint's parameters and axes, the mesh and frame placement, the
+    // camera's and the bike's settings, the joint table and a friction.
+    std::vector<double> Snapshot() {
+        std::vector<double> s;
+        const auto add = [&s](const dReal* v, int n) { s.insert(s.end(), v, v + n); };
+        for (const CPhysicObject* o : {body_, wheel_}) {
+            add(dBodyGetPosition(o->m_Body), 3);
+            add(dBodyGetQuaternion(o->m_Body), 4);
+            add(dBodyGetLinearVel(o->m_Body), 3);
+            add(dBodyGetAngularVel(o->m_Body), 3);
+            s.push_back(o->m_fFriction);
+            s.push_back(o->m_Length.x);
+        }
+        const dWorldID world = app.m_Physic.GetWorld();
+        dVector3 gravity, axis;
+        dWorldGetGravity(world, gravity);
+        add(gravity, 3);
+        s.push_back(dWorldGetERP(world));
+        s.push_back(dWorldGetCFM(world));
+        s.push_back(dJointGetHingeParam(Joint("hinge"), dParamStopERP));
+        s.push_back(dJointGetHingeParam(Joint("hinge"), dParamCFM));
+        dJointGetHingeAxis(Joint("hinge"), axis);
+        add(axis, 3);
+        dJointGetHinge2Axis1(Joint("hinge2"), axis);
+        add(axis, 3);
+        dJointGetSliderAxis(Joint("slider"), axis);
+        add(axis, 3);
+        dJointGetHingeAnchor(Joint("hinge"), axis);
+        add(axis, 3);
+        const math::Matrix* placements[] = {&Mesh(0).GetTransform(),
+                                            &Mesh(0).FindFrame("Body")->transformation};
+        for (const math::Matrix* m : placements)
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    s.push_back((*m)[row][column]);
+        s.push_back(Mesh(0).GetPriority());
+        const CCamera& camera = app.m_Camera;
+        s.insert(s.end(), camera.m_fFollow.begin(), camera.m_fFollow.end());
+        s.insert(s.end(), camera.m_fManual.begin(), camera.m_fManual.end());
+        for (const CCamera::SSoftness& softness : camera.m_Softness) {
+            s.push_back(softness.erp);
+            s.push_back(softness.cfm);
+        }
+        s.push_back(camera.m_pCameraObject != nullptr);
+        s.insert(s.end(), bike_->m_fA.begin(), bike_->m_fA.end());
+        s.insert(s.end(), bike_->m_fB.begin(), bike_->m_fB.end());
+        s.push_back(bike_->m_fLaunchSpeed);
+        s.push_back(static_cast<double>(bike_->m_Stops.size()));
+        s.push_back(app.m_JointId.GetSize());
+        return s;
+    }
+
+    CPhysicObject* body_ = nullptr;
+    CPhysicObject* wheel_ = nullptr;
+    CBike* bike_ = nullptr;
+};
+
+// Each call would have handed the physics library a number or a handle its
+// own checks end the program on (NaN, an infinity, a float overflow, a
+// position of 1e30, an ERP of 56, a zero or doubled axis, a hinge-2 on one
+// body, motors of the wrong kinds). Each is refused with one "LUA Error"
+// report naming the function and changes nothing; the world then steps on.
+TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNothing) {
+    const struct {
+        const char* call;
+        const char* function;
+    } cases[] = {
+        {"zd.ObjectSetTransform(m, 'Body', 0/0, 0, 0, 0)", "ObjectSetTransform"},
+        {"zd.ObjectSetTransform(m, 'Body', 1e30, 0, 0, 0)", "ObjectSetTransform"},
+        {"zd.ObjectSetTransform(m, 'Body', 0, 0, 0, math.huge)", "ObjectSetTransform"},
+        {"zd.ObjectSetPosition(m, 'Body', -math.huge, 0, 0)", "ObjectSetPosition"},
+        {"zd.ObjectSetLength(m, 'Wheel', 1e300, 1, 1)", "ObjectSetLength"},
+        {"zd.ObjectSetInitialVelocities(m, 'Body', 0, 0/0, 0, 0, 0, 0)", "ObjectSetInitialVelocities"},
+        {"zd.ObjectSetInitialVelocities(m, 'Body', 0, 0, 0, 0, 0, 1e300)", "ObjectSetInitialVelocities"},
+        {"zd.ObjectSetFriction(m, 'Body', -1)", "ObjectSetFriction"},
+        {"zd.ObjectSetFriction(m, 'Body', 0/0)", "ObjectSetFriction"},
+        {"zd.MeshSetTransform(m, math.huge, 0, 0, 0)", "MeshSetTransform"},
+        {"zd.MeshSetTransform(m, 0, 1e30, 0, 0)", "MeshSetTransform"},
+        {"zd.MeshSetPriority(m, 0/0)", "MeshSetPriority"},
+        {"zd.FrameTranslate(m, 'Body', 0, 0/0, 0)", "FrameTranslate"},
+        {"zd.FrameRotate(m, 'Body', math.huge, 0, 0)", "FrameRotate"},
+        {"zd.JointTranslate(hinge2, 0/0, 0, 0)", "JointTranslate"},
+        {"zd.JointSetAnchor(hinge, m, 'Body', math.huge, 0, 0)", "JointSetAnchor"},
+        {"zd.JointSetParam(hinge, 7, 0/0)", "JointSetParam"},
+        {"zd.JointSetParam(hinge, 7, 56)", "JointSetParam"},
+        {"zd.JointSetParam(hinge, 6, -1)", "JointSetParam"},
+        {"zd.JointSetAxis(hinge, 1, -1, -1, 0, 0, 0)", "JointSetAxis"},
+        {"zd.JointSetAxis(slider, 1, -1, -1, 0/0, 0, 1)", "JointSetAxis"},
+        {"zd.JointSetAxis(hinge2, 1, -1, -1, 0, 1, 0)", "JointSetAxis"},  // along axis 2
+        {"zd.JointCreate(0, 6, m, -1, 'Body', -1)", "JointCreate"},
+        {"zd.JointCreate(0, 6, -1, m, -1, 'Wheel')", "JointCreate"},
+        {"zd.PhysicSetProperties(-981, 0.001, 10, 1, 0, 56)", "PhysicSetProperties"},
+        {"zd.PhysicSetProperties(-981, 0.001, 10, 1, -1e-5, 0.2)", "PhysicSetProperties"},
+        {"zd.PhysicSetProperties(-981, 0.001, 10, 1, 0/0, 0.2)", "PhysicSetProperties"},
+        {"zd.PhysicSetProperties(0/0, 0.001, 10, 1)", "PhysicSetProperties"},
+        {"zd.CameraSetPhysicObjectAndJoints(-1, cam, amotor, lmotor)", "CameraSetPhysicObjectAndJoints"},
+        {"zd.CameraSetFollowParameters(0/0, 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 0.8, 0, 1)",
+         "CameraSetFollowParameters"},
+        {"zd.CameraSetFollowParameters(300, 100, 0, 1, 1, 1, 50, 0, 0, 0, 0, 0.3, 0, 0.4, 0, 8, 0, 1)",
+         "CameraSetFollowParameters"},
+        {"zd.CameraSetManualParameters(1, 1, 1, math.huge, 0.8, 0, 0.8, 0)", "CameraSetManualParameters"},
+        {"zd.CameraSetTowerParameters(0.5, -1)", "CameraSetTowerParameters"},
+        {"zd.CameraSetTransform(0, 0, 0/0, 1, 1, 1)", "CameraSetTransform"},
+        {"zd.CameraSetTransformDB(0, 0, math.huge, 0)", "CameraSetTransformDB"},
+        {"zd.BikeSetParametersControlModelB(bike, With(1, 0/0))", "BikeSetParametersControlModelB"},
+        {"zd.BikeSetParametersControlModelB(bike, With(4, 1.5))", "BikeSetParametersControlModelB"},
+        {"zd.BikeSetParametersControlModelB(bike, With(27, -1))", "BikeSetParametersControlModelB"},
+        {"zd.BikeSetParametersControlModelB(bike, With(29, math.huge))", "BikeSetParametersControlModelB"},
+        {"zd.BikeSetParametersControlModelA(bike, 0, 0.15, 0, 0, 300, 1500, 100, 0/0)",
+         "BikeSetParametersControlModelA"},
+        {"zd.BikeSetTransform(bike, 0/0, 0, 0, 0, 0, 0, 0)", "BikeSetTransform"},
+        {"zd.BikeSetTransform(bike, 0, 0, 0, 0, 0, 1e30, 0)", "BikeSetTransform"},
+        {"zd.BikeSetRespawnParameters(bike, math.huge, 100)", "BikeSetRespawnParameters"},
+        {"zd.BikeAddStop(bike, hinge, 7, 0.1, 0.2)", "BikeAddStop"},
+        {"zd.BikeAddStop(bike, hinge, 1, 0/0, 0.2)", "BikeAddStop"},
+        // Reached another way, the function is still named as `zd` has it.
+        {"local place = zd.ObjectSetTransform place(m, 'Body', 0/0, 0, 0, 0)", "ObjectSetTransform"},
+        {"pcall(zd.JointSetParam, hinge, 7, 56)", "JointSetParam"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::vector<double> before = Snapshot();
+        boxes.Clear();
+        Lua(c.call);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].caption, "LUA Error");
+        EXPECT_NE(boxes.Messages()[0].text.find(std::string("): ") + c.function + ": "), std::string::npos)
+            << boxes.Messages()[0].text;
+        // Compared as text: NaN never equals itself, and no state holds one.
+        EXPECT_EQ(testing::PrintToString(Snapshot()), testing::PrintToString(before));
+    }
+    // The camera was never tied: its modes run without motors.
+    boxes.Clear();
+    Lua("zd.CameraSetMode(1) zd.CameraSetTowerParameters(0.5, 0) zd.CameraSetMode(2)");
+    for (int i = 0; i < 20; ++i)
+        app.Step(0.01f);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_FALSE(app.m_Physic.IsHalted());
+    EXPECT_TRUE(std::isfinite(dBodyGetPosition(body_->m_Body)[2]));
+}
+
+// Tied to the camera, the sphere's body lives in the camera's world: a
+// joint between it and a body of the scene is refused, and the motors of
+// the right kinds drive the camera in every mode.
+TEST_F(HostileCallTest, TheCamerasBodyTakesNoJointOfTheScene) {
+    Lua("zd.CameraSetPhysicObjectAndJoints(-1, cam, lmotor, amotor)");
+    ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    const int joints = app.m_JointId.GetSize();
+    Lua("j = zd.JointCreate(0, 1, -1, m, cam, 'Body') k = zd.JointCreate(0, 2, -1, -1, cam, -1)");
+    EXPECT_EQ(Global("j"), -1);
+    EXPECT_EQ(Global("k"), -1);
+    EXPECT_EQ(app.m_JointId.GetSize(), joints);
+    ASSERT_EQ(boxes.Messages().size(), 2u);
+    for (const platform::MessageRequest& box : boxes.Messages())
+        EXPECT_NE(box.text.find("): JointCreate: "), std::string::npos) << box.text;
+    boxes.Clear();
+    for (int mode : {1, 2, 0, 10}) {
+        Lua("zd.CameraSetMode(" + std::to_string(mode) + ") zd.CameraSetTowerParameters(0.5, 0)");
+        for (int i = 0; i < 5; ++i)
+            app.Step(0.01f);
+    }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+// A joint that JointEnable detached holds no body: its position reads 0 and
+// setting its axis or anchor does nothing, without a report; attached
+// again, it measures again.
+TEST_F(HostileCallTest, ADetachedJointIsNeitherMeasuredNorPlaced) {
+    for (const char* joint : {"hinge", "slider", "hinge2", "universal", "lmotor", "amotor"}) {
+        SCOPED_TRACE(joint);
+        const std::string j = joint;
+        boxes.Clear();
+        Lua("zd.JointEnable(" + j + ", 0) pos = zd.JointGetPos(" + j + ", 1)");
+        EXPECT_EQ(Global("pos"), 0);
+        Lua("zd.JointSetAxis(" + j + ", 1, -1, -1, 0, 0, 1) zd.JointSetAnchor(" + j +
+            ", -1, -1, 0, 0, 0) zd.JointTranslate(" + j + ", 1, 0, 0)");
+        EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+        EXPECT_EQ(dJointGetBody(Joint(joint), 0), nullptr);
+        Lua("zd.JointEnable(" + j + ", 1)");
+    }
+    Lua("zd.ObjectSetInitialVelocities(m, 'Wheel', 0, 0, -50, 0, 0, 0)");
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    Lua("pos = zd.JointGetPos(slider)");
+    EXPECT_TRUE(std::isfinite(Global("pos")));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+// A universal joint's axes may be swapped one call at a time (the shipped
+// rider's waist does): while they coincide the joint holds nothing, so no
+// step sees them, and it holds again once they part.
+TEST_F(HostileCallTest, AUniversalJointRestsWhileItsAxesCoincide) {
+    const dJointID universal = Joint("universal");
+    Lua("zd.JointSetAxis(universal, 1, -1, -1, 0, 1, 0)");
+    EXPECT_FALSE(dJointIsEnabled(universal));
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    Lua("zd.JointSetAxis(universal, 2, -1, -1, 1, 0, 0)");
+    EXPECT_TRUE(dJointIsEnabled(universal));
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+// Offsets that are each within bounds add up: the move that would take a
+// frame beyond the coordinates a script may give is refused, so a mesh
+// never carries an object out of the world.
+TEST_F(HostileCallTest, FrameOffsetsCannotAddUpBeyondTheScriptsBounds) {
+    Lua("zd.FrameTranslate(m, 'Body', 6e6, 0, 0)");
+    EXPECT_TRUE(boxes.Messages().empty());
+    Lua("zd.FrameTranslate(m, 'Body', 6e6, 0, 0)");
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("): FrameTranslate: "), std::string::npos);
+    EXPECT_FLOAT_EQ(Mesh(0).FindFrame("Body")->transformation[3][0], 6e6f);
+}
+
+}  // namespace

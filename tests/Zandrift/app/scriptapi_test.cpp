@@ -93,6 +93,33 @@ TEST_F(AppTest, HexReadsDigitsAndReportsBadCharactersOncePerCall) {
     }
 }
 
+// Bike numbers at the ends of the number range name no bike (the lookup's
+// box) without overflowing the subtraction from 1, and a bike numbered at
+// the end of the range gets no name label instead of a control number past
+// the int range. The sanitized build reports any overflow.
+TEST_F(AppTest, BikeNumbersAtTheEndsOfTheRangeOverflowNothing) {
+    StartCounting();
+    for (const char* call :
+         {"zd.BikeInit(-1e300)", "zd.BikeInit(-2^31)", "zd.BikeInit(1e300)",
+          "zd.ComputerBikeCreateAI(-1e300, 'none.nn', 0)", "zd.BikeSetRespawnParameters(-2^31, 1, 1)"}) {
+        SCOPED_TRACE(call);
+        boxes.Clear();
+        Lua(call);
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_NE(boxes.Messages()[0].text.find("nBike"), std::string::npos) << boxes.Messages()[0].text;
+    }
+    const int controls = app.m_Dialog.GetControlCount();
+    Lua("far = zd.BikeCreate(0, 2^31 - 1, 'Far') below = zd.BikeCreate(1, -2^31, 'Below')");
+    EXPECT_EQ(Global("far"), 1);
+    EXPECT_EQ(Global("below"), 2);
+    EXPECT_EQ(app.m_Dialog.GetControlCount(), controls);
+    EXPECT_EQ(app.m_pBike[0]->GetName(), "Far");
+    Lua("near = zd.BikeCreate(0, 5, 'Near')");
+    ASSERT_NE(app.m_Dialog.GetStatic(CBike::kNameControlBase + 5), nullptr);
+    for (int i = 0; i < 3; ++i)
+        app.m_pBike[i]->UpdateNameLabel();
+}
+
 TEST_F(AppTest, RandomNumbersFollowTheRuntimeGenerator) {
     StartCounting();
     Lua("zd.Srand(5) a = zd.Rand() b = zd.FRand()");

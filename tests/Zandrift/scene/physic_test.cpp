@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "ode-ext/geomclasses.h"
 #include "ode-ext/odelibrary.h"
@@ -358,6 +359,75 @@ TEST_F(WorldTest, DestroyingTheWorldFirstLeavesObjectsSafeAndTheNextSceneWorks) 
     Ground();
     Steps(100);
     EXPECT_LT(BodyPosition(cone).z, 100);
+}
+
+// The world's settings stay where its solver works: gravity finite, CFM
+// not negative, ERP from 0 to 1. A value outside is ignored, in both worlds.
+TEST_F(PhysicsTest, WorldSettingsOutsideTheirRangesAreIgnored) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(physic_.SetGravity(-500));
+    EXPECT_TRUE(physic_.SetCFM(1e-4f));
+    EXPECT_TRUE(physic_.SetERP(0.5f));
+    for (float gravity : {kNaN, kInf, -kInf})
+        EXPECT_FALSE(physic_.SetGravity(gravity));
+    for (float cfm : {-1e-9f, kNaN, kInf})
+        EXPECT_FALSE(physic_.SetCFM(cfm));
+    for (float erp : {56.0f, 1.01f, -0.1f, kNaN})
+        EXPECT_FALSE(physic_.SetERP(erp));
+    for (dWorldID world : {physic_.GetWorld(), physic_.GetCameraWorld()}) {
+        dVector3 g;
+        dWorldGetGravity(world, g);
+        EXPECT_EQ(g[2], -500);
+        EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetCFM(world)), 1e-4f);
+        EXPECT_FLOAT_EQ(static_cast<float>(dWorldGetERP(world)), 0.5f);
+    }
+}
+
+// A world whose solver overshoots (an ERP of 56, set here past the
+// program's own checks) throws a jointed pair apart within a few frames,
+// until the collision space's bounds end the program. Each step is checked
+// before the next collision: the physics stops with one message, every
+// body is back where the last whole frame left it, at rest, and later
+// frames change nothing until the world is made again.
+TEST_F(PhysicsTest, AWorldThatFliesApartStopsBeforeCollisionSeesIt) {
+    platform::MessageRecorder boxes;
+    CPhysicObject* top = Box({0, 0, 500});
+    CPhysicObject* bottom = Box({0, 0, 470}, 10);
+    // The bottom box hangs from the world by a ball, the top one turns
+    // about it on a hinge.
+    dJointID ball = dJointCreateBall(physic_.GetWorld(), nullptr);
+    dJointAttach(ball, bottom->m_Body, nullptr);
+    dJointSetBallAnchor(ball, 0, 0, 470);
+    dJointID hinge = dJointCreateHinge(physic_.GetWorld(), nullptr);
+    dJointAttach(hinge, top->m_Body, bottom->m_Body);
+    dJointSetHingeAnchor(hinge, 0, 0, 500);
+    dJointSetHingeAxis(hinge, 1, 0, 0);
+    dWorldSetERP(physic_.GetWorld(), 56);
+    dWorldSetCFM(physic_.GetWorld(), 0);
+    for (int frame = 0; frame < 1000 && !physic_.IsHalted(); ++frame)
+        physic_.Step(0.05f);
+    ASSERT_TRUE(physic_.IsHalted());
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].caption, "Physics");
+    for (const CPhysicObject* o : {top, bottom}) {
+        const math::Vec3 p = BodyPosition(o);
+        EXPECT_FLOAT_EQ(p.x, o->GetMatrix()[3][0]);
+        EXPECT_FLOAT_EQ(p.z, o->GetMatrix()[3][2]);
+        EXPECT_LT(std::fabs(p.z), CPhysic::kMaxWorldCoordinate);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(dBodyGetLinearVel(o->m_Body)[k], 0);
+            EXPECT_EQ(dBodyGetAngularVel(o->m_Body)[k], 0);
+        }
+    }
+    const math::Vec3 kept = BodyPosition(top);
+    Steps(10);
+    EXPECT_EQ(BodyPosition(top).z, kept.z);
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+
+    objects_.clear();
+    physic_.Create(&host_);
+    EXPECT_FALSE(physic_.IsHalted());
 }
 
 TEST(EulerAngles, IdentityPoleAndRoundTrip) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Zandrift/scene/physicmesh.h"
 #include "ode-ext/cone.h"
@@ -269,6 +270,39 @@ TEST_F(ObjectTest, SwitchesFrictionAndTransforms) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(back[r][c], m[r][c], 1e-6) << r << c;
+}
+
+// A pose the world cannot take (not finite, or beyond its bounds, the
+// hashed collision space's integer cells) never reaches the physics
+// library: the object, its body and its geom keep the pose they had. So
+// does a friction the contacts' solver cannot use.
+TEST_F(ObjectTest, PosesAndFrictionsTheWorldCannotTakeLeaveTheObjectAsItWas) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    CPhysicObject* crate = Make(kShapeBox, {10, 10, 10}, {});
+    CPhysicObject* post = Make(kShapeBox, {10, 10, 10}, {}, [](CPhysicObject& o) { o.EnableDynamic(0); });
+    const math::Matrix placed = math::MatrixTranslation(7, 8, 9);
+    for (CPhysicObject* o : {crate, post})
+        o->SetTransform(placed, 1, 1, 1, 1);
+    math::Matrix rotated = math::MatrixRotationZ(1.0f);
+    rotated[0][0] = kNaN;
+    const math::Matrix poses[] = {math::MatrixTranslation(kNaN, 0, 0), math::MatrixTranslation(0, -kInf, 0),
+                                  math::MatrixTranslation(0, 0, 1e30f), math::MatrixTranslation(3e8f, 0, 0),
+                                  rotated};
+    for (const math::Matrix& pose : poses) {
+        for (CPhysicObject* o : {crate, post}) {
+            o->SetTransform(pose, 1, 1, 1, 1);
+            EXPECT_EQ(o->m_World[3][0], 7);
+            EXPECT_EQ(o->m_Local[3][1], 8);
+        }
+        ExpectVec(BodyPosition(crate), 7, 8, 9);
+        EXPECT_DOUBLE_EQ(dBodyGetQuaternion(crate->m_Body)[0], 1);
+        EXPECT_DOUBLE_EQ(dGeomGetPosition(post->m_Geom)[2], 9);
+    }
+    crate->SetFriction(0.5f);
+    for (float friction : {-1.0f, kNaN, kInf})
+        crate->SetFriction(friction);
+    EXPECT_EQ(crate->m_fFriction, 0.5f);
 }
 
 TEST_F(ObjectTest, FrameObjectsDriveTheirFrameAndWriteTheMeshExtent) {
