@@ -19,6 +19,9 @@ constexpr float kSearchStep = 50;
 constexpr float kHorizonStep = 200;  // the track's heading sampled every this many units
 constexpr int kBendSteps = 3;        // curvature measured over this many samples
 constexpr float kMinHorizon = 2000;
+// The game clamps speeds at 8000 units/s: stopping from that with the usual
+// braking takes about 58000 units.
+constexpr float kMaxHorizon = 65536;
 constexpr float kLostHeading = 1.6f;  // radians off the way ahead: turn round slowly
 constexpr float kTurnRoundSpeed = 400;
 
@@ -118,8 +121,11 @@ float NearestTrackDistance(int nextWayPoint, const SAIVector3& position) {
 }
 
 float AllowedSpeed(int nextWayPoint, float from, float speed, const SPilotTuning& tuning) {
-    // Far enough ahead to brake from this speed to a standstill.
-    const float horizon = std::max(kMinHorizon, speed * speed / (2 * tuning.m_fBraking));
+    // Far enough ahead to brake from this speed to a standstill, but never
+    // further than the fastest bike needs: a wild speed or braking figure
+    // must not make the look-ahead endless.
+    const float stop = speed * speed / (2 * tuning.m_fBraking);
+    const float horizon = std::isfinite(stop) ? std::clamp(stop, kMinHorizon, kMaxHorizon) : kMaxHorizon;
     const int steps = static_cast<int>(horizon / kHorizonStep) + 1;
     std::vector<float> headings, heights;
     for (int k = 0; k <= steps + 2 * kBendSteps; ++k) {

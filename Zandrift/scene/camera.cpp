@@ -462,7 +462,9 @@ bool CCamera::TakeJump(const math::Vec3& target, const math::Vec3& camera) {
 math::Vec3 CCamera::KeptInSight(math::Vec3 position, const math::Vec3& target) const {
     CDirtBike& track = m_pApp->m_DirtBike;
     if (!track.HasTerrain()) return position;
-    position.z = std::max(position.z, track.GetHeight(position.x, position.y) + m_fManual[3]);
+    // A clearance no number can hold (infinite) lifts nothing.
+    const float lifted = track.GetHeight(position.x, position.y) + m_fManual[3];
+    if (std::isfinite(lifted)) position.z = std::max(position.z, lifted);
     const float highest = std::max(position.z, target.z + m_fFollow[0]);
     const float length = math::Vec3Length(target - position);
     const math::StepWalk walk = math::WalkSteps(length - kSightEnd - kSightStep, kSightStep, kMostSightSteps);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Pilot/Pilot.h"
@@ -65,6 +66,22 @@ TEST(PilotSpeeds, BendsAndBrakingDistancesSetTheSpeed) {
     // From the speed allowed 30 m before a bend the brakes just reach its speed.
     const float before = SpeedBefore(800, 3000, t);
     EXPECT_NEAR(before * before - 800 * 800, 2 * t.m_fBraking * 3000, 1);
+}
+
+// The look-ahead for braking is bounded: a wild speed or braking figure once
+// made its step count overflow (and the samples be read far past their end).
+TEST_F(PilotTest, AWildSpeedOrBrakingLooksAheadABoundedWay) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float speed, braking;
+    };
+    for (const Case& c : {Case{1e30f, 550}, Case{inf, 550}, Case{nan, 550}, Case{1000, 0}, Case{1000, -1}}) {
+        SPilotTuning tuning;
+        tuning.m_fBraking = c.braking;
+        const float allowed = AllowedSpeed(1, 0, c.speed, tuning);
+        EXPECT_LE(allowed, tuning.m_fTopSpeed) << c.speed << " braking " << c.braking;
+    }
 }
 
 TEST_F(PilotTest, FindsTheNearestCentreLinePointAroundTheNextWaypoint) {

@@ -1,6 +1,10 @@
 // The bike's recording of training sets and its lap-time file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
@@ -74,15 +78,24 @@ TEST_F(BikeFiles, ARecordedRideReadsBackSampleForSampleUnderTheLoadedTrack) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// A missing folder, and names that are no regular file: a pipe without a
+// reader blocked the open for ever, a folder.
 TEST_F(BikeFiles, AFileThatCannotBeOpenedIsReportedAndNothingIsRecorded) {
-    bike.StartTrainingSet("no/such/folder/ride.sav", "long.tra");
-    EXPECT_EQ(bike.m_bRecording, 0);
-    EXPECT_EQ(bike.m_pTrainingSet, nullptr);
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].caption, "Error");
-    EXPECT_EQ(messages.Messages()[0].text, "Could not open training set no/such/folder/ride.sav.");
-    Ride(0, 5);
-    EXPECT_EQ(bike.m_nSamples, 0);
+    ASSERT_EQ(mkfifo("fifo", 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(platform::MakeDirectories("TrainingSet"));
+    const char* const names[] = {"no/such/folder/ride.sav", "fifo", "TrainingSet"};
+    std::size_t reported = 0;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        bike.StartTrainingSet(name, "long.tra");
+        EXPECT_EQ(bike.m_bRecording, 0);
+        EXPECT_EQ(bike.m_pTrainingSet, nullptr);
+        ASSERT_EQ(messages.Messages().size(), ++reported);
+        EXPECT_EQ(messages.Messages().back().caption, "Error");
+        EXPECT_EQ(messages.Messages().back().text, "Could not open training set " + std::string(name) + ".");
+        Ride(0, 5);
+        EXPECT_EQ(bike.m_nSamples, 0);
+    }
 }
 
 TEST_F(BikeFiles, AFailedSampleStopsTheRecordingWithItsPosition) {

@@ -451,10 +451,12 @@ TEST_F(FollowTest, AFarTargetOrAnEndlessClearanceIsFollowedInABoundedTime) {
     const math::Vec3 followed = Row(Camera().m_Matrix, 3);
     EXPECT_NEAR(followed.x, far, 1e3f) << "it follows the target";
 
-    // A clearance no terrain can give leaves the camera where it was asked.
+    // An infinite clearance lifts nothing.
     Lua("zd.CameraSetManualParameters(1, 1, 1, math.huge, 0.1, 0, 0.1, 0)");
     Camera().UpdateFollow();
-    EXPECT_NEAR(Row(Camera().m_Matrix, 3).x, far, 1e3f);
+    const math::Vec3 lifted = Row(Camera().m_Matrix, 3);
+    EXPECT_NEAR(lifted.x, far, 1e3f);
+    EXPECT_TRUE(std::isfinite(lifted.z)) << lifted.z;
 }
 
 // The follow mode with the scene's numbers (F1 300, F2 100, F7 50, F11 0)
