@@ -8,6 +8,7 @@
 # non-zero; the log names each failed seed with its last calls.
 set -uo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 count=$2
 jobs=${3:-4}
@@ -17,6 +18,11 @@ bin="$build/tests/Zandrift/app/hostile_script_tests"
 work="$build/hostile-findings"
 log="$build/fuzz-logs/hostile_scripts.log"
 mkdir -p "$work" "$build/fuzz-logs"
+# The sanitizers' settings of the sanitized suite (make sanitize): only the
+# third-party libraries' leaks are suppressed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "hostile scripts: seeds $first-$last, $jobs side by side"
 if (cd "$work" && ZD_HOSTILE_SEEDS="$first-$last" ZD_HOSTILE_JOBS="$jobs" ALSOFT_DRIVERS=null \
