@@ -118,7 +118,8 @@ constexpr const char* kNumbers[] = {"0",   "1",    "-1",    "0.5",  "0.2", "2",
                                     "100", "-981", "0.001", "1e-9", "3.14"};
 constexpr const char* kTexts[] = {"a", "Bike", "[a//b]", "tracks/*.tra", "--x", "/*y", "0x1F", "ffff"};
 // Files to read: the program's own, a missing one, files of another kind,
-// a folder, and a FIFO (made in the copy) that a reader must not wait on.
+// a folder, a FIFO (made in the copy) that a reader must not wait on, and
+// the files the script may have written (records, a training set) read back.
 constexpr const char* kReadFiles[] = {"models/bikes/bike1.x",
                                       "models/riders/rider2.x",
                                       "models/camera/camera.x",
@@ -131,7 +132,9 @@ constexpr const char* kReadFiles[] = {"models/bikes/bike1.x",
                                       "ai/Evolution.release.so",
                                       "textures",
                                       "fifo",
-                                      "nope.x"};
+                                      "nope.x",
+                                      "w.rec",
+                                      "TrainingSet/t.ts"};
 // Files to write, all inside the scratch copy (or the run folder above it,
 // "../"): new ones, a missing folder, a folder, a program file, the FIFO.
 constexpr const char* kWriteFiles[] = {"w.rec",
