@@ -192,7 +192,14 @@ void SetEulerReferenceVectors(EmulatedJoint& s) {
 void UpdateAngularMotor(EmulatedJoint& s) {
     if (!s.euler) return;
     EulerFrame f;
-    if (!MeasureEuler(s, f)) return;
+    // Without its frame (no body, or axes 0 and 2 unset or parallel) the
+    // motor has no directions to act along and holds nothing: rows without
+    // a direction would divide by zero in the solver.
+    if (!MeasureEuler(s, f)) {
+        dJointSetAMotorNumAxes(s.joint, 0);
+        return;
+    }
+    dJointSetAMotorNumAxes(s.joint, 3);
     // The directions along which an Euler-mode motor constrains the
     // relative angular velocity for each of its three angles.
     dVector3 rows[3];

@@ -96,38 +96,38 @@ void RefuseCall(lua_State* L, const char* reason) {
     platform::ShowMessage("LUA Error", text);
 }
 
-float CCheckedArgs::Check(int index, float low, float high, const char* range) {
+namespace {
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
+}  // namespace
+
+float CCheckedArgs::InRange(int index, float low, float high) {
     const double number = luaL_checknumber(m_L, index);
     const auto value = static_cast<float>(number);
     if (std::isfinite(value) && value >= low && value <= high) return value;
     char reason[200];
-    FormatString(reason, sizeof(reason), "argument %d (%g) is %s", index, number, range);
+    if (low == -kLargestFloat && high == kLargestFloat)
+        FormatString(reason, sizeof(reason), "argument %d (%g) is not a finite number", index, number);
+    else
+        FormatString(reason, sizeof(reason), "argument %d (%g) is not a finite number from %g to %g", index,
+                     number, low, high);
     Refuse(reason);
     return 0;
 }
 
 float CCheckedArgs::Finite(int index) {
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    return Check(index, -kLargest, kLargest, "not a finite number");
+    return InRange(index, -kLargestFloat, kLargestFloat);
 }
 
 float CCheckedArgs::Bounded(int index) {
-    constexpr float kLimit = CPhysic::kMaxScriptCoordinate;
-    char range[64];
-    FormatString(range, sizeof(range), "not a finite number within +-%g", kLimit);
-    return Check(index, -kLimit, kLimit, range);
+    return InRange(index, -CPhysic::kMaxScriptCoordinate, CPhysic::kMaxScriptCoordinate);
 }
 
 math::Vec3 CCheckedArgs::Vector(int first) {
     const float x = Bounded(first);
     const float y = Bounded(first + 1);
     return {x, y, Bounded(first + 2)};
-}
-
-float CCheckedArgs::InRange(int index, float low, float high) {
-    char range[96];
-    FormatString(range, sizeof(range), "not a finite number from %g to %g", low, high);
-    return Check(index, low, high, range);
 }
 
 void CCheckedArgs::Refuse(const char* reason) {

@@ -61,8 +61,6 @@ public:
     bool Ok() const { return m_bOk; }
 
 private:
-    float Check(int index, float low, float high, const char* range);
-
     lua_State* m_L;
     bool m_bOk = true;
 };

@@ -142,9 +142,10 @@ int BikeSetParametersControlModelB(lua_State* L) {
     ReadValues(args, b, 1, 15, 2);
     ReadValues(args, b, 16, 10, 19);
     b[26] = args.Bounded(30);
-    for (int i = 1; i <= 6; ++i)
-        if (args.Ok() && !(b[i] >= 0 && b[i] <= 1)) args.Refuse("B1 to B6 (stop ERPs) must lie from 0 to 1");
-    if (args.Ok() && !(b[24] >= 0 && b[25] >= 0)) args.Refuse("B24 and B25 (frictions) must not be negative");
+    const auto isErp = [](float erp) { return erp >= 0 && erp <= 1; };
+    if (!std::all_of(b.begin() + 1, b.begin() + 7, isErp))
+        args.Refuse("B1 to B6 (stop ERPs) must lie from 0 to 1");
+    if (!(b[24] >= 0 && b[25] >= 0)) args.Refuse("B24 and B25 (frictions) must not be negative");
     if (!bike || !args.Ok()) return NoResult(L);
     std::copy(b.begin() + 1, b.end(), bike->m_fB.begin() + 1);
     bike->m_nBJoint = JointIndexArg(app, L, 29);
@@ -154,15 +155,15 @@ int BikeSetParametersControlModelB(lua_State* L) {
 int BikeSetReferenceObjectAndJoints(lua_State* L) {
     CZandrift* app = CheckArgs(L, 11);
     CBike* bike = BikeArg(app, L);
-    if (!bike) return NoResult(L);
+    CCheckedArgs args(L);
+    const float headLimit = args.Finite(9);
+    if (!bike || !args.Ok()) return NoResult(L);
     bike->m_pBikeObject = app->GetObjectArg(L, 2);
     bike->m_nFrontWheelJoint = WheelJointArg(app, L, 4);
     bike->m_nForkJoint = JointIndexArg(app, L, 5);
     bike->m_nRearWheelJoint = WheelJointArg(app, L, 6);
     bike->m_pHeadObject = app->GetObjectArg(L, 7);
-    CCheckedArgs args(L);
-    const float headLimit = args.Finite(9);
-    if (args.Ok()) bike->m_fHeadCrashLimit = headLimit;
+    bike->m_fHeadCrashLimit = headLimit;
     bike->m_pRiderObject = app->GetObjectArg(L, 10);
     return NoResult(L);
 }
@@ -170,12 +171,12 @@ int BikeSetReferenceObjectAndJoints(lua_State* L) {
 int BikeSetAnimatedCharacterJoint(lua_State* L) {
     CZandrift* app = CheckArgs(L, 5);
     CBike* bike = BikeArg(app, L);
-    if (!bike) return NoResult(L);
-    bike->m_nCharacterJoint = JointIndexArg(app, L, 2);
     // The gain times the steering is the joint's stop.
     CCheckedArgs args(L);
     const float gain = args.Bounded(3);
-    if (args.Ok()) bike->m_fCharacterGain = gain;
+    if (!bike || !args.Ok()) return NoResult(L);
+    bike->m_nCharacterJoint = JointIndexArg(app, L, 2);
+    bike->m_fCharacterGain = gain;
     bike->m_fCharacterUnused = {ArgFloat(L, 4), ArgFloat(L, 5)};
     return NoResult(L);
 }

@@ -225,6 +225,7 @@ void CPhysic::Destroy() {
     }
     dSpaceDestroy(m_Space);
     dWorldDestroy(m_World);
+    m_Bodies.clear();
     dCloseODE();
     m_ContactGroup = nullptr;
     m_Space = nullptr;
@@ -327,7 +328,7 @@ std::optional<CPhysic::SCameraMotors> CPhysic::MoveToCameraWorld(CPhysicObject& 
                                                                  dJointID angular) {
     const dBodyID old = object.m_Body;
     if (!m_bCreated || !old || dBodyGetWorld(old) != m_World || object.m_bMerged) return std::nullopt;
-    const dBodyID body = dBodyCreate(m_CameraWorld);
+    const dBodyID body = CreateBody(m_CameraWorld);
     dMass mass;
     dBodyGetMass(old, &mass);
     dBodySetMass(body, &mass);
@@ -496,22 +497,22 @@ bool CPhysic::IsSanePose(const math::Matrix& pose) {
     return true;
 }
 
-const CPhysicObject* CPhysic::FindInsaneBody() const {
-    for (int i = 0; i < m_Objects.GetSize(); ++i) {
-        const CPhysicObject* o = m_Objects[i];
-        if (o && o->m_Body && !IsSaneBody(o->m_Body)) return o;
-    }
-    return nullptr;
+dBodyID CPhysic::FindInsaneBody() const {
+    const auto insane =
+        std::find_if(m_Bodies.begin(), m_Bodies.end(), [](dBodyID b) { return !IsSaneBody(b); });
+    return insane == m_Bodies.end() ? nullptr : *insane;
 }
 
-// Every body goes back to its object's pose of the last sound step (the
-// objects' matrices are only updated after a whole frame's steps), at rest,
-// so that nothing reads a wild state from the bodies while the physics
-// stands still.
-void CPhysic::Halt(const CPhysicObject& culprit) {
+// Every body of an object goes back to its object's pose of the last sound
+// step (the objects' matrices are only updated after a whole frame's
+// steps); a body no object holds any more (its object was deleted, its
+// joints keep it) goes to the origin when it is wild. All rest, so that
+// nothing reads a wild state from the bodies while the physics stands
+// still.
+void CPhysic::Halt(dBodyID culprit) {
     m_bHalted = true;
     m_fAccumulator = 0;
-    const dReal* p = dBodyGetPosition(culprit.m_Body);
+    const dReal* p = dBodyGetPosition(culprit);
     char text[512];
     FormatString(text, sizeof text,
                  "A body of the physics went beyond the world's bounds (at %g, %g, %g): the settings of the "
@@ -520,13 +521,30 @@ void CPhysic::Halt(const CPhysicObject& culprit) {
                  p[0], p[1], p[2]);
     DebugTrace("%s\n", text);
     platform::ShowMessage("Physics", text);
+    for (dBodyID body : m_Bodies) {
+        if (!IsSaneBody(body)) {
+            dBodySetPosition(body, 0, 0, 0);
+            const dQuaternion identity = {1, 0, 0, 0};
+            dBodySetQuaternion(body, identity);
+        }
+        dBodySetLinearVel(body, 0, 0, 0);
+        dBodySetAngularVel(body, 0, 0, 0);
+    }
     for (int i = 0; i < m_Objects.GetSize(); ++i) {
         CPhysicObject* o = m_Objects[i];
-        if (!o || !o->m_Body) continue;
-        o->SetTransform(o->m_World, 1, 0, 0, 0);
-        dBodySetLinearVel(o->m_Body, 0, 0, 0);
-        dBodySetAngularVel(o->m_Body, 0, 0, 0);
+        if (o && o->m_Body) o->SetTransform(o->m_World, 1, 0, 0, 0);
     }
+}
+
+dBodyID CPhysic::CreateBody(dWorldID world) {
+    const dBodyID body = dBodyCreate(world);
+    m_Bodies.push_back(body);
+    return body;
+}
+
+void CPhysic::DestroyBody(dBodyID body) {
+    m_Bodies.erase(std::remove(m_Bodies.begin(), m_Bodies.end(), body), m_Bodies.end());
+    dBodyDestroy(body);
 }
 
 void CPhysic::Step(float dt) {
@@ -563,8 +581,8 @@ void CPhysic::Step(float dt) {
             m_fAccumulator -= kFixedStep;
             // Checked before the next collision: the collision space is
             // where a body gone wild ends the program.
-            if (const CPhysicObject* culprit = FindInsaneBody()) {
-                Halt(*culprit);
+            if (const dBodyID culprit = FindInsaneBody()) {
+                Halt(culprit);
                 return;
             }
         }
@@ -919,6 +937,8 @@ bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
             problem = "is merged already";
         else if (!o->m_Body)
             problem = "has no body";
+        else if (dBodyGetWorld(o->m_Body) != m_World)
+            problem = "rides the camera's world (its joints cannot move to the scene's)";
         else if (!o->m_Geom)
             problem = "has no geom";
         else if (std::find(objects.begin(), objects.begin() + index, o) != objects.begin() + index)
@@ -945,7 +965,7 @@ bool CPhysic::CheckMergeable(std::span<CPhysicObject* const> objects) const {
 
 bool CPhysic::MergeObjects(std::span<CPhysicObject* const> objects) {
     if (!CheckMergeable(objects)) return false;
-    dBodyID shared = dBodyCreate(m_World);
+    dBodyID shared = CreateBody(m_World);
     dMass total;
     dMassSetZero(&total);
     std::vector<dBodyID> oldBodies;
@@ -1004,6 +1024,6 @@ bool CPhysic::MergeObjects(std::span<CPhysicObject* const> objects) {
                    detached);
     if (m_pApplication) m_pApplication->OnBodiesMerged(oldBodies, shared);
     for (dBodyID body : oldBodies)
-        dBodyDestroy(body);
+        DestroyBody(body);
     return true;
 }

@@ -131,8 +131,9 @@ public:
     // shared body (one joining two merged objects is detached and
     // disabled), then the host remaps its records and the old bodies are
     // destroyed. Every object is checked first: present, created in this
-    // world, with a body and a geom, listed once and not merged already,
-    // and every joint on their bodies movable. Otherwise nothing changes, a
+    // world, with a body of the scene's world (not the camera's) and a
+    // geom, listed once and not merged already, and every joint on their
+    // bodies movable. Otherwise nothing changes, a
     // message names the reason, and false is returned.
     bool MergeObjects(std::span<CPhysicObject* const> objects);
 
@@ -162,14 +163,19 @@ public:
     int PrepareContacts(dGeomID geom1, dGeomID geom2, SPairContacts& out);
 
     // One fixed step of the frame loop (dt is 0.01). After each step of the
-    // world every listed body is checked: one whose position, orientation
-    // or velocities are not finite, or lie beyond kMaxWorldCoordinate and
-    // kMaxWorldSpeed, would end the program at the next collision. Then the
-    // physics stops: every body is put back where its object was after the
-    // last sound step, at rest, a message says so (once), and Step does
-    // nothing more until the world is created again.
+    // worlds every body is checked: one whose position, orientation or
+    // velocities are not finite, or lie beyond kMaxWorldCoordinate and
+    // kMaxWorldSpeed, would end the program at the next collision or step.
+    // Then the physics stops: every body of an object is put back where its
+    // object was after the last sound step, every body rests, a message
+    // says so (once), and Step does nothing more until the world is created
+    // again.
     void Step(float dt);
     bool IsHalted() const { return m_bHalted; }
+
+    // A body of the world or of the camera's world; every body of the two
+    // worlds is made here, so that each step can check it.
+    dBodyID CreateBody(dWorldID world);
 
     // Whether a pose (a row-vector matrix) may be given to a body or geom:
     // finite, with its position within kMaxWorldCoordinate.
@@ -222,8 +228,9 @@ private:
     void RecordBlock();
     void PlayBlock();
     void UpdateObjectsFromBodies();
-    const CPhysicObject* FindInsaneBody() const;
-    void Halt(const CPhysicObject& culprit);
+    dBodyID FindInsaneBody() const;
+    void Halt(dBodyID culprit);
+    void DestroyBody(dBodyID body);
     bool ReadRecordFile(const char* file);
     bool WriteRecordFile() const;
     void ClearRecordBuffers();
@@ -263,6 +270,8 @@ private:
     int m_bContinuity = 0;
     float m_fAccumulator = 0;
     bool m_bHalted = false;
+    // Every body of both worlds, those of deleted objects among them.
+    std::vector<dBodyID> m_Bodies;
 };
 
 // Each component clamped to [-limit, limit].

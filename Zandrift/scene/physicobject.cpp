@@ -554,7 +554,7 @@ void CPhysicObject::Create(gfx::Device* device, const float* points, int pointCo
         if (!m_bCollision) dGeomDisable(m_Geom);
     }
     if (haveMass && dMassCheck(&m_Mass)) {
-        m_Body = dBodyCreate(world->GetWorld());
+        m_Body = world->CreateBody(world->GetWorld());
         dBodySetData(m_Body, this);
         dBodySetMass(m_Body, &m_Mass);
         if (m_Geom) dGeomSetBody(m_Geom, m_Body);

@@ -197,7 +197,7 @@ TEST_F(JointsTest, AngularMotorTargetHoldsAcrossPlusMinusPi) {
         dBodyID body = Body();
         dJointID motor = EulerMotor(body, bodyFirst);
         CheckTargetHeld(body, motor);
-        dJointDestroy(motor);
+        emulator_.Destroy(motor);  // the emulator forgets it: its updates must not reach a freed joint
         dBodyDestroy(body);
     }
 }

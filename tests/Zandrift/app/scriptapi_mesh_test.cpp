@@ -459,6 +459,8 @@ protected:
         s.insert(s.end(), bike_->m_fA.begin(), bike_->m_fA.end());
         s.insert(s.end(), bike_->m_fB.begin(), bike_->m_fB.end());
         s.push_back(bike_->m_fLaunchSpeed);
+        s.push_back(bike_->m_pBikeObject != nullptr);
+        s.push_back(bike_->m_nCharacterJoint);
         s.push_back(static_cast<double>(bike_->m_Stops.size()));
         s.push_back(app.m_JointId.GetSize());
         return s;
@@ -522,6 +524,10 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
         {"zd.BikeSetParametersControlModelB(bike, With(29, math.huge))", "BikeSetParametersControlModelB"},
         {"zd.BikeSetParametersControlModelA(bike, 0, 0.15, 0, 0, 300, 1500, 100, 0/0)",
          "BikeSetParametersControlModelA"},
+        {"zd.BikeSetReferenceObjectAndJoints(bike, m, 'Wheel', hinge2, hinge, hinge2, m, 'Body', 0/0, m, "
+         "'Body')",
+         "BikeSetReferenceObjectAndJoints"},
+        {"zd.BikeSetAnimatedCharacterJoint(bike, slider, math.huge, 0, 0)", "BikeSetAnimatedCharacterJoint"},
         {"zd.BikeSetTransform(bike, 0/0, 0, 0, 0, 0, 0, 0)", "BikeSetTransform"},
         {"zd.BikeSetTransform(bike, 0, 0, 0, 0, 0, 1e30, 0)", "BikeSetTransform"},
         {"zd.BikeSetRespawnParameters(bike, math.huge, 100)", "BikeSetRespawnParameters"},
@@ -554,8 +560,9 @@ TEST_F(HostileCallTest, BadNumbersAndHandlesAreRefusedWithOneReportAndChangeNoth
 }
 
 // Tied to the camera, the sphere's body lives in the camera's world: a
-// joint between it and a body of the scene is refused, and the motors of
-// the right kinds drive the camera in every mode.
+// joint between it and a body of the scene is refused (so are a bike's
+// rider joints on it), and the motors of the right kinds drive the camera
+// in every mode.
 TEST_F(HostileCallTest, TheCamerasBodyTakesNoJointOfTheScene) {
     Lua("zd.CameraSetPhysicObjectAndJoints(-1, cam, lmotor, amotor)");
     ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
@@ -567,6 +574,15 @@ TEST_F(HostileCallTest, TheCamerasBodyTakesNoJointOfTheScene) {
     ASSERT_EQ(boxes.Messages().size(), 2u);
     for (const platform::MessageRequest& box : boxes.Messages())
         EXPECT_NE(box.text.find("): JointCreate: "), std::string::npos) << box.text;
+    // A bike whose chassis is the camera's body gets no rider joints.
+    boxes.Clear();
+    Lua("zd.BikeSetReferenceObjectAndJoints(bike, -1, cam, hinge2, hinge, hinge2, m, 'Body', 100, m, 'Body') "
+        "zd.BikeInit(bike)");
+    EXPECT_EQ(app.m_JointId.GetSize(), joints);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NE(boxes.Messages()[0].text.find("Rider joints"), std::string::npos) << boxes.Messages()[0].text;
+    Lua("zd.BikeSetReferenceObjectAndJoints(bike, m, 'Body', hinge2, hinge, hinge2, m, 'Body', 100, m, "
+        "'Body')");
     boxes.Clear();
     for (int mode : {1, 2, 0, 10}) {
         Lua("zd.CameraSetMode(" + std::to_string(mode) + ") zd.CameraSetTowerParameters(0.5, 0)");
@@ -614,6 +630,29 @@ TEST_F(HostileCallTest, AUniversalJointRestsWhileItsAxesCoincide) {
     for (int i = 0; i < 5; ++i)
         app.Step(0.01f);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+// An angular motor switched to Euler angles by its first axis has no
+// frame to measure until its third axis is set: meanwhile it holds
+// nothing. Rows without a direction would give the solver a division by
+// zero once the world's constraint mixing is 0.
+TEST_F(HostileCallTest, AnAngularMotorWithoutItsEulerFrameHoldsNothing) {
+    Lua(R"(
+        zd.PhysicSetProperties(-981, 0.001, 10, 1, 0, 0.2)
+        for axis = 0, 2 do
+            zd.JointSetParam(amotor, axis * 256 + 2, 1)
+            zd.JointSetParam(amotor, axis * 256 + 3, 100)
+            zd.JointSetParam(amotor, axis * 256 + 6, 0)
+        end
+        zd.JointSetAxis(amotor, 1, -1, -1, 1, 0, 0)
+    )");
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    Lua("zd.JointSetAxis(amotor, 3, -1, -1, 0, 0, 1)");
+    for (int i = 0; i < 5; ++i)
+        app.Step(0.01f);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_FALSE(app.m_Physic.IsHalted());
 }
 
 // Offsets that are each within bounds add up: the move that would take a

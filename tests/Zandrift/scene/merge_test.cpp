@@ -124,6 +124,11 @@ TEST_F(MergeTest, RefusalsChangeNothing) {
         Make(kShapeBox, {10, 10, 10}, {0, 400, 0}, [](CPhysicObject& o) { o.EnableCollision(0); });
     ASSERT_EQ(bodiless->m_Body, nullptr);
     ASSERT_EQ(geomless->m_Geom, nullptr);
+    // The camera's body, with its motor, in the camera's world.
+    CPhysicObject* riding = Box({0, 500, 100});
+    dJointID motor = physic_.GetJointEmulator()->CreateLinearMotor(nullptr);
+    dJointAttach(motor, riding->m_Body, nullptr);
+    ASSERT_TRUE(physic_.MoveToCameraWorld(*riding, motor, nullptr));
     messages_.Clear();
 
     struct Case {
@@ -136,6 +141,7 @@ TEST_F(MergeTest, RefusalsChangeNothing) {
         {"already merged", {a_, d}, "object 2 is merged already"},
         {"no body", {a_, bodiless}, "object 2 has no body"},
         {"no geom", {geomless, a_}, "object 1 has no geom"},
+        {"the camera's body", {a_, riding}, "object 2 rides the camera's world"},
         {"missing", {a_, nullptr}, "object 2 does not exist"},
         {"none", {}, "no objects"},
     };
@@ -157,8 +163,8 @@ TEST_F(MergeTest, RefusalsChangeNothing) {
         EXPECT_EQ(a_->m_bMerged + b_->m_bMerged, 0) << test.name;
         EXPECT_EQ(MassOf(bodyA), massA) << test.name;
     }
-    EXPECT_EQ(physic_.CountRecordedBodies(), 2 + 1 + 1);  // a, b, the c-d body, geomless
-    Steps(2);                                             // the world is still sound
+    EXPECT_EQ(physic_.CountRecordedBodies(), 2 + 1 + 1 + 1);  // a, b, the c-d body, geomless, riding
+    Steps(2);                                                 // the world is still sound
 }
 
 // Joints on a merged-away body carry on from the shared body, with what

@@ -430,6 +430,28 @@ TEST_F(PhysicsTest, AWorldThatFliesApartStopsBeforeCollisionSeesIt) {
     EXPECT_FALSE(physic_.IsHalted());
 }
 
+// A deleted object's body stays in the world while joints may name it, and
+// steps on unseen: it is checked as well, and a wild one rests at the
+// origin once the physics stops.
+TEST_F(PhysicsTest, TheBodyOfADeletedObjectIsCheckedToo) {
+    platform::MessageRecorder boxes;
+    CPhysicObject* kept = Box({0, 0, 100});
+    CPhysicObject* gone = Box({100, 0, 100});
+    const dBodyID orphan = gone->m_Body;
+    gone->Destroy();
+    Steps(3);
+    ASSERT_FALSE(physic_.IsHalted());
+    dBodySetLinearVel(orphan, 0, 0, 1e12);
+    Steps(3);
+    ASSERT_TRUE(physic_.IsHalted());
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(BodyPosition(kept).z, kept->GetMatrix()[3][2]);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(dBodyGetPosition(orphan)[k], 0);
+        EXPECT_EQ(dBodyGetLinearVel(orphan)[k], 0);
+    }
+}
+
 TEST(EulerAngles, IdentityPoleAndRoundTrip) {
     float angles[3];
     QuaternionToEuler(angles, math::Quat{0, 0, 0, 1});
