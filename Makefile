@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test ai-data clean sanitize fuzz-configure fuzz-build fuzz-smoke fuzz
+.PHONY: all deps configure build run test ai-data clean sanitize fuzz-configure fuzz-build fuzz-smoke fuzz hostile-build
 
 all: build
 
@@ -69,10 +69,16 @@ sanitize: deps
 # fuzz: each harness for FUZZ_SECONDS (ten minutes), seeded at random.
 # FUZZ_JOBS harnesses run side by side. Findings go to
 # $(FUZZ_BUILD_DIR)/fuzz-findings/<harness>/ and fail the target.
+# fuzz then plays HOSTILE_SEEDS hostile scene scripts (random calls of the
+# script table with bad arguments; the suite plays a few) in the game built
+# with the sanitizers in $(SANITIZE_DIR) (the fuzzing build's instrumented
+# plug-ins cannot be loaded into a game); failed seeds are kept in
+# $(SANITIZE_DIR)/hostile-findings/.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 4
+HOSTILE_SEEDS ?= 300
 
 fuzz-configure: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_FUZZ=ON
@@ -83,5 +89,10 @@ fuzz-build: fuzz-configure
 fuzz-smoke: fuzz-build
 	FUZZ_SEED=1 tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SMOKE_SECONDS) $(FUZZ_JOBS)
 
-fuzz: fuzz-build
-	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+hostile-build: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZD_SANITIZE=ON
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) --target hostile_script_tests -j $(JOBS)
+
+fuzz: fuzz-build hostile-build
+	tests/fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS); status=$$?; \
+	$(SANITIZE_ENV) tests/fuzz/hostile_scripts.sh $(SANITIZE_DIR) $(HOSTILE_SEEDS) $(FUZZ_JOBS) && exit $$status

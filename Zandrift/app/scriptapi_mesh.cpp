@@ -360,13 +360,23 @@ int ObjectSetInitialVelocities(lua_State* L) {
     return NoResult(L);
 }
 
+// Whether the body, given the pose, keeps the two axes of every hinge-2 and
+// universal joint on it apart (defined with the joints' axes below).
+bool KeepsJointAxesApart(dBodyID body, const math::Matrix& pose);
+
 int ObjectSetTransform(lua_State* L) {
     CZandrift* app = CheckArgs(L, 6);
     CPhysicObject* object = ObjectArg(app, L);
     CCheckedArgs args(L);
     const math::Vec3 position = args.Vector(3);
     const float angle = args.Finite(6);
-    if (object && args.Ok()) object->SetTransform(PlacementZ(position, angle), 1, 1, 1, 1);
+    if (!object || !args.Ok()) return NoResult(L);
+    const math::Matrix placement = PlacementZ(position, angle);
+    if (object->m_Body && !KeepsJointAxesApart(object->m_Body, object->GetFrameToBody() * placement)) {
+        args.Refuse("the placement would line up the two axes of a joint on the object");
+        return NoResult(L);
+    }
+    object->SetTransform(placement, 1, 1, 1, 1);
     return NoResult(L);
 }
 
@@ -593,6 +603,44 @@ bool AreApart(const math::Vec3& a, const math::Vec3& b) {
     constexpr float kMinSine = 1e-3f;
     const float la = math::Vec3Length(a), lb = math::Vec3Length(b);
     return la > 0 && lb > 0 && math::Vec3Length(math::Vec3Cross(a / la, b / lb)) >= kMinSine;
+}
+
+// The direction turned along with a body from one rotation to another.
+math::Vec3 Turned(const math::Vec3& direction, const dReal* from, const dReal* to) {
+    const dReal world[3] = {direction.x, direction.y, direction.z};
+    dReal local[3];
+    for (int j = 0; j < 3; ++j)
+        local[j] = from[j] * world[0] + from[4 + j] * world[1] + from[8 + j] * world[2];
+    dReal turned[3];
+    for (int i = 0; i < 3; ++i)
+        turned[i] = to[4 * i] * local[0] + to[4 * i + 1] * local[1] + to[4 * i + 2] * local[2];
+    return {static_cast<float>(turned[0]), static_cast<float>(turned[1]), static_cast<float>(turned[2])};
+}
+
+// Whether the body, given the pose, keeps the two axes of every hinge-2 and
+// universal joint on it apart. Each axis turns with its own body (the first
+// axis with the joint's first body). The physics library stops the program
+// when a stepped joint's axes coincide, and placing one body alone can line
+// a wheel's axle up with its steering axis. Both kinds are stock joints,
+// never emulated, so the library's own type tells them.
+bool KeepsJointAxesApart(dBodyID body, const math::Matrix& pose) {
+    dMatrix3 to;
+    dVector3 position;
+    MatrixToOde(pose, to, position);
+    const dReal* from = dBodyGetRotation(body);
+    for (int i = 0; i < dBodyGetNumJoints(body); ++i) {
+        const dJointID joint = dBodyGetJoint(body, i);
+        const int type = dJointGetType(joint);
+        const dBodyID first = dJointGetBody(joint, 0);
+        if ((type != dJointTypeHinge2 && type != dJointTypeUniversal) || first == dJointGetBody(joint, 1))
+            continue;
+        const JointKind kind = type == dJointTypeHinge2 ? JointKind::Hinge2 : JointKind::Universal;
+        math::Vec3 a = *JointAxis(joint, kind, 1), b = *JointAxis(joint, kind, 2);
+        math::Vec3& turning = first == body ? a : b;
+        turning = Turned(turning, from, to);
+        if (!AreApart(a, b)) return false;
+    }
+    return true;
 }
 
 // Why an axis cannot be set, or null: the physics library normalises every

@@ -686,10 +686,16 @@ void CBike::PlaceOnTrack(int positionWayPoint, int directionWayPoint, int usePos
         usePosition ? wayPoints.GetWayPointPosition(positionWayPoint, 0) - f * 100.0f : Row(world, 3);
     f.z = 0;
     math::Vec3 side{f.y, -f.x, 0};
-    f = f + side * (m_pApp->FRand() * spread);
-    f.z = 0;
-    const float length = HorizontalLength(f);
-    f = length > 0 ? f / length : math::Vec3{0, 1, 0};
+    // The heading turned by a random share of the spread. A spread so wide
+    // that the turned direction's length overflows (or one that is not a
+    // number) leaves the heading unturned: dividing by that length would
+    // give no direction, and the bike's bodies no rotation.
+    const math::Vec3 turned = f + side * (m_pApp->FRand() * spread);
+    const float length = HorizontalLength(turned);
+    const float unturned = HorizontalLength(f);
+    f = std::isfinite(length) && length > 0 ? turned / length
+        : unturned > 0                      ? f / unturned
+                                            : math::Vec3{0, 1, 0};
     side = {f.y, -f.x, 0};
 
     math::Matrix placement;

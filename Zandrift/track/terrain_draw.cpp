@@ -3,6 +3,7 @@
 // that go to the device through two dynamic buffers.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/track/terrain.h"
@@ -36,14 +37,18 @@ void CTerrain::GetVisibleRange(int* x0, int* y0, int* x1, int* y1) const {
     // script pushed out) is cut to a window of patches around its middle, so
     // a frame never walks millions of patches.
     const double limit = 4.0 * m_nPatchTableSide + 4;
-    auto window = [limit](double from, double to, int* first, int* last) {
+    // A patch's nodes are numbered patch * patch size: the window stays
+    // among the patches whose node numbers (and the next patch's) an int
+    // holds, however far from the origin the frustum lies.
+    const double reach = std::numeric_limits<int>::max() / (4.0 * std::max(m_nPatchSize, 1));
+    auto window = [limit, reach](double from, double to, int* first, int* last) {
         if (to - from > limit) {
             const double middle = std::floor((from + to) / 2);
             from = middle - limit / 2;
             to = middle + limit / 2;
         }
-        *first = static_cast<int>(from);
-        *last = static_cast<int>(to);
+        *first = static_cast<int>(std::clamp(from, -reach, reach));
+        *last = static_cast<int>(std::clamp(to, -reach, reach));
     };
     window(a, b, x0, x1);
     window(c, d, y0, y1);

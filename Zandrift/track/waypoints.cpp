@@ -47,7 +47,12 @@ SWayPoint InterpolateWayPoint(const CWayPointList& list, int index, float distan
 
 // The frame of a waypoint: x to the right of travel, y forward, z up.
 math::Matrix WayPointFrame(const SWayPoint& waypoint) {
-    const math::Vec3& d = waypoint.m_Direction;
+    // A direction with no horizontal part (a gate mesh a script turned to
+    // face straight up or down, or one with no direction at all) would
+    // leave the frame without its side axis and with its forward axis along
+    // the vertical: a waypoint like that faces along +y.
+    const math::Vec3& given = waypoint.m_Direction;
+    const math::Vec3 d = std::hypot(given.x, given.y) > 0 ? given : math::Vec3{0, 1, 0};
     const math::Vec3& p = waypoint.m_Position;
     math::Matrix m;
     m.m[0][0] = d.y, m.m[0][1] = -d.x, m.m[0][2] = 0;

@@ -125,6 +125,43 @@ TEST_F(MeshScriptTest, JointsThatCannotBeMadeAddNothing) {
     EXPECT_NEAR(anchor[2], -30, 1e-3);  // A is the world: B's position
 }
 
+// Placing one body of a hinge-2 joint alone can line its two axes up: here
+// the wheel, whose own z axis (turned sideways by its frame) is the joint's
+// second axis, is set upright under the body, whose z axis is the first.
+// The physics library would stop the program at the next step; the
+// placement is refused and the wheel keeps its pose. A placement that keeps
+// the axes apart is made.
+TEST_F(MeshScriptTest, APlacementThatLinesUpAJointsAxesIsRefused) {
+    std::string cart = kCart;
+    const std::string upright = "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-30,1";
+    cart.replace(cart.find(upright), upright.size(), "1,0,0,0, 0,0,1,0, 0,-1,0,0, 0,0,-30,1");
+    WriteFile("models/sideways.x", cart);
+    Lua(R"(
+        m = zd.MeshCreate('models/sideways.x')
+        zd.MeshPreCreateObject(m, 1, 1)
+        zd.ObjectsCreate()
+        j = zd.JointCreate(0, 6, m, m, 'Body', 'Wheel')
+        zd.JointSetAxis(j, 1, m, 'Body', 0, 0, 1)
+        zd.JointSetAxis(j, 2, m, 'Wheel', 0, 0, 1)
+        zd.ObjectSetTransform(m, 'Wheel', 0, 0, -30, 0)
+    )");
+    CPhysicObject* body = Mesh(0).FindFrame("Body")->physicObject;
+    CPhysicObject* wheel = Mesh(0).FindFrame("Wheel")->physicObject;
+    ASSERT_TRUE(body && wheel && body->m_Body && wheel->m_Body);
+    EXPECT_NEAR(dBodyGetRotation(wheel->m_Body)[6], -1, 1e-6);  // its z axis still along world -y
+    for (int i = 0; i < 5; ++i)
+        app.Step(1);
+    ASSERT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_EQ(boxes.Messages()[0].caption, "LUA Error");
+    EXPECT_NE(boxes.Messages()[0].text.find("ObjectSetTransform: the placement would line up the two axes"),
+              std::string::npos)
+        << boxes.Messages()[0].text;
+
+    Lua("zd.ObjectSetTransform(m, 'Body', 0, 0, 0, 1)");
+    EXPECT_EQ(boxes.Messages().size(), 1u);
+    EXPECT_NEAR(dBodyGetRotation(body->m_Body)[4], std::sin(1.0f), 1e-3);
+}
+
 TEST_F(MeshScriptTest, RenderAndShadowSettings) {
     Lua("m = zd.MeshCreate('models/cart.x')");
     CMesh& mesh = Mesh(0);

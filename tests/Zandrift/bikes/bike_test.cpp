@@ -346,6 +346,24 @@ TEST_F(BikeCourseTest, TheRespawnSearchAlternatesSidesAndStepsBackPastObstacles)
     }
 }
 
+// The respawn heading's spread comes from a script: a spread so wide that
+// the turned heading's length overflows left the bike with no direction and
+// its bodies with a rotation the physics library stops the program on. Any
+// spread places the bike upright, facing a direction along the ground.
+TEST_F(BikeCourseTest, AnyHeadingSpreadPlacesTheBikeUpright) {
+    BuildBike();
+    SetStraightCourse(5);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float spread : {0.0f, 0.2f, -3e19f, 1e30f, -1e30f, inf, -inf, std::nanf("")}) {
+        bike->PlaceOnTrack(2, 2, 1, 1, spread);
+        const math::Matrix& placed = bike->m_pBikeMesh->GetTransform();
+        EXPECT_NEAR(placed[0][0] * placed[0][0] + placed[0][1] * placed[0][1], 1, 1e-5) << spread;
+        EXPECT_NEAR(placed[1][0] * placed[1][0] + placed[1][1] * placed[1][1], 1, 1e-5) << spread;
+        EXPECT_NEAR(placed[2][2], 1, 1e-5) << spread;
+        EXPECT_NEAR(placed[3][2], -90, 1e-3) << spread;
+    }
+}
+
 TEST_F(BikeCourseTest, AJustPlacedRidingBikeRegistersAsSlow) {
     BuildBike();
     SetStraightCourse(5);

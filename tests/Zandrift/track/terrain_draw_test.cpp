@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -216,6 +217,23 @@ TEST(TerrainDrawing, LevelsOfDetailFollowDistanceFrustumAndOwner) {
     EXPECT_EQ(d.f.pair.GetNumPatchesTested(), 2 * range);
     EXPECT_LT(d.f.pair.GetNumPatchesDrawn(), 2 * range);
     EXPECT_EQ(d.f.pair.GetNumPatchesDrawn(), track.GetNumPatchesDrawn() + perimeter.GetNumPatchesDrawn());
+}
+
+// A frustum far from the origin (a camera a script placed or gave a wild
+// projection) draws patches whose node numbers (patch * patch size) an int
+// holds: beyond that the numbers overflowed, which the sanitizers report.
+TEST(TerrainDrawing, AFrustumFarFromTheOriginDrawsPatchesWhoseNodesAnIntHolds) {
+    for (float reach : {1e11f, -1e11f, 1e12f}) {
+        const math::Vec3 eye{reach, reach, 120};
+        DrawnPair d(0.06f, eye, eye + math::Vec3{reach * 1e-6f, reach * 1e-6f, -120});
+        d.Draw();
+        CTerrain& perimeter = d.f.pair.GetPerimeter();
+        int x0, y0, x1, y1;
+        perimeter.GetVisibleRange(&x0, &y0, &x1, &y1);
+        const long long most = std::numeric_limits<int>::max() / perimeter.GetPatchSize() - 1;
+        for (long long patch : {x0, y0, x1, y1})
+            EXPECT_LE(std::llabs(patch), most) << reach;
+    }
 }
 
 TEST(TerrainDrawing, FullDetailPatchIsTheGridWithItsTextureCoordinates) {

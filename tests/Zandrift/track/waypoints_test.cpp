@@ -140,6 +140,22 @@ TEST_F(WayPointsTest, TransformHasTheSideForwardAndUpAxes) {
     ExpectNear(table.ToGateSpace(bike, m), {10, 20, 5}, 1e-4f, "gate space");
 }
 
+// A gate a script turned to face straight up or down gives a waypoint with
+// no horizontal direction; its frame lost the side axis and, placed on a
+// mesh with physic objects, stopped the program in the physics library.
+// Such a waypoint faces along +y.
+TEST_F(WayPointsTest, AWaypointFacingUpOrDownOrNowhereHasAWholeFrame) {
+    for (const math::Vec3& direction : {math::Vec3{0, 0, -1}, math::Vec3{0, 0, 1}, math::Vec3{}}) {
+        SetWayPoints({{800, {1, 2, 3}, direction}, {800, {1, 2, 300}, direction}});
+        math::Matrix m;
+        table.GetWayPointTransform(&m, 0, 0);
+        const float expected[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(m[r][c], expected[r][c]) << direction.z << ": " << r << "," << c;
+    }
+}
+
 TEST_F(WayPointsTest, WithoutWaypointsQueriesAnswerZerosAndNothingIsPassed) {
     SetWayPoints({});
     EXPECT_EQ(table.GetNumWayPoints(), 0);
