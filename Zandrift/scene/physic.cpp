@@ -497,6 +497,18 @@ bool CPhysic::IsSanePose(const math::Matrix& pose) {
     return true;
 }
 
+bool CPhysic::HasWholeAxes(const math::Matrix& pose) {
+    const math::Vec3 x{pose[0][0], pose[0][1], pose[0][2]};
+    const math::Vec3 y{pose[1][0], pose[1][1], pose[1][2]};
+    const math::Vec3 z{pose[2][0], pose[2][1], pose[2][2]};
+    // The volume the axes span against the volume of a box of their lengths:
+    // 1 for perpendicular axes, 0 for a flat or doubled set.
+    const double box = static_cast<double>(math::Vec3Length(x)) * math::Vec3Length(y) * math::Vec3Length(z);
+    const double volume = std::fabs(static_cast<double>(math::Vec3Dot(math::Vec3Cross(x, y), z)));
+    constexpr double kMinSpan = 1e-3;
+    return box > 0 && volume >= kMinSpan * box;
+}
+
 dBodyID CPhysic::FindInsaneBody() const {
     const auto insane =
         std::find_if(m_Bodies.begin(), m_Bodies.end(), [](dBodyID b) { return !IsSaneBody(b); });

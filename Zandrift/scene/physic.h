@@ -180,6 +180,10 @@ public:
     // Whether a pose (a row-vector matrix) may be given to a body or geom:
     // finite, with its position within kMaxWorldCoordinate.
     static bool IsSanePose(const math::Matrix& pose);
+    // Whether the pose's three axes are independent, so that the physics
+    // library can make a rotation of them (it ends the program on a zero
+    // or doubled axis). Scaled axes are fine.
+    static bool HasWholeAxes(const math::Matrix& pose);
 
     // Pushes the pose of every object of the mesh to its body or geom and
     // clears its contact fields.

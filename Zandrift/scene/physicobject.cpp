@@ -611,14 +611,17 @@ void CPhysicObject::ForgetWorld() {
 
 void CPhysicObject::SetTransform(const math::Matrix& matrix, int push, int setWorld, int setFrame,
                                  int setLocal) {
-    // A pose the world cannot take (not finite, or beyond its bounds) would
-    // end the program in the physics library: the object stays as it is.
-    // The body's pose comes from the world matrix the object has after this.
+    // A pose the world cannot take (not finite, beyond its bounds, or
+    // without three independent axes) would end the program in the physics
+    // library: the object stays as it is. The body's pose comes from the
+    // world matrix the object has after this.
     const bool toWorld = push && (m_Body || m_Geom);
     const math::Matrix pose = GetFrameToBody() * (setWorld ? matrix : m_World);
-    if (!CPhysic::IsSanePose(matrix) || (toWorld && !CPhysic::IsSanePose(pose))) {
+    if (!CPhysic::IsSanePose(matrix) ||
+        (toWorld && !(CPhysic::IsSanePose(pose) && CPhysic::HasWholeAxes(pose)))) {
         DebugTrace(
-            "A physic object keeps its pose: the new one is not finite or beyond the world's bounds.\n");
+            "A physic object keeps its pose: the new one is not finite, beyond the world's bounds or "
+            "without a whole rotation.\n");
         return;
     }
     if (setWorld) m_World = matrix;

@@ -286,9 +286,20 @@ TEST_F(ObjectTest, PosesAndFrictionsTheWorldCannotTakeLeaveTheObjectAsItWas) {
         o->SetTransform(placed, 1, 1, 1, 1);
     math::Matrix rotated = math::MatrixRotationZ(1.0f);
     rotated[0][0] = kNaN;
-    const math::Matrix poses[] = {math::MatrixTranslation(kNaN, 0, 0), math::MatrixTranslation(0, -kInf, 0),
-                                  math::MatrixTranslation(0, 0, 1e30f), math::MatrixTranslation(3e8f, 0, 0),
-                                  rotated};
+    // Finite rotations without three independent axes: the physics library
+    // cannot make a frame of them and ends the program.
+    math::Matrix flat = math::MatrixScaling(1, 1, 0);
+    math::Matrix twoAlike = math::MatrixIdentity();
+    twoAlike[1][0] = 1;
+    twoAlike[1][1] = 0;
+    const math::Matrix poses[] = {math::MatrixTranslation(kNaN, 0, 0),
+                                  math::MatrixTranslation(0, -kInf, 0),
+                                  math::MatrixTranslation(0, 0, 1e30f),
+                                  math::MatrixTranslation(3e8f, 0, 0),
+                                  rotated,
+                                  flat,
+                                  twoAlike,
+                                  math::MatrixScaling(0, 0, 0)};
     for (const math::Matrix& pose : poses) {
         for (CPhysicObject* o : {crate, post}) {
             o->SetTransform(pose, 1, 1, 1, 1);
