@@ -299,13 +299,14 @@ int ObjectSwitch(lua_State* L) {
     return NoResult(L);
 }
 
-// The value from `low` up (any finite number when low is the lowest float).
-template <void (CPhysicObject::*Set)(float), float kLow = -std::numeric_limits<float>::max()>
+// Any finite value, or any from 0 up.
+template <void (CPhysicObject::*Set)(float), bool kNonNegative = false>
 int ObjectFloat(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
     CPhysicObject* object = ObjectArg(app, L);
     CCheckedArgs args(L);
-    const float value = args.InRange(3, kLow, std::numeric_limits<float>::max());
+    constexpr float kHighest = std::numeric_limits<float>::max();
+    const float value = args.InRange(3, kNonNegative ? 0.0f : -kHighest, kHighest);
     if (object && args.Ok()) (object->*Set)(value);
     return NoResult(L);
 }
@@ -819,7 +820,7 @@ constexpr luaL_Reg kMeshFunctions[] = {
     {"ObjectGetAngularVel", ObjectGetAngularVel},
     {"ObjectIsInContactWithTerrain", ObjectIsInContactWithTerrain},
     {"ObjectSetDensity", ObjectFloat<&CPhysicObject::SetDensity>},
-    {"ObjectSetFriction", ObjectFloat<&CPhysicObject::SetFriction, 0.0f>},
+    {"ObjectSetFriction", ObjectFloat<&CPhysicObject::SetFriction, true>},
     {"ObjectSetInitialVelocities", ObjectSetInitialVelocities},
     {"ObjectSetLength", ObjectVector<&CPhysicObject::SetLength>},
     {"ObjectSetMassWheel", ObjectVector<&CPhysicObject::SetMassWheel>},
