@@ -310,6 +310,25 @@ TEST_P(StopSignalXvfbTest, ABoxOnScreenClosesAndTheGameEndsCleanly) {
     EXPECT_FALSE(m_driver->WaitForWindow("Command line", 1)) << "the box stayed on the screen";
 }
 
+// The game has caught a stop signal before the AI plug-in opens a box (the
+// command line sends the signal before the race's riders get their AI file,
+// which does not exist): the plug-in's own copy of the message service sees
+// the stop, answers headless and the game ends, with no box waiting for a
+// click.
+TEST_F(FrontEndXvfbTest, APlugInsBoxAfterAStopWaitsForNobody) {
+    m_game = std::make_unique<GameRun>(
+        m_server->Display(),
+        std::vector<std::string>{
+            "script=\"scripts/airace.lua\"", "g_pszAIFile=\"ai/missing.nn\"",
+            "if not g_bStopSent then g_bStopSent = 1; io.popen(\"kill -TERM $PPID\"):close() end"},
+        std::map<std::string, std::string>{{"ZANDRIFT_MESSAGE_BOXES", "1"}});
+    const std::optional<int> code = m_game->WaitForExit(kStartSeconds);
+    ASSERT_TRUE(code.has_value()) << "the game did not end\n" << Diagnostics();
+    EXPECT_NE(m_game->Output().find("[Error] File ai/missing.nn not found"), std::string::npos)
+        << Diagnostics();
+    EXPECT_FALSE(m_driver->WaitForWindow("Error", 1)) << "the plug-in's box stayed on the screen";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalXvfbTest, testing::Values(SIGTERM, SIGINT),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
