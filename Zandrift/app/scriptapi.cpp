@@ -20,17 +20,28 @@
 
 // ---- Binding frame ----------------------------------------------------------------------
 
+namespace {
+
+// The "LUA Error" box "(<script line>): <message>", also in the debug trace.
+void ReportAtScriptLine(CZandrift* app, const char* message) {
+    char line[260] = "";
+    if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
+    char text[1024];
+    FormatString(text, sizeof(text), "(%s): %s", line, message);
+    DebugTrace("%s\n", text);
+    platform::ShowMessage("LUA Error", text);
+}
+
+}  // namespace
+
 CZandrift* CheckArgs(lua_State* L, int minimum, int maximum) {
     CZandrift* app = CZandrift::FromLua(L);
     const int count = lua_gettop(L);
     const int limit = maximum == -1 ? minimum : maximum;
     if (count >= minimum && count <= limit) return app;
-    char line[260] = "";
-    if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
-    char text[512];
-    FormatString(text, sizeof(text), "(%s): function does not take %d parameters.", line, count);
-    DebugTrace("%s\n", text);
-    platform::ShowMessage("LUA Error", text);
+    char message[64];
+    FormatString(message, sizeof(message), "function does not take %d parameters.", count);
+    ReportAtScriptLine(app, message);
     return app;
 }
 
@@ -83,24 +94,16 @@ std::string RunningFunctionName(lua_State* L) {
     return name;
 }
 
-}  // namespace
-
-void RefuseCall(lua_State* L, const char* reason) {
-    CZandrift* app = CZandrift::FromLua(L);
-    const std::string name = RunningFunctionName(L);
-    char line[260] = "";
-    if (app) FormatString(line, sizeof(line), "%s", app->GetScriptLine());
-    char text[768];
-    FormatString(text, sizeof(text), "(%s): %s: %s.", line, name.c_str(), reason);
-    DebugTrace("%s\n", text);
-    platform::ShowMessage("LUA Error", text);
-}
-
-namespace {
-
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 }  // namespace
+
+void RefuseCall(lua_State* L, const char* reason) {
+    const std::string name = RunningFunctionName(L);
+    char message[768];
+    FormatString(message, sizeof(message), "%s: %s.", name.c_str(), reason);
+    ReportAtScriptLine(CZandrift::FromLua(L), message);
+}
 
 float CCheckedArgs::InRange(int index, float low, float high) {
     const double number = luaL_checknumber(m_L, index);
@@ -118,6 +121,10 @@ float CCheckedArgs::InRange(int index, float low, float high) {
 
 float CCheckedArgs::Finite(int index) {
     return InRange(index, -kLargestFloat, kLargestFloat);
+}
+
+float CCheckedArgs::NonNegative(int index) {
+    return InRange(index, 0, kLargestFloat);
 }
 
 float CCheckedArgs::Bounded(int index) {

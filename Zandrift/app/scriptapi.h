@@ -48,6 +48,8 @@ public:
 
     // Any finite number.
     float Finite(int index);
+    // Any finite number from 0 up.
+    float NonNegative(int index);
     // A position, offset or length, or a factor that scales one: finite and
     // within the coordinates a script may give
     // (+-CPhysic::kMaxScriptCoordinate).

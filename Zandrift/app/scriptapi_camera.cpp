@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string_view>
 
 #include "Neural/diagnostics.h"
@@ -21,7 +20,7 @@ constexpr float kCfmUnit = 1e-9f;
 // body flies off otherwise.
 CCamera::SSoftness ArgSoftness(CCheckedArgs& args, int erpArg) {
     const float erp = args.InRange(erpArg, 0, 1);
-    return {erp, args.InRange(erpArg + 1, 0, std::numeric_limits<float>::max()) * kCfmUnit};
+    return {erp, args.NonNegative(erpArg + 1) * kCfmUnit};
 }
 
 // The mode parameters place the camera's body and scale the forces on it:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -305,8 +304,7 @@ int ObjectFloat(lua_State* L) {
     CZandrift* app = CheckArgs(L, 3);
     CPhysicObject* object = ObjectArg(app, L);
     CCheckedArgs args(L);
-    constexpr float kHighest = std::numeric_limits<float>::max();
-    const float value = args.InRange(3, kNonNegative ? 0.0f : -kHighest, kHighest);
+    const float value = kNonNegative ? args.NonNegative(3) : args.Finite(3);
     if (object && args.Ok()) (object->*Set)(value);
     return NoResult(L);
 }
@@ -609,12 +607,9 @@ bool AreApart(const math::Vec3& a, const math::Vec3& b) {
 // The direction turned along with a body from one rotation to another.
 math::Vec3 Turned(const math::Vec3& direction, const dReal* from, const dReal* to) {
     const dReal world[3] = {direction.x, direction.y, direction.z};
-    dReal local[3];
-    for (int j = 0; j < 3; ++j)
-        local[j] = from[j] * world[0] + from[4 + j] * world[1] + from[8 + j] * world[2];
-    dReal turned[3];
-    for (int i = 0; i < 3; ++i)
-        turned[i] = to[4 * i] * local[0] + to[4 * i + 1] * local[1] + to[4 * i + 2] * local[2];
+    dReal local[3], turned[3];
+    dMultiply1_331(local, from, world);
+    dMultiply0_331(turned, to, local);
     return {static_cast<float>(turned[0]), static_cast<float>(turned[1]), static_cast<float>(turned[2])};
 }
 
@@ -783,13 +778,13 @@ int JointTranslate(lua_State* L) {
     dJointGetHinge2Anchor(joint, anchor);
     dBodyVectorToWorld(body2, offset.x, offset.y, offset.z, shift);
     const dReal* p = dBodyGetPosition(body2);
-    const math::Vec3 moved{static_cast<float>(p[0] - shift[0]), static_cast<float>(p[1] - shift[1]),
-                           static_cast<float>(p[2] - shift[2])};
-    if (!IsWorldCoordinate(moved)) {
+    const dReal moved[3] = {p[0] - shift[0], p[1] - shift[1], p[2] - shift[2]};
+    if (!IsWorldCoordinate(
+            {static_cast<float>(moved[0]), static_cast<float>(moved[1]), static_cast<float>(moved[2])})) {
         args.Refuse("the second body would move beyond the world's bounds");
         return NoResult(L);
     }
-    dBodySetPosition(body2, p[0] - shift[0], p[1] - shift[1], p[2] - shift[2]);
+    dBodySetPosition(body2, moved[0], moved[1], moved[2]);
     dJointSetHinge2Anchor(joint, anchor[0], anchor[1], anchor[2]);
     return NoResult(L);
 }

@@ -4,7 +4,6 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "Neural/diagnostics.h"
@@ -67,7 +66,6 @@ int TerrainSetDetail(lua_State* L) {
 int PhysicSetProperties(lua_State* L) {
     constexpr int kWithoutSoftness = 4;
     constexpr int kWithSoftness = 6;
-    constexpr float kLargest = std::numeric_limits<float>::max();
     CZandrift* app = CheckArgs(L, lua_gettop(L) > kWithoutSoftness ? kWithSoftness : kWithoutSoftness);
     CCheckedArgs args(L);
     const float gravity = args.Finite(1);
@@ -80,7 +78,7 @@ int PhysicSetProperties(lua_State* L) {
     args.Finite(2);
     args.Finite(3);
     const bool softness = lua_gettop(L) > kWithoutSoftness;
-    const float cfm = softness ? args.InRange(5, 0, kLargest) : 0;
+    const float cfm = softness ? args.NonNegative(5) : 0;
     const float erp = softness ? args.InRange(6, 0, 1) : 0;
     if (!args.Ok()) return NoResult(L);
 
