@@ -28,10 +28,6 @@ bool TraceWanted() {
     return wanted;
 }
 
-math::Vec3 Row(const math::Matrix& m, int row) {
-    return {m[row][0], m[row][1], m[row][2]};
-}
-
 bool TerrainHides(CDirtBike& track, const math::Vec3& eye, const math::Vec3& point) {
     const float length = math::Vec3Length(point - eye);
     const math::StepWalk walk = math::WalkSteps(length - kNearBike, kTerrainSample, kMostTerrainSamples);
@@ -58,8 +54,8 @@ SFollowedBikeView LookAtFollowedBike(CZandrift& app) {
     if (bikes <= 0 || app.m_nFollowedBike < 0 || app.m_nFollowedBike >= bikes) return seen;
     const CBike& bike = *app.m_pBike[app.m_nFollowedBike];
     if (!bike.m_pBikeObject) return seen;
-    const math::Vec3 centre = Row(bike.m_pBikeObject->GetMatrix(), 3);
-    const math::Vec3 eye = Row(app.m_Frustum.m_InverseView, 3);
+    const math::Vec3 centre = math::MatrixRow(bike.m_pBikeObject->GetMatrix(), 3);
+    const math::Vec3 eye = math::MatrixRow(app.m_Frustum.m_InverseView, 3);
     const math::Vec4 clip = math::Vec3Transform(centre, app.m_Frustum.m_View * app.m_Frustum.m_Projection);
     if (clip.w > 0) {
         const float x = clip.x / clip.w, y = clip.y / clip.w;

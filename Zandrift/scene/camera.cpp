@@ -57,10 +57,6 @@ bool FastFly(const CInput& input) {
     return input.IsPressed(kKeyLeftAlt) || input.IsPressed(kKeyLeftCtrl);
 }
 
-math::Vec3 Row(const math::Matrix& m, int row) {
-    return {m[row][0], m[row][1], m[row][2]};
-}
-
 void SetRow(math::Matrix& m, int row, const math::Vec3& v) {
     m[row][0] = v.x;
     m[row][1] = v.y;
@@ -101,7 +97,7 @@ CPhysicObject* CameraObject(const CBike& bike, int i) {
 }
 
 math::Vec3 ObjectPosition(const CPhysicObject& object) {
-    return Row(object.m_World, 3);
+    return math::MatrixRow(object.m_World, 3);
 }
 
 }  // namespace
@@ -353,7 +349,7 @@ void CCamera::PlaceDirectly() {
 void CCamera::MoveBody() {
     const dBodyID body = m_pCameraObject->m_Body;
     dBodyEnable(body);
-    const math::Vec3 wanted = Row(m_Matrix, 3);
+    const math::Vec3 wanted = math::MatrixRow(m_Matrix, 3);
     const math::Vec3 c = ObjectPosition(*m_pCameraObject);
     math::Vec3 d = wanted - c;
     const float reach = m_fFollow[6];
@@ -411,7 +407,7 @@ void CCamera::PlaceBodyOrientation() {
 void CCamera::UpdateListener(const math::Matrix& old, float dt) {
     if (!m_pSoundManager || !(dt > 0)) return;
     const math::Matrix& now = m_pApp->m_Frustum.m_InverseView;
-    const math::Vec3 velocity = (Row(now, 3) - Row(old, 3)) / dt;
+    const math::Vec3 velocity = (math::MatrixRow(now, 3) - math::MatrixRow(old, 3)) / dt;
     m_pSoundManager->SetListener(framework::ListenerFromCamera(now, velocity, 0.01f));
 }
 
@@ -431,14 +427,15 @@ math::Vec3 CCamera::TargetPoint() const {
 }
 
 void CCamera::UpdateTower() {
-    if (const std::optional<SLookAt> look = LookAt(Row(m_Matrix, 3), TargetPoint())) m_Matrix = look->world;
+    if (const std::optional<SLookAt> look = LookAt(math::MatrixRow(m_Matrix, 3), TargetPoint()))
+        m_Matrix = look->world;
 }
 
 // The horizontal direction the camera follows along: the bike's direction
 // of travel, or, while the bike lies crashed and tumbles, the camera's own
 // bearing on it, so that the camera does not swing round the bike.
 math::Vec3 CCamera::FollowDirection(const math::Vec3& target, const math::Vec3& camera) const {
-    const math::Vec3 travel = Row(m_pTarget->m_ForwardTransform, 1);
+    const math::Vec3 travel = math::MatrixRow(m_pTarget->m_ForwardTransform, 1);
     if (m_pTarget->m_nState != CBike::kCrashed) return travel;
     return Direction({target.x - camera.x, target.y - camera.y, 0}).value_or(travel);
 }
@@ -491,7 +488,7 @@ void CCamera::UpdateFollow() {
     const math::Vec3 v = first ? Velocity(*first, kVelocitySteps) : math::Vec3{};
     const float spread =
         first && second ? math::Vec3Length(ObjectPosition(*first) - ObjectPosition(*second)) : 0.0f;
-    math::Vec3 c = m_pCameraObject ? ObjectPosition(*m_pCameraObject) : Row(m_Matrix, 3);
+    math::Vec3 c = m_pCameraObject ? ObjectPosition(*m_pCameraObject) : math::MatrixRow(m_Matrix, 3);
     const bool jump = TakeJump(t, c);
 
     bool predicted = bike.m_nState == kRiding && !bike.TestCameraState() && math::Vec3Length(c - t) > f[0] &&
@@ -536,7 +533,7 @@ void CCamera::UpdateLookAhead() {
     const CPhysicObject* object = m_pTarget ? CameraObject(*m_pTarget, 0) : nullptr;
     if (!object) return;
     math::Vec3 v = Velocity(*object, kLookAheadSteps);
-    if (math::Vec3Length(v) < kLookAheadMinSpeed) v = Row(object->m_World, 2);
+    if (math::Vec3Length(v) < kLookAheadMinSpeed) v = math::MatrixRow(object->m_World, 2);
     v.z = 0;
     // A way straight up or down has no heading: the camera holds.
     const std::optional<math::Vec3> heading = Direction(v);
@@ -627,8 +624,9 @@ void CCamera::ReadMouseInput(float dt) {
 }
 
 void CCamera::ApplyFly(const math::Vec3& move, const math::Vec3& turn) {
-    const math::Vec3 x = Row(m_Matrix, 0), y = Row(m_Matrix, 1), z = Row(m_Matrix, 2);
-    const math::Vec3 position = Row(m_Matrix, 3) + x * move.x + y * move.y + z * move.z;
+    const math::Vec3 x = math::MatrixRow(m_Matrix, 0), y = math::MatrixRow(m_Matrix, 1),
+                     z = math::MatrixRow(m_Matrix, 2);
+    const math::Vec3 position = math::MatrixRow(m_Matrix, 3) + x * move.x + y * move.y + z * move.z;
     math::Matrix rotation = m_Matrix;
     SetRow(rotation, 3, {});
     m_Matrix = rotation * math::MatrixRotationAxis(x, turn.x) * math::MatrixRotationAxis(kUp, turn.y) *

@@ -498,9 +498,7 @@ bool CPhysic::IsSanePose(const math::Matrix& pose) {
 }
 
 bool CPhysic::HasWholeAxes(const math::Matrix& pose) {
-    const math::Vec3 x{pose[0][0], pose[0][1], pose[0][2]};
-    const math::Vec3 y{pose[1][0], pose[1][1], pose[1][2]};
-    const math::Vec3 z{pose[2][0], pose[2][1], pose[2][2]};
+    const math::Vec3 x = math::MatrixRow(pose, 0), y = math::MatrixRow(pose, 1), z = math::MatrixRow(pose, 2);
     // The volume the axes span against the volume of a box of their lengths:
     // 1 for perpendicular axes, 0 for a flat or doubled set.
     const double box = static_cast<double>(math::Vec3Length(x)) * math::Vec3Length(y) * math::Vec3Length(z);

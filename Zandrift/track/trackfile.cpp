@@ -16,6 +16,7 @@
 
 #include "Zandrift/track/trackid.h"
 #include "platform/core/text.h"
+#include "platform/math/matrix.h"
 
 namespace trackfile {
 namespace {
@@ -566,10 +567,6 @@ std::string FormatNumber(float value) {
     return text;
 }
 
-float Dot3(const float* a, const float* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // The position of a matrix (its row 3) within reach of a terrain square of
 // side `side`: one side around the square, kMaxTerrainSide above or below 0.
 bool WithinReach(const math::Matrix& m, float side) {
@@ -584,19 +581,19 @@ bool IsRigid(const math::Matrix& m) {
     const auto near = [](float v, float target) { return std::fabs(v - target) <= kRotationTolerance; };
     for (int i = 0; i < 3; ++i) {
         for (int j = i; j < 3; ++j) {
-            if (!near(Dot3(m[i], m[j]), i == j ? 1.0f : 0.0f)) return false;
+            if (!near(math::Vec3Dot(math::MatrixRow(m, i), math::MatrixRow(m, j)), i == j ? 1.0f : 0.0f))
+                return false;
         }
         if (!near(m[i][3], 0)) return false;
     }
-    const float cross[3] = {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
-                            m[0][0] * m[1][1] - m[0][1] * m[1][0]};
-    return Dot3(cross, m[2]) > 0 && near(m[3][3], 1);
+    const math::Vec3 cross = math::Vec3Cross(math::MatrixRow(m, 0), math::MatrixRow(m, 1));
+    return math::Vec3Dot(cross, math::MatrixRow(m, 2)) > 0 && near(m[3][3], 1);
 }
 
 // A mesh's matrix: no axis longer than kMaxMeshScale, placed within reach.
 bool IsPlaceable(const math::Matrix& m, float side) {
     for (int i = 0; i < 3; ++i) {
-        if (!(std::sqrt(Dot3(m[i], m[i])) <= kMaxMeshScale)) return false;
+        if (!(math::Vec3Length(math::MatrixRow(m, i)) <= kMaxMeshScale)) return false;
     }
     return WithinReach(m, side);
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-math::Vec3 Row(const math::Matrix& m, int row) {
-    return {m[row][0], m[row][1], m[row][2]};
-}
-
 // The waypoint (index, distance) interpolated from a list: position,
 // direction (not renormalised) and width.
 SWayPoint InterpolateWayPoint(const CWayPointList& list, int index, float distance) {
@@ -314,8 +310,8 @@ void CWayPoints::SetGates(CMesh* mesh) {
     const SMeshFrame* frame = nullptr;
     const SMeshContainer* container = FindPlainMeshFrame(*mesh, &frame);
     if (!container) return;
-    m_pApp->m_DirtBike.AddWayPoint(
-        {GetContainerHeight(*container), Row(frame->combined, 3), Row(frame->combined, 1)});
+    m_pApp->m_DirtBike.AddWayPoint({GetContainerHeight(*container), math::MatrixRow(frame->combined, 3),
+                                    math::MatrixRow(frame->combined, 1)});
 }
 
 // ---- Building the route from the gate meshes ---------------------------------------------------------
@@ -352,9 +348,9 @@ void CDirtBike::BuildWayPoints(int placeSceneObjects) {
     for (int g = 0; g <= n; ++g) {
         CMesh& gate = *gates[g % n];
         DropOntoTerrain(gate);
-        const math::Vec3 p = Row(gate.GetTransform(), 3);
-        const math::Vec3 y = Row(gate.GetTransform(), 1);
-        const math::Vec3 next = Row(gates[(g + 1) % n]->GetTransform(), 3);
+        const math::Vec3 p = math::MatrixRow(gate.GetTransform(), 3);
+        const math::Vec3 y = math::MatrixRow(gate.GetTransform(), 1);
+        const math::Vec3 next = math::MatrixRow(gates[(g + 1) % n]->GetTransform(), 3);
         math::Vec3 first = p - y * kGateReach, second = p + y * kGateReach;
         if (math::Vec3Dot(next - p, y) < 0) std::swap(first, second);
         points.push_back(first);

@@ -15,6 +15,11 @@ namespace math {
 
 // ---- Building blocks ------------------------------------------------------
 
+// Row 0, 1 or 2 (an axis) or 3 (the translation) as a vector.
+inline Vec3 MatrixRow(const Matrix& m, int row) {
+    return {m[row][0], m[row][1], m[row][2]};
+}
+
 inline Matrix MatrixIdentity() {
     return Matrix{};
 }
