@@ -13,6 +13,7 @@
 #include "Zandrift/app/lights.h"
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/startup.h"
+#include "Zandrift/frontend/configwriter.h"
 #include "Zandrift/frontend/menus.h"
 #include "platform/core/messages.h"
 #include "platform/gfx/imagefile.h"
@@ -114,6 +115,7 @@ CZandrift::CZandrift() {
     lua_pushlightuserdata(m_pLua, this);
     lua_settable(m_pLua, LUA_REGISTRYINDEX);
     RegisterScriptApi(m_pLua);
+    RegisterSettingsFunctions(m_pLua);
     lua_register(m_pLua, "_ALERT", ScriptAlert);
     g_pZandrift = this;
     lua_sethook(m_pLua, ScriptHook, kScriptHookMask, kInstructionCountStep);

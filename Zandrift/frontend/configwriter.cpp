@@ -2,8 +2,12 @@
 // and the menus' Lua globals.
 #include "Zandrift/frontend/configwriter.h"
 
+#include <lua.hpp>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/zandrift.h"
@@ -13,6 +17,7 @@
 namespace {
 
 constexpr const char* kConfigFile = "scripts/config.lua";
+constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kAskComment = ";\t-- 0 no, 1 yes, 2 ask default no, 3 ask default yes \n";
 
 template <class T, class Write>
@@ -23,7 +28,26 @@ std::string List(const std::array<T, 20>& values, Write write) {
     return text + "};\n";
 }
 
+int SetDamagedSettingsAside(lua_State* L) {
+    const std::string movedTo = platform::MoveAside(kConfigFile, kDamagedSuffix);
+    if (!movedTo.empty()) {
+        lua_pushstring(L, movedTo.c_str());
+        return 1;
+    }
+    if (errno == ENOENT) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushstring(L, std::strerror(errno));
+    return 2;
+}
+
 }  // namespace
+
+void RegisterSettingsFunctions(lua_State* L) {
+    lua_register(L, "SetDamagedSettingsAside", SetDamagedSettingsAside);
+}
 
 std::string LuaQuote(std::string_view text) {
     std::string quoted = "\"";
@@ -57,9 +81,12 @@ std::string FormatConfig(const SConfigValues& values) {
     text += "\tg_nInitialScreenHeight = " + number(values.height) + ";\n";
     text += std::string("\tg_vInitialSoundVolume = ") + volume + ";\n";
     text += "\tg_nNumBikes = " + number(values.numBikes) + ";\n";
+    text += "\tg_bPlayer = " + number(values.player) + ";\n";
     text += "\tg_pszPlayerName = " + LuaQuote(values.playerName) + ";\n";
     text += "\tg_nTrackMenuIndex = " + number(values.trackMenuIndex) + ";\n";
     text += "\tg_nSkinningMethod = " + number(values.skinningMethod) + ";\n";
+    text += "\tg_nTraining = " + number(values.training) + ";\n";
+    text += "\tg_pszTSFileName = " + LuaQuote(values.trainingSet) + ";\n";
     text +=
         "\tg_nAIMenuIndex = " + List(values.aiFiles, [](const std::string& file) { return LuaQuote(file); });
     text += "\tg_nBikeMenuIndex = " + List(values.bikes, number);
@@ -72,20 +99,29 @@ std::string FormatConfig(const SConfigValues& values) {
 // start script that reads them): the menu globals are then some other
 // scene's defaults, not the player's choices. The file is replaced through a
 // temporary file, so a failed write never leaves half a script behind.
+// "Human Player ?" is saved as 0 or 1; of the training modes only recording
+// (1) is a choice to keep, the others (2, 3) are one-shot actions saved as 0.
 void CZandrift::WriteConfig() {
     SConfigValues values;
     lua_State* L = m_pLua;
     char name[CZandrift::kMaxScriptPath + 1] = "";
+    char trainingSet[CZandrift::kMaxScriptPath + 1] = "";
     int settingsRead = 0;
     bool complete = LuaGetGlobalInt(L, &settingsRead, "g_bSettingsRead") && settingsRead != 0 &&
                     LuaGetGlobalInt(L, &values.trackMenuIndex, "g_nTrackMenuIndex") &&
                     LuaGetGlobalInt(L, &values.numBikes, "g_nNumBikes") &&
-                    LuaGetGlobalString(L, name, sizeof(name), "g_pszPlayerName");
+                    LuaGetGlobalInt(L, &values.player, "g_bPlayer") &&
+                    LuaGetGlobalInt(L, &values.training, "g_nTraining") &&
+                    LuaGetGlobalString(L, name, sizeof(name), "g_pszPlayerName") &&
+                    LuaGetGlobalString(L, trainingSet, sizeof(trainingSet), "g_pszTSFileName");
     for (int i = 0; complete && i < 20; ++i)
         complete = LuaGetGlobalTableInt(L, &values.bikes[i], "g_nBikeMenuIndex", i + 1) &&
                    LuaGetGlobalTableInt(L, &values.bikers[i], "g_nBikerMenuIndex", i + 1);
     if (!complete) return;
     values.playerName = name;
+    values.player = values.player != 0 ? 1 : 0;
+    values.training = values.training == 1 ? 1 : 0;
+    values.trainingSet = trainingSet;
     values.fullScreen = GetFramework().IsFullScreen() ? 1 : 0;
     values.paddle = m_Paddle.IsCreated() ? 1 : 0;
     values.width = BackBufferWidth();

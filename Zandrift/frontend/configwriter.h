@@ -6,15 +6,20 @@
 #include <string>
 #include <string_view>
 
+struct lua_State;
+
 struct SConfigValues {
     int fullScreen = 0;
     int paddle = 0;
     int width = 0, height = 0;
     float soundVolume = 0;
     int numBikes = 0;
+    int player = 0;  // "Human Player ?": 0 or 1
     std::string playerName;
     int trackMenuIndex = 0;
     int skinningMethod = 0;
+    int training = 0;  // 1 records the player's races into the training set, else 0
+    std::string trainingSet;
     std::array<std::string, 20> aiFiles;
     std::array<int, 20> bikes{};
     std::array<int, 20> bikers{};
@@ -25,3 +30,10 @@ struct SConfigValues {
 std::string LuaQuote(std::string_view text);
 // The file's text (line ends "\n").
 std::string FormatConfig(const SConfigValues& values);
+
+// Registers SetDamagedSettingsAside(), which the start script calls when
+// "scripts/config.lua" fails to run: it moves the file to a free name
+// beside it ("scripts/config.lua.damaged", then ".damaged.2", ...) without
+// replacing anything, and returns the new name; false when there is no such
+// file; nil and the reason when it could not be moved (the file stays).
+void RegisterSettingsFunctions(lua_State* L);

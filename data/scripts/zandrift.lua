@@ -80,18 +80,55 @@ local function Wrapped(index, count)
 	return (math.floor(index) - 1) % count + 1
 end
 
--- A settings file that cannot be run is reported; the defaults above stay.
--- The file is read once a run: g_bSettingsRead tells the settings writer
--- that the choices it saves at exit started from the saved ones.
-function InitApp()
-	g_bSettingsRead = 1
-	local ok, message = pcall(dofile, "scripts/config.lua")
-	if ok then
-		-- The file defined its own InitApp, which sets the saved values.
-		if InitApp ~= DefaultInitApp then InitApp() end
-	elseif not string.find(message, "cannot open", 1, true) then
-		error("scripts/config.lua: " .. message .. "\nThe default settings are used.", 0)
+-- The globals as they are, the menus' tables (g_...) copied, so that what a
+-- settings file set before it failed can be undone.
+local function GlobalsNow()
+	local now = {}
+	for name, value in pairs(_G) do
+		if type(value) == "table" and type(name) == "string" and name:sub(1, 2) == "g_" then
+			local copy = {}
+			for key, item in pairs(value) do copy[key] = item end
+			value = copy
+		end
+		now[name] = value
 	end
+	return now
+end
+local function RestoreGlobals(saved)
+	for name in pairs(_G) do
+		if saved[name] == nil then _G[name] = nil end
+	end
+	for name, value in pairs(saved) do _G[name] = value end
+end
+
+-- Reads the saved settings, once a run. A file that cannot be run (nor its
+-- InitApp) sets nothing: it is reported once and moved aside, so its text
+-- is kept for the player while this run starts from the defaults above and
+-- saves its choices anew at exit. g_bSettingsRead tells the settings writer
+-- that the choices it saves started from the saved ones; it is 0 only when
+-- a damaged file could not be moved, which then is never overwritten.
+local SETTINGS_FILE = "scripts/config.lua"
+local SetSettingsAside = SetDamagedSettingsAside
+function InitApp()
+	local defaults = GlobalsNow()
+	local ok, message = pcall(dofile, SETTINGS_FILE)
+	-- The file defined its own InitApp, which sets the saved values.
+	if ok and InitApp ~= DefaultInitApp then ok, message = pcall(InitApp) end
+	if ok then
+		g_bSettingsRead = 1
+		return
+	end
+	RestoreGlobals(defaults)
+	-- The new name, false when there is no file yet, nil when it stays.
+	local movedTo, reason = SetSettingsAside()
+	g_bSettingsRead = movedTo == nil and 0 or 1
+	if movedTo == false then return end
+	local fate = "It was moved to " .. tostring(movedTo) .. "; this run's settings are saved anew at exit."
+	if movedTo == nil then
+		fate = "It could not be moved aside (" .. tostring(reason) .. "), so it is left as it is"
+			.. " and this run's settings are not saved."
+	end
+	error(SETTINGS_FILE .. ": " .. tostring(message) .. "\nThe default settings are used. " .. fate, 0)
 end
 DefaultInitApp = InitApp
 

@@ -237,6 +237,19 @@ bool MayReplace(const std::string& target) {
     return IsRegular(info);
 }
 
+// A rename that fails with EEXIST instead of replacing an entry. A file
+// system without the kernel's no-replace rename gets a check of the name
+// and a plain rename.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (EntryExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 void FileCloser::operator()(std::FILE* file) const {
@@ -353,6 +366,21 @@ bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     if (std::rename(temp.Path().c_str(), target.c_str()) != 0) return false;
     temp.Commit();
     return true;
+}
+
+std::string MoveAside(std::string_view name, std::string_view suffix) {
+    const std::string from = ResolvePath(name);
+    if (from.empty() || !EntryExists(from)) {
+        errno = ENOENT;
+        return "";
+    }
+    constexpr int kNames = 99;
+    for (int n = 1; n <= kNames; ++n) {
+        const std::string to = from + std::string(suffix) + (n > 1 ? "." + std::to_string(n) : "");
+        if (RenameNoReplace(from, to)) return to;
+        if (errno != EEXIST) return "";
+    }
+    return "";
 }
 
 bool MakeDirectories(std::string_view folder) {

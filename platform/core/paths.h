@@ -64,6 +64,13 @@ bool ReadFileText(std::string_view name, std::string& text);
 // such a target is never replaced.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 
+// Renames the entry (of any kind: a file, a folder, a pipe, a symbolic link
+// itself) to the first free one of `name + suffix`, `name + suffix + ".2"`,
+// ... `name + suffix + ".99"`, in one rename that never replaces what is
+// there. Returns the new name, or "" when nothing was renamed; errno is
+// then ENOENT when there is no such entry.
+std::string MoveAside(std::string_view name, std::string_view suffix);
+
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeDirectories(std::string_view folder);
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Zandrift/frontend/configwriter.h"
 #include "Zandrift/frontend/menus.h"
@@ -19,6 +24,7 @@ protected:
         MenuTest::SetUp();
         platform::MakeDirectories("scripts");
         Lua("g_bSettingsRead = 1; g_nNumBikes = 6; g_nTrackMenuIndex = 2; g_pszPlayerName = 'Player';"
+            "g_bPlayer = 1; g_nTraining = 0; g_pszTSFileName = 'TrainingSet/training.sav';"
             "g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}; g_nAIMenuIndex = {}"
             "for i = 1, 20 do g_nBikeMenuIndex[i] = i % 5 + 1; g_nBikerMenuIndex[i] = 5 - i % 5 end");
     }
@@ -109,6 +115,33 @@ TEST_F(ConfigTest, TheDetailsPagesAIChoiceSurvivesARestart) {
     }
 }
 
+// "Human Player ?" and the Advanced AI page's recording choice are saved
+// with the training set's name. The GO buttons' modes (2 and 3) are one-shot
+// actions, not choices: they come back as 0.
+TEST_F(ConfigTest, ThePlayerAndRecordingChoicesReloadEqual) {
+    const struct {
+        const char* set;
+        const char* player;
+        const char* training;
+    } cases[] = {
+        {"g_bPlayer = 0; g_nTraining = 1", "0", "1"},
+        {"g_bPlayer = 1; g_nTraining = 0", "1", "0"},
+        {"g_bPlayer = 1; g_nTraining = 2", "1", "0"},
+        {"g_bPlayer = 0; g_nTraining = 3", "0", "0"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string set = "TrainingSet/set" + std::to_string(++number) + ".sav";
+        Lua(std::string(c.set) + "; g_pszTSFileName = '" + set + "'");
+        app.WriteConfig();
+        LoadedConfig config;
+        ASSERT_TRUE(config.ok) << Read();
+        EXPECT_EQ(config("g_bPlayer"), c.player) << c.set;
+        EXPECT_EQ(config("g_nTraining"), c.training) << c.set;
+        EXPECT_EQ(config("g_pszTSFileName"), set) << c.set;
+    }
+}
+
 TEST_F(ConfigTest, TheFileHasItsFixedLines) {
     SConfigValues values;
     values.fullScreen = 1;
@@ -116,7 +149,10 @@ TEST_F(ConfigTest, TheFileHasItsFixedLines) {
     values.height = 600;
     values.soundVolume = 0.25f;
     values.numBikes = 3;
+    values.player = 1;
     values.playerName = "Ann";
+    values.training = 1;
+    values.trainingSet = "TrainingSet/mine.sav";
     values.bikes.fill(1);
     values.bikers.fill(2);
     const std::string text = FormatConfig(values);
@@ -128,9 +164,12 @@ TEST_F(ConfigTest, TheFileHasItsFixedLines) {
         "\tg_nInitialScreenHeight = 600;\n"
         "\tg_vInitialSoundVolume = 0.250000;\n"
         "\tg_nNumBikes = 3;\n"
+        "\tg_bPlayer = 1;\n"
         "\tg_pszPlayerName = \"Ann\";\n"
         "\tg_nTrackMenuIndex = 0;\n"
         "\tg_nSkinningMethod = 0;\n"
+        "\tg_nTraining = 1;\n"
+        "\tg_pszTSFileName = \"TrainingSet/mine.sav\";\n"
         "\tg_nAIMenuIndex = "
         "{\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
         "\"\"};\n"
@@ -147,18 +186,20 @@ TEST_F(ConfigTest, TheFileHasItsFixedLines) {
 TEST_F(ConfigTest, IncompleteMenuGlobalsKeepTheOldFile) {
     const char* cases[] = {
         "g_nBikeMenuIndex[20] = nil", "g_nBikerMenuIndex = nil", "g_pszPlayerName = {}", "g_nNumBikes = nil",
-        "g_nTrackMenuIndex = 'x'",    "g_bSettingsRead = nil",   "g_bSettingsRead = 0",
+        "g_nTrackMenuIndex = 'x'",    "g_bSettingsRead = nil",   "g_bSettingsRead = 0",  "g_bPlayer = nil",
+        "g_nTraining = 'x'",          "g_pszTSFileName = {}",
     };
     for (const char* change : cases) {
         WriteFile(kConfig, "old");
         Lua(std::string(
                 "local saved = {g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes,"
-                " g_nTrackMenuIndex, g_bSettingsRead}; ") +
+                " g_nTrackMenuIndex, g_bSettingsRead, g_bPlayer, g_nTraining, g_pszTSFileName}; ") +
             change + "; _G.restore = saved");
         app.WriteConfig();
         EXPECT_EQ(Read(), "old") << change;
         Lua("g_nBikeMenuIndex[20], g_nBikerMenuIndex, g_pszPlayerName, g_nNumBikes, g_nTrackMenuIndex,"
-            " g_bSettingsRead = restore[1], restore[2], restore[3], restore[4], restore[5], restore[6]");
+            " g_bSettingsRead, g_bPlayer, g_nTraining, g_pszTSFileName = restore[1], restore[2], restore[3],"
+            " restore[4], restore[5], restore[6], restore[7], restore[8], restore[9]");
     }
     app.WriteConfig();
     EXPECT_NE(Read(), "old");
@@ -176,11 +217,14 @@ TEST_F(ConfigTest, AnUnwritableFolderIsSkipped) {
 class StartScriptTest : public AppTest {
 protected:
     void StartGame(const char* config, const char* commandLine = "") {
+        CopyScripts();
+        if (config) WriteFile(kConfig, config);
+        Start("scripts/zandrift.lua", commandLine);
+    }
+    static void CopyScripts() {
         for (const char* script : {"zandrift.lua", "bikes.lua", "race.lua", "airace.lua", "scene.lua"})
             WriteFile(std::string("scripts/") + script,
                       ReadSource(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script));
-        if (config) WriteFile(kConfig, config);
-        Start("scripts/zandrift.lua", commandLine);
     }
     static std::string ReadSource(const std::string& path) {
         std::string text;
@@ -296,6 +340,144 @@ TEST_F(StartScriptTest, TheNextStartReadsWhatTheLastOneWrote) {
     lua_getglobal(L, "g_pszPlayerName");
     EXPECT_STREQ(lua_tostring(L, -1), "Back\\slash");
     lua_pop(L, 1);
+}
+
+// Whole runs of the game in one install folder, each with its own
+// application object: the start with a command line, a frame of the menus,
+// `during` (while the menus are up), then the exit, which saves the settings.
+class SettingsRunTest : public StartScriptTest {
+protected:
+    void SetUp() override {
+        StartScriptTest::SetUp();
+        CopyScripts();
+    }
+    // The texts of the boxes the run showed.
+    std::vector<std::string> RunGame(const char* commandLine = "",
+                                     const std::function<void(CZandrift&)>& during = {}) {
+        boxes.Clear();
+        {
+            CZandrift game;
+            game.GetInput().Create(input::Keyboard::Source::Manual);
+            game.m_Draw.Init(&game, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
+            game.InitApp("scripts/zandrift.lua", commandLine);
+            game.OnCreateDevice(&device);
+            game.OnResetDevice();
+            game.LoadingFrameMove(0, 0.01f);
+            game.LoadingFrameRender(0, 0.01f);
+            if (during) during(game);
+            game.OnLostDevice();
+            game.OnDestroyDevice();
+        }
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.Messages())
+            texts.push_back(box.text);
+        return texts;
+    }
+    static std::string ReadFile(const std::string& name) {
+        std::string text;
+        platform::ReadFileBytes(name, text);
+        return text;
+    }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+    static std::string GlobalText(CZandrift& game, const char* name) {
+        lua_State* L = game.GetLua();
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text ? text : "nil";
+        lua_pop(L, 1);
+        return value;
+    }
+};
+
+// A settings file that fails to run is reported once and moved aside with
+// its text, never over an older one; the run starts from the defaults and
+// saves a settings file anew that the next run reads without a word. With
+// no free name beside it, the file stays as it was and is not overwritten.
+TEST_F(SettingsRunTest, ADamagedFilesTextSurvivesTheRun) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* fault;
+        const char* text;  // null: a folder with a file in it
+        const char* report;
+    } cases[] = {
+        {"a doubled ;", "function InitApp()\n\tg_nNumBikes = 9;;\n\tg_pszPlayerName = \"Ann\";\nend\n",
+         "unexpected symbol near ';'"},
+        {"an error when run", "g_nNumBikes = 9\nlocal broken = nil + 1\n", "perform arithmetic"},
+        {"an error in its InitApp",
+         "function InitApp() g_nNumBikes = 9; g_pszPlayerName = 'Ann' .. nil end\n", "concatenate"},
+        {"a folder", nullptr, "scripts/config.lua"},
+    };
+    std::vector<std::pair<std::string, const char*>> movedFiles;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        if (c.text) {
+            WriteFile(kConfig, c.text);
+        } else {
+            fs::remove(kConfig);
+            WriteFile(std::string(kConfig) + "/mine.lua", "g_nNumBikes = 9\n");
+        }
+        const std::string movedTo = std::string(kConfig) + ".damaged" +
+                                    (movedFiles.empty() ? "" : "." + std::to_string(movedFiles.size() + 1));
+        const std::vector<std::string> reports = RunGame();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(Has(reports[0], c.report)) << reports[0];
+        EXPECT_TRUE(Has(reports[0], "The default settings are used. It was moved to " + movedTo + ";"))
+            << reports[0];
+        movedFiles.emplace_back(c.text ? movedTo : movedTo + "/mine.lua",
+                                c.text ? c.text : "g_nNumBikes = 9\n");
+        const std::string saved = ReadFile(kConfig);
+        EXPECT_TRUE(Has(saved, "\tg_nNumBikes = 4;")) << saved;  // the defaults, saved anew
+        EXPECT_TRUE(RunGame().empty());                          // read without a word
+        EXPECT_EQ(ReadFile(kConfig), saved);
+    }
+    for (const auto& [name, text] : movedFiles)
+        EXPECT_EQ(ReadFile(name), text) << name;
+
+    for (std::size_t n = movedFiles.size() + 1; n <= 99; ++n)
+        WriteFile(std::string(kConfig) + ".damaged." + std::to_string(n), "taken");
+    WriteFile(kConfig, cases[0].text);
+    const std::vector<std::string> reports = RunGame();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(Has(reports[0], "could not be moved aside")) << reports[0];
+    EXPECT_TRUE(Has(reports[0], "this run's settings are not saved")) << reports[0];
+    EXPECT_EQ(ReadFile(kConfig), cases[0].text);
+}
+
+// "Human Player ?" and the recording choice of the Advanced AI page, given
+// on one run's command line, are what the next run without them shows; a
+// settings file of an older version without their lines still loads, and
+// the choices then start from the defaults.
+TEST_F(SettingsRunTest, ThePlayerAndRecordingChoicesOutliveARestart) {
+    SConfigValues older;
+    older.numBikes = 3;
+    older.playerName = "Old";
+    std::string olderText;
+    std::istringstream lines(FormatConfig(older));
+    for (std::string line; std::getline(lines, line);)
+        if (!Has(line, "g_bPlayer") && !Has(line, "g_nTraining") && !Has(line, "g_pszTSFileName"))
+            olderText += line + "\n";
+    WriteFile(kConfig, olderText);
+    const auto shows = [](const char* player, bool recording, const char* trainingSet) {
+        return [=](CZandrift& game) {
+            EXPECT_EQ(GlobalText(game, "g_nNumBikes"), "3");
+            game.CreateMenus(kMenuOptions);
+            ASSERT_NE(game.m_Dialog.GetStatic(26), nullptr);
+            EXPECT_EQ(game.m_Dialog.GetStatic(26)->GetText(), std::string("Human Player ? ") + player);
+            game.CreateMenus(kMenuAdvancedAI);
+            ASSERT_NE(game.m_Dialog.GetCheckBox(110), nullptr);
+            EXPECT_EQ(game.m_Dialog.GetCheckBox(110)->GetChecked(), recording);
+            EXPECT_EQ(GlobalText(game, "g_pszTSFileName"), trainingSet);
+        };
+    };
+    EXPECT_TRUE(RunGame("", shows("1", false, "TrainingSet/training.sav")).empty());
+    EXPECT_TRUE(RunGame("g_bPlayer=0 g_nTraining=1 g_pszTSFileName=\"TrainingSet/mine.sav\"",
+                        shows("0", true, "TrainingSet/mine.sav"))
+                    .empty());
+    EXPECT_TRUE(RunGame("", shows("0", true, "TrainingSet/mine.sav")).empty());
+    EXPECT_TRUE(Has(ReadFile(kConfig), "\tg_bPlayer = 0;\n\tg_pszPlayerName = \"Old\";"))
+        << ReadFile(kConfig);
 }
 
 // GO on the track page starts the race with the menus' choices; leaving

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,55 @@ TEST_F(PathsTest, AtomicWriteInAReadOnlyFolderFailsAndKeepsTheOriginal) {
     EXPECT_FALSE(WriteFileAtomic(tree.Path("saves/slot1.dat"), "replacement"));
     EXPECT_EQ(tree.Read("saves/slot1.dat"), "original");
     EXPECT_EQ(tree.Entries("saves"), std::vector<std::string>{"slot1.dat"});
+}
+
+// An entry of any kind is renamed to the first free name beside it; what
+// already has one of those names is never replaced, and with every name
+// taken, or no entry, nothing moves.
+TEST_F(PathsTest, MoveAsideRenamesAnyEntryToAFreeNameReplacingNone) {
+    namespace fs = std::filesystem;
+    tree.Write("cfg.old", "older");
+    const struct {
+        const char* kind;
+        void (*make)(const std::string& path);
+        bool (*check)(const fs::path& moved);
+    } kinds[] = {
+        {"file", [](const std::string& path) { std::ofstream(path) << "first"; },
+         [](const fs::path& moved) { return fs::is_regular_file(fs::symlink_status(moved)); }},
+        {"folder",
+         [](const std::string& path) {
+             fs::create_directory(path);
+             std::ofstream(path + "/inside.txt") << "kept";
+         },
+         [](const fs::path& moved) { return fs::is_regular_file(moved / "inside.txt"); }},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         [](const fs::path& moved) { return fs::is_fifo(fs::symlink_status(moved)); }},
+        {"dangling link", [](const std::string& path) { fs::create_symlink("nowhere", path); },
+         [](const fs::path& moved) { return fs::is_symlink(fs::symlink_status(moved)); }},
+    };
+    int number = 2;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        kind.make(tree.Path("cfg"));
+        const std::string expected = tree.Path("cfg.old." + std::to_string(number++));
+        EXPECT_EQ(MoveAside(tree.Path("CFG"), ".old"), expected);  // found whatever its case
+        EXPECT_TRUE(kind.check(expected));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Path("cfg"))));
+    }
+    EXPECT_EQ(tree.Read("cfg.old"), "older");
+    EXPECT_EQ(tree.Read("cfg.old.2"), "first");
+
+    errno = 0;
+    EXPECT_EQ(MoveAside(tree.Path("cfg"), ".old"), "");
+    EXPECT_EQ(errno, ENOENT);
+
+    while (number <= 99)
+        tree.Write("cfg.old." + std::to_string(number++), "taken");
+    tree.Write("cfg", "last");
+    EXPECT_EQ(MoveAside(tree.Path("cfg"), ".old"), "");
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(tree.Read("cfg"), "last");
+    EXPECT_EQ(tree.Read("cfg.old.99"), "taken");
 }
 
 TEST_F(PathsTest, MakeDirectoriesReusesFoldersDifferingInCase) {
