@@ -80,14 +80,29 @@ bool CInput::IsRecordKey(int key) const {
            m_RecordKey.begin() + kStopSlot;
 }
 
+bool CInput::ReadKeyboard(int keysFlag, input::KeyboardState& down, input::KeyboardState& presses) {
+    m_Keyboard.GetState(down, &presses);
+    if (!ReadsKeys(keysFlag)) {
+        down.fill(0);
+        presses.fill(0);
+        return false;
+    }
+    if (m_nRecordMode != kPlaying) return true;
+    for (int slot = 0; slot < kStopSlot; ++slot) {
+        const std::uint8_t key = m_RecordKey[slot];
+        if (key != m_RecordKey[kStopSlot]) down[key] = presses[key] = 0;
+    }
+    return true;
+}
+
 int CInput::Update(int keysFlag) {
     if (!m_bCreated) return kInputFail;
     input::KeyboardState state{};
-    if (ReadsKeys(keysFlag)) {
-        m_Keyboard.GetState(state);
-        const input::KeyboardState pressed = m_Noted.MergeInto(state);
+    input::KeyboardState presses{};
+    if (ReadKeyboard(keysFlag, state, presses)) {
+        const input::KeyboardState noted = m_Noted.MergeInto(state);
         for (int key = 0; key < 256; ++key)
-            if (pressed[key]) KeyStatePressedAgain(m_Key[key]);
+            if (noted[key] || presses[key]) KeyStatePressedAgain(m_Key[key]);
     } else {
         m_Noted.Clear();  // a step that reads no keys drops them
     }
@@ -107,15 +122,11 @@ int CInput::Update(int keysFlag) {
 }
 
 void CInput::NoteKeys(int keysFlag) {
-    if (!m_bCreated || !ReadsKeys(keysFlag)) return;
+    if (!m_bCreated) return;
     input::KeyboardState state{};
-    m_Keyboard.GetState(state);
-    // While playing, the record keys come from the recording alone.
-    if (m_nRecordMode == kPlaying) {
-        for (int slot = 0; slot < kStopSlot; ++slot)
-            state[m_RecordKey[slot]] = 0;
-    }
-    const input::KeyboardState pressed = m_Noted.Note(state);
+    input::KeyboardState presses{};
+    if (!ReadKeyboard(keysFlag, state, presses)) return;
+    const input::KeyboardState pressed = m_Noted.Note(state, presses);
     for (int key = 0; key < 256; ++key)
         if (pressed[key]) FlagAnyKey(key, false);
 }
@@ -313,7 +324,7 @@ void CPaddle::Update() {
 void CPaddle::Poll() {
     input::ControllerState state;
     if (!m_Controller.Poll(state)) return;  // a failed read keeps the previous values
-    const auto pressed = m_Noted.MergeInto(state.buttons);
+    const auto noted = m_Noted.MergeInto(state.buttons);
     const float range = static_cast<float>(input::ControllerState::kAxisRange);
     m_Analog[4] = static_cast<float>(state.x) / range;
     m_Analog[5] = static_cast<float>(state.y) / range;
@@ -322,7 +333,7 @@ void CPaddle::Poll() {
     for (int button = 0; button < 16; ++button) {
         const int index = button < 12 ? 264 + button : 260 + (button - 12);
         if (state.buttons[button] & 0x80) {
-            if (pressed[button]) KeyStatePressedAgain(m_State[index]);
+            if (noted[button] || state.pressed[button]) KeyStatePressedAgain(m_State[index]);
             KeyStateDown(m_State[index]);
         } else {
             KeyStateUp(m_State[index]);
@@ -332,7 +343,7 @@ void CPaddle::Poll() {
 
 void CPaddle::NoteButtons() {
     input::ControllerState state;
-    if (m_bCreated && m_Controller.Poll(state)) m_Noted.Note(state.buttons);
+    if (m_bCreated && m_Controller.Poll(state)) m_Noted.Note(state.buttons, state.pressed);
 }
 
 float CPaddle::GetAnalogValue(int index, float deadZone) const {

@@ -3,12 +3,15 @@
 // per key or button that the fixed step updates once, so "just pressed" and
 // "just released" mean: since the previous step.
 //
+// A key or button that went down since the last read of its device (the
+// device keeps the presses its events bring, see input::PressLatch) reads
+// down at the next read, even when it is up again by then; one that was down
+// at the last read and was let go and pressed again since is pressed anew.
 // A frame that runs no step (one that works on a loading job, or one too
-// short for a step) only notes the keys and buttons it finds down; the next
-// step reads each noted one down. So a press made during such frames reaches
-// that step as one press, even when the key is up again by then, or when it
-// was down at the last step and was let go and pressed again in between; the
-// states still move once a step.
+// short for a step) only notes the keys and buttons it finds down and the
+// presses; the next step reads each noted one down. So a press made between
+// two steps reaches the next step as one press, and the states still move
+// once a step.
 //
 // The keyboard can record eight chosen keys into a file, one byte per step
 // (bit i set while record key i is down), and play such a file back. The
@@ -41,18 +44,20 @@ void KeyStatePressedAgain(std::uint8_t& state);
 
 // Down bytes (0x80) of a device read on frames that run no step, kept until
 // the next step's read takes them, and the presses among them: a key found
-// down that was up at the read before (a note's or the last step's).
+// down that was up at the read before (a note's or the last step's), or that
+// the device reports pressed since that read.
 template <std::size_t N>
 class CDownLatch {
 public:
     using State = std::array<std::uint8_t, N>;
 
-    // Notes a read; returns the presses it found.
-    State Note(const State& read) {
+    // Notes a read and the presses the device reported with it; returns the
+    // presses it found.
+    State Note(const State& read, const State& devicePresses) {
         State pressed{};
         for (std::size_t i = 0; i < N; ++i) {
             const std::uint8_t down = read[i] & input::kKeyDownBit;
-            if (down && !m_Last[i]) pressed[i] = m_Pressed[i] = input::kKeyDownBit;
+            if (down && (!m_Last[i] || devicePresses[i])) pressed[i] = m_Pressed[i] = input::kKeyDownBit;
             m_Down[i] |= down;
             m_Last[i] = down;
         }
@@ -113,15 +118,16 @@ public:
     bool IsCreated() const { return m_bCreated; }
 
     // Once per step. With the keys flag clear (a menu edit box has the focus)
-    // every key reads up, and the keys noted since the last step are dropped.
-    // Returns kInputFail when not created.
+    // every key reads up, and the keys noted and pressed since the last step
+    // are dropped. Returns kInputFail when not created.
     int Update(int keysFlag);
     // On a frame that runs no step: reads the keys as Update would, but
     // changes no key state and records or plays nothing; each key found down
     // is noted and reads down at the next Update. A key found going down
-    // (up at the read before) is a press: the next Update reads it just
-    // pressed, even if it was down at the last step, and it sets the any-key
-    // flag as KeyDown does.
+    // (up at the read before, or pressed since) is a press: the next Update
+    // reads it just pressed, even if it was down at the last step, and it
+    // sets the any-key flag as KeyDown does. With the keys flag clear the
+    // presses read are dropped.
     void NoteKeys(int keysFlag);
     // Whether the key was found down by NoteKeys since the last step, and
     // whether that makes a press: the next step reads it just pressed.
@@ -145,7 +151,7 @@ public:
     int IsRecordStopped() const { return m_nRecordMode == kNone ? 1 : 0; }
     int GetRecordMode() const { return m_nRecordMode; }
 
-    // The key source, for feeding keys by hand.
+    // The key source, for feeding keys by hand and key events.
     input::Keyboard& GetKeyboard() { return m_Keyboard; }
 
     // While set, a key going down that is neither Left Ctrl nor Left Shift
@@ -158,6 +164,12 @@ private:
     // Whether a read takes the keyboard's keys: always while playing, else
     // only with the keys flag set.
     bool ReadsKeys(int keysFlag) const { return keysFlag || m_nRecordMode == kPlaying; }
+    // Reads the keyboard (always, so that a read which takes no keys drops
+    // the presses) into the keys down and the presses since the last read;
+    // false, with both all up, when the read takes no keys. While playing,
+    // the record keys (but the stop key) read up: they come from the
+    // recording alone.
+    bool ReadKeyboard(int keysFlag, input::KeyboardState& down, input::KeyboardState& presses);
     void FlagAnyKey(int key, bool wasDown);
     void ApplyState(const input::KeyboardState& state, bool skipRecordKeys);
     bool IsRecordKey(int key) const;
@@ -238,7 +250,8 @@ public:
     int IsButtonJustReleased(int i) const { return (State(i) & kKeyStateJustReleased) ? 1 : 0; }
     float GetAnalogValue(int index, float deadZone) const;
 
-    // The controller, for injecting a state (tests, scripted runs).
+    // The controller, for its button events and for injecting a state
+    // (tests, scripted runs).
     input::GameController& GetController() { return m_Controller; }
 
 private:

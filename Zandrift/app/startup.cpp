@@ -287,7 +287,11 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::str
     framework.SetKeyboardCallback([&app](int key, bool down, bool alt) { app.KeyboardProc(key, down, alt); });
     framework.SetFrameMoveCallback(
         [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
-    framework.SetEventCallback([](const SDL_Event& event) {
+    framework.SetEventCallback([&app](const SDL_Event& event) {
+        // Every key and button event reaches its device, so a press let go
+        // before the next read of the keys still counts once.
+        app.GetInput().GetKeyboard().HandleEvent(event);
+        app.m_Paddle.GetController().HandleEvent(event);
         if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen && event.type == SDL_WINDOWEVENT &&
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
             g_ScreenSaver.RepaintWindows();

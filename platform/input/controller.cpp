@@ -82,6 +82,8 @@ void GameController::Close() {
     m_joystick.reset();
     m_injected.reset();
     m_name.clear();
+    m_presses = {};
+    m_triggerDown = {};
     QuitSubsystem();
 }
 
@@ -101,17 +103,73 @@ bool GameController::IsPresent() const {
 bool GameController::Poll(ControllerState& state) {
     if (m_injected) {
         state = *m_injected;
-        return true;
-    }
-    if (!m_gamepad && !m_joystick) return false;
-    SDL_GameControllerUpdate();
-    if (!IsPresent()) return false;
-    if (m_gamepad) {
-        ReadGamepad(state);
     } else {
-        ReadJoystick(state);
+        if (!m_gamepad && !m_joystick) return false;
+        SDL_GameControllerUpdate();
+        if (!IsPresent()) return false;
+        if (m_gamepad) {
+            ReadGamepad(state);
+        } else {
+            ReadJoystick(state);
+        }
     }
+    state.pressed = m_presses.Read(state.buttons);
     return true;
+}
+
+void GameController::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            if (!TakesGamepadEvent(event.cbutton.which)) return;
+            const auto* found = std::find(std::begin(kGamepadButtons), std::end(kGamepadButtons),
+                                          static_cast<SDL_GameControllerButton>(event.cbutton.button));
+            if (found == std::end(kGamepadButtons)) return;
+            NoteButton(static_cast<int>(found - std::begin(kGamepadButtons)),
+                       event.type == SDL_CONTROLLERBUTTONDOWN);
+            return;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            if (!TakesGamepadEvent(event.caxis.which)) return;
+            const bool down = event.caxis.value > kTriggerPressed;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) NoteTrigger(kLeftTriggerButton, down);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) NoteTrigger(kRightTriggerButton, down);
+            return;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            if (TakesJoystickEvent(event.jbutton.which))
+                NoteButton(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
+            return;
+        default:
+            return;
+    }
+}
+
+bool GameController::TakesGamepadEvent(std::int32_t instance) const {
+    if (m_injected) return true;
+    return m_gamepad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m_gamepad.get())) == instance;
+}
+
+bool GameController::TakesJoystickEvent(std::int32_t instance) const {
+    return m_joystick && SDL_JoystickInstanceID(m_joystick.get()) == instance;
+}
+
+void GameController::NoteButton(int button, bool down) {
+    if (down) {
+        m_presses.Press(static_cast<std::size_t>(button));
+    } else {
+        m_presses.Release(static_cast<std::size_t>(button));
+    }
+}
+
+// A trigger sends a stream of motions; only its crossings of half way are
+// presses and releases.
+void GameController::NoteTrigger(int button, bool down) {
+    bool& wasDown = m_triggerDown[button == kLeftTriggerButton ? 0 : 1];
+    if (down == wasDown) return;
+    wasDown = down;
+    NoteButton(button, down);
 }
 
 void GameController::ReadGamepad(ControllerState& state) const {

@@ -13,6 +13,10 @@
 //            16 guide
 // Any other joystick gives its first four axes as X, Y, Z, Rz and its
 // buttons in SDL's order.
+//
+// Button events fed to it (the window's event pump forwards them) are kept
+// as presses until the next poll: a button pressed and let go between two
+// polls reads down once.
 #pragma once
 
 #include <array>
@@ -21,8 +25,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/input/presslatch.h"
+
 struct _SDL_GameController;
 struct _SDL_Joystick;
+union SDL_Event;
 
 namespace input {
 
@@ -35,6 +42,9 @@ struct ControllerState {
     std::int32_t z = 0;
     std::int32_t rz = 0;
     std::array<std::uint8_t, kButtonCount> buttons{};
+    // Set by a poll: the buttons pressed since the previous poll (0x80 each;
+    // each also reads down in `buttons`), see PressLatch.
+    std::array<std::uint8_t, kButtonCount> pressed{};
 };
 
 // SDL's axis value (-32768..32767) in the controller range, clamped.
@@ -55,9 +65,16 @@ public:
     bool IsPresent() const;
     const std::string& Name() const { return m_name; }
 
-    // Reads the controller. False, with the state left as it was, when no
-    // controller is present or it has been unplugged.
+    // Reads the controller, with the buttons pressed since the previous poll
+    // read down. False, with the state left as it was, when no controller is
+    // present or it has been unplugged.
     bool Poll(ControllerState& state);
+
+    // A button event of SDL from this controller (gamepad button, trigger
+    // past half way, or a plain joystick's button) is noted for the next
+    // poll. An injected controller takes the gamepad events of any
+    // controller. Other events are ignored.
+    void HandleEvent(const SDL_Event& event);
 
     // Makes this a present controller whose every poll answers the given
     // state, without SDL (tests, scripted runs). Open or Close ends it.
@@ -74,12 +91,19 @@ private:
     void ReadGamepad(ControllerState& state) const;
     void ReadJoystick(ControllerState& state) const;
     void QuitSubsystem();
+    // Whether an event of the given controller instance is this one's.
+    bool TakesGamepadEvent(std::int32_t instance) const;
+    bool TakesJoystickEvent(std::int32_t instance) const;
+    void NoteButton(int button, bool down);
+    void NoteTrigger(int button, bool down);
 
     bool m_subsystem = false;
     std::unique_ptr<_SDL_GameController, SdlControllerCloser> m_gamepad;
     std::unique_ptr<_SDL_Joystick, SdlJoystickCloser> m_joystick;
     std::optional<ControllerState> m_injected;
     std::string m_name;
+    PressLatch<ControllerState::kButtonCount> m_presses;
+    std::array<bool, 2> m_triggerDown{};  // left, right, as their events left them
 };
 
 }  // namespace input

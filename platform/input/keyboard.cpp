@@ -6,8 +6,14 @@
 
 namespace input {
 
-void Keyboard::GetState(KeyboardState& state) const {
+void Keyboard::GetState(KeyboardState& state, KeyboardState* presses) {
     state = m_manual;
+    ReadSdlKeys(state);
+    const KeyboardState pressed = m_presses.Read(state);
+    if (presses) *presses = pressed;
+}
+
+void Keyboard::ReadSdlKeys(KeyboardState& state) const {
     if (m_source != Source::Sdl || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
@@ -19,9 +25,16 @@ void Keyboard::GetState(KeyboardState& state) const {
 
 void Keyboard::HandleEvent(const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    if (event.key.repeat != 0) return;
     const int dik = ScancodeToDik(event.key.keysym.scancode);
     if (dik == 0) return;
-    SetKey(dik, event.type == SDL_KEYDOWN);
+    const bool down = event.type == SDL_KEYDOWN;
+    if (down) {
+        m_presses.Press(dik);
+    } else {
+        m_presses.Release(dik);
+    }
+    if (m_source == Source::Manual) SetKey(dik, down);
 }
 
 void Keyboard::SetKey(int dik, bool down) {

@@ -1,5 +1,9 @@
 // The system keyboard as a device that reports a 256-byte state indexed by
 // DirectInput key code, each byte 0x80 while the key is down.
+//
+// Key events fed to it (the window's event pump forwards them) are kept as
+// presses until the next read: a key pressed and let go between two reads
+// reads down once.
 #pragma once
 
 #include <SDL_events.h>
@@ -7,9 +11,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/input/presslatch.h"
+
 namespace input {
 
-inline constexpr std::uint8_t kKeyDownBit = 0x80;
 using KeyboardState = std::array<std::uint8_t, 256>;
 
 class Keyboard {
@@ -24,24 +29,32 @@ public:
 
     explicit Keyboard(Source source = Source::Sdl) : m_source(source) {}
 
-    // The keys down now. SDL's state is read only while its video subsystem
-    // runs (without a window every SDL key reads up).
-    void GetState(KeyboardState& state) const;
+    // Reads the keys: those down now, and each key a press event brought
+    // since the previous read even when it is up again. `presses`, when
+    // given, receives the presses since the previous read (see PressLatch).
+    // SDL's state is read only while its video subsystem runs (without a
+    // window every SDL key reads up).
+    void GetState(KeyboardState& state, KeyboardState* presses = nullptr);
 
-    // A key event of SDL (key down or up; other events are ignored) sets the
-    // key's manual state. The game's window does not need to forward its
-    // events: SDL's own state already holds them.
+    // A key event of SDL (key down or up; auto-repeats and other events are
+    // ignored) is noted for the next read. With the manual source it also
+    // sets the key's manual state; with SDL's, SDL's state holds the key.
     void HandleEvent(const SDL_Event& event);
 
-    // Sets a key's manual state; the key code is taken modulo 256.
+    // Sets a key's manual state; the key code is taken modulo 256. A key set
+    // by hand is a level, not an event: only a read that finds it down sees it.
     void SetKey(int dik, bool down);
 
     // Every manual key up (e.g. when the window loses the focus).
     void ReleaseAll() { m_manual.fill(0); }
 
 private:
+    // Adds the keys SDL holds down (SDL source with a window only).
+    void ReadSdlKeys(KeyboardState& state) const;
+
     Source m_source;
     KeyboardState m_manual{};
+    PressLatch<256> m_presses;
 };
 
 }  // namespace input

@@ -209,6 +209,77 @@ TEST_F(NotedKeysTest, ARecordingPlaysBackThePressesTheStepsRead) {
     EXPECT_EQ(keys.IsRecordStopped(), 1);
 }
 
+// Key events and reads as a plan: "d", "u" and "r" deliver a press, a
+// release and an auto-repeat of the key; then "S" runs a step's update, "N"
+// a frame that only notes the keys, "s" and "n" the same while a menu edit
+// box has the focus. Blanks are for the eye.
+class KeyEventsTest : public KeyboardTest {
+protected:
+    // The bits of `key` after each step, blank-separated.
+    std::string Run(const std::string& plan, int key) {
+        std::string bits;
+        for (char c : plan) {
+            if (c == 'd' || c == 'u' || c == 'r') {
+                keys.GetKeyboard().HandleEvent(Event(c, key));
+            } else if (c == 'N' || c == 'n') {
+                keys.NoteKeys(c == 'N' ? 1 : 0);
+            } else if (c == 'S' || c == 's') {
+                keys.Update(c == 'S' ? 1 : 0);
+                bits += (bits.empty() ? "" : " ") + Bits(keys, key);
+            }
+        }
+        return bits;
+    }
+    static SDL_Event Event(char c, int key) {
+        SDL_Event event{};
+        event.type = c == 'u' ? SDL_KEYUP : SDL_KEYDOWN;
+        event.key.keysym.scancode = input::DikToScancode(key);
+        event.key.repeat = c == 'r';
+        return event;
+    }
+};
+
+// A press delivered between two reads acts once at the next step, even when
+// the key is up again by then; a key held across many reads stays held.
+TEST_F(KeyEventsTest, ATapBetweenStepsActsOnceAndAHeldKeyStaysHeld) {
+    const struct {
+        const char* name;
+        const char* plan;
+        const char* bits;
+    } cases[] = {
+        {"a tap between steps", "S du S S", "- DP R"},
+        {"a tap over frames without a step", "S dN uN S S", "- DP R"},
+        {"a tap within a frame without a step", "S duN N S S", "- DP R"},
+        {"held across many steps, auto-repeating", "dS rS S rrS N S uS", "DP D D D D R"},
+        {"let go and pressed again between steps", "dS udS S uS", "DP DP D R"},
+        {"let go and pressed again within a frame without a step", "dS S udN S S", "DP D DP D"},
+        {"tapped twice between steps: one press", "S dudu S S", "- DP R"},
+        {"a tap while an edit box has the focus is dropped", "S du s S", "- - -"},
+        {"a tap noted while an edit box has the focus is dropped", "S du n S", "- -"},
+    };
+    for (const auto& c : cases) {
+        keys.Create(input::Keyboard::Source::Manual);
+        EXPECT_EQ(Run(c.plan, dik::kSpace), c.bits) << c.name;
+    }
+}
+
+// What a step read is what is recorded: a tap becomes one step with the key
+// down, and plays back as the same press at the same step.
+TEST_F(KeyEventsTest, ATapIsRecordedAsTheStepThatReadItAndPlayedBack) {
+    SetEightKeys();
+    ASSERT_EQ(keys.StartRecording("tapped.rec"), kInputOk);
+    const std::string live = Run("S du S S du N S S", dik::kUp);
+    Record({{dik::kEscape}});
+    EXPECT_EQ(live, "- DP R DP R");
+    EXPECT_EQ(FileBytes("tapped.rec"), std::string("\x00\x01\x00\x01\x00\xFF", 6));
+
+    keys.Create(input::Keyboard::Source::Manual);
+    SetEightKeys();
+    ASSERT_EQ(keys.StartPlaying("tapped.rec"), kInputOk);
+    // Live taps of a record key do not count while playing.
+    EXPECT_EQ(Run("S S du S S duN S", dik::kUp), live);
+}
+
 TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {
     SetEightKeys();
     ASSERT_EQ(keys.StartRecording("keys.rec"), kInputOk);
@@ -430,6 +501,34 @@ TEST(PaddleTest, AButtonLetGoAndPressedAgainBetweenStepsIsANewPress) {
     EXPECT_EQ(paddle.IsButtonJustPressed(264), 1);
     paddle.Update();
     EXPECT_EQ(paddle.IsButtonJustPressed(264), 0) << "held again";
+}
+
+SDL_Event PadButtonA(bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    event.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+// A controller button pressed and let go between two steps (or over frames
+// without a step) acts once at the next step.
+TEST(PaddleTest, AButtonTappedBetweenStepsActsOnce) {
+    CPaddle paddle;
+    paddle.GetController().Inject(input::ControllerState{});
+    ASSERT_EQ(paddle.Create(nullptr), kInputOk);
+    input::GameController& controller = paddle.GetController();
+    for (bool noted : {false, true}) {
+        paddle.Update();
+        controller.HandleEvent(PadButtonA(true));
+        if (noted) paddle.NoteButtons();
+        controller.HandleEvent(PadButtonA(false));
+        if (noted) paddle.NoteButtons();
+        paddle.Update();
+        EXPECT_EQ(paddle.IsButtonJustPressed(264), 1) << noted;
+        paddle.Update();
+        EXPECT_EQ(paddle.IsButtonJustReleased(264), 1) << noted;
+    }
 }
 
 }  // namespace

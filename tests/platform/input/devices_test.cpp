@@ -1,4 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/input/controller.h"
 #include "platform/input/keyboard.h"
@@ -53,6 +57,75 @@ TEST(Keyboard, SdlSourceWithoutWindowReadsOnlyManualKeys) {
     EXPECT_EQ(std::count(state.begin(), state.end(), 0), 255);
 }
 
+// What happens to a key before a read: "d" a press event, "u" a release
+// event, "r" an auto-repeat of a held key, "s" the key set down by hand.
+// What the read gives: "D" down, "P" pressed since the read before.
+struct SRead {
+    const char* before;
+    const char* read;
+};
+
+std::vector<std::string> ReadKeys(Keyboard& keyboard, SDL_Scancode scancode,
+                                  const std::vector<SRead>& reads) {
+    const int dik = ScancodeToDik(scancode);
+    std::vector<std::string> results;
+    for (const SRead& read : reads) {
+        for (const char* c = read.before; *c; ++c) {
+            SDL_Event event = KeyEvent(*c == 'u' ? SDL_KEYUP : SDL_KEYDOWN, scancode);
+            event.key.repeat = *c == 'r';
+            if (*c == 's') {
+                keyboard.SetKey(dik, true);
+            } else {
+                keyboard.HandleEvent(event);
+            }
+        }
+        KeyboardState state;
+        KeyboardState presses;
+        keyboard.GetState(state, &presses);
+        std::string result;
+        if (state[dik] == kKeyDownBit) result += 'D';
+        if (presses[dik] == kKeyDownBit) result += 'P';
+        results.push_back(result.empty() ? "-" : result);
+    }
+    return results;
+}
+
+std::vector<std::string> Expected(const std::vector<SRead>& reads) {
+    std::vector<std::string> expected;
+    for (const SRead& read : reads)
+        expected.push_back(read.read);
+    return expected;
+}
+
+// A press between two reads is read down once, whether the key is still
+// down or already up; a held key reads down without new presses until it is
+// let go and pressed again.
+TEST(Keyboard, PressEventsBetweenReadsAreReadOnce) {
+    const struct {
+        const char* name;
+        std::vector<SRead> reads;
+    } cases[] = {
+        {"a tap between two reads", {{"", "-"}, {"du", "DP"}, {"", "-"}}},
+        {"two taps between two reads: one press", {{"dudu", "DP"}, {"", "-"}}},
+        {"held across reads, auto-repeating", {{"d", "DP"}, {"r", "D"}, {"", "D"}, {"rr", "D"}, {"u", "-"}}},
+        {"let go and pressed again between reads",
+         {{"d", "DP"}, {"ud", "DP"}, {"", "D"}, {"udu", "DP"}, {"", "-"}}},
+        {"held by hand: a level, no press", {{"s", "D"}, {"", "D"}}},
+        // The press event of a key the read already found down (its event
+        // came late) is that same press, not a new one.
+        {"a late event of a press already read", {{"s", "D"}, {"d", "D"}, {"u", "-"}}},
+    };
+    for (const auto& c : cases) {
+        Keyboard keyboard(Keyboard::Source::Manual);
+        EXPECT_EQ(ReadKeys(keyboard, SDL_SCANCODE_SPACE, c.reads), Expected(c.reads)) << c.name;
+    }
+    // SDL's source keeps the presses its events bring but leaves the level
+    // to SDL's state (which reads up here, without a window).
+    Keyboard sdl;
+    const std::vector<SRead> reads = {{"d", "DP"}, {"", "-"}, {"du", "DP"}, {"", "-"}};
+    EXPECT_EQ(ReadKeys(sdl, SDL_SCANCODE_SPACE, reads), Expected(reads));
+}
+
 TEST(GameController, AxisScaling) {
     const struct {
         std::int16_t sdl;
@@ -77,6 +150,68 @@ TEST(GameController, AbsentControllerIsNotPresentAndKeepsState) {
     }
     controller.Close();
     EXPECT_FALSE(controller.IsPresent());
+}
+
+SDL_Event PadButton(bool down, SDL_GameControllerButton button) {
+    SDL_Event event{};
+    event.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    event.cbutton.button = static_cast<Uint8>(button);
+    event.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
+SDL_Event PadAxis(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERAXISMOTION;
+    event.caxis.axis = static_cast<Uint8>(axis);
+    event.caxis.value = value;
+    return event;
+}
+
+// The buttons a poll reads down ("D") and pressed ("P"), as "index:DP".
+std::string PollButtons(GameController& controller) {
+    ControllerState state;
+    if (!controller.Poll(state)) return "absent";
+    std::string result;
+    for (std::size_t i = 0; i < ControllerState::kButtonCount; ++i) {
+        if (!state.buttons[i] && !state.pressed[i]) continue;
+        result += (result.empty() ? "" : " ") + std::to_string(i) + ":";
+        if (state.buttons[i] == kKeyDownBit) result += 'D';
+        if (state.pressed[i] == kKeyDownBit) result += 'P';
+    }
+    return result;
+}
+
+// Button presses between two polls are read down once; a trigger is a
+// button while past half way, so its stream of motions makes one press.
+TEST(GameController, ButtonEventsBetweenPollsAreReadOnce) {
+    GameController controller;
+    controller.Inject(ControllerState{});
+    for (const SDL_Event& event :
+         {PadButton(true, SDL_CONTROLLER_BUTTON_A), PadButton(false, SDL_CONTROLLER_BUTTON_A),
+          PadButton(true, SDL_CONTROLLER_BUTTON_GUIDE), PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 10000),
+          PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 20000), PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767),
+          PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0), PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767)})
+        controller.HandleEvent(event);
+    EXPECT_EQ(PollButtons(controller), "0:DP 7:DP 16:DP");
+    EXPECT_EQ(PollButtons(controller), "") << "each press is read once";
+
+    // A button the poll reads held is pressed anew only after a release.
+    ControllerState held;
+    held.buttons[1] = kKeyDownBit;
+    controller.Inject(held);
+    EXPECT_EQ(PollButtons(controller), "1:D");
+    controller.HandleEvent(PadButton(true, SDL_CONTROLLER_BUTTON_B));
+    EXPECT_EQ(PollButtons(controller), "1:D") << "the press that poll already read";
+    controller.HandleEvent(PadButton(false, SDL_CONTROLLER_BUTTON_B));
+    controller.HandleEvent(PadButton(true, SDL_CONTROLLER_BUTTON_B));
+    EXPECT_EQ(PollButtons(controller), "1:DP");
+
+    controller.Close();
+    controller.HandleEvent(PadButton(true, SDL_CONTROLLER_BUTTON_A));
+    EXPECT_EQ(PollButtons(controller), "absent");
+    controller.Inject(ControllerState{});
+    EXPECT_EQ(PollButtons(controller), "") << "a closed controller takes no events";
 }
 
 TEST(GameController, InjectedStateIsPolledUntilClosed) {

@@ -8,8 +8,9 @@
 // keyboard once a step, and a loaded machine may draw a frame only every
 // few tenths of a second: every key is held until the trace shows the race
 // read it down and acted, then let go until the trace shows it read up, so
-// no press falls between two reads. Screenshots go to "shots/" of the
-// test's folder.
+// no press falls between two reads. One test taps a key instead, with no
+// time between press and release: a press between two reads counts as
+// well. Screenshots go to "shots/" of the test's folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +33,8 @@ constexpr double kSecondsPerBike = 3;  // simulated seconds each bike is followe
 constexpr int kCameraModes = 3;
 constexpr int kPausedFrames = 10;  // frames that must show the simulated time standing
 constexpr int kPressAttempts = 3;  // presses of a key before it counts as doing nothing
+constexpr int kTaps = 6;
+constexpr int kFramesAfterTap = 5;
 
 class RaceXvfbTest : public FrontEndXvfbTest {
 protected:
@@ -240,6 +243,29 @@ TEST_F(RaceXvfbTest, AtTheSmallestWindowTheRaceShowsAndThePausedCameraFlies) {
     }
     ASSERT_TRUE(PressUntil("the race going on", "Escape", [](const RaceFrame& f) { return f.paused == 0; }));
     HoldUntilPage("Escape", kTrack, kRaceSeconds);
+}
+
+// A tap of Space with no time between press and release (the key is up
+// again before the race reads the keyboard) still pauses or resumes the
+// race, once: each tap flips the pause, and the frames after it keep it.
+TEST_F(RaceXvfbTest, EveryInstantTapOfSpacePausesOrResumesTheRaceOnce) {
+    Launch();
+    PageLayout page = Expect(kBike, kStartSeconds);
+    page = Press(page, kGo, kRider);
+    page = Press(page, kGo, kTrack);
+    Press(page, kGo, kRace, kRaceSeconds);
+    ASSERT_TRUE(WaitForFrame("the race", [](const RaceFrame& f) { return f.time >= 1 && f.paused == 0; }));
+    for (int tap = 1; tap <= kTaps; ++tap) {
+        m_driver->Key("space", false, 0);
+        const int paused = tap % 2;
+        const std::string what = "paused=" + std::to_string(paused) + " after tap " + std::to_string(tap);
+        ASSERT_TRUE(WaitForFrame(what, [paused](const RaceFrame& f) { return f.paused == paused; }));
+        for (int i = 0; i < kFramesAfterTap; ++i) {
+            const std::optional<RaceFrame> later = WaitForFrame(what, [](const RaceFrame&) { return true; });
+            ASSERT_TRUE(later);
+            EXPECT_EQ(later->paused, paused) << what << ": the tap acted more than once";
+        }
+    }
 }
 
 // The screensaver's run shows the race in map mode, its default.
