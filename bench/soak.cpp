@@ -301,7 +301,10 @@ void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: soak [--dir folder] [simulated minutes [minutes per track]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     fs::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
