@@ -21,8 +21,14 @@
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
+#include "tools/commandline.h"
+
+constexpr char kUsage[] =
+    "usage: bike_tuning [--dir folder] [-track tracks/long.tra] ['lua chunk' [trace file]]";
 
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption, {"-track", true}}))
+        return *status;
     const std::filesystem::path start = std::filesystem::current_path();
     if (!bench::EnterInstallFolder(argc, argv, "bike_tuning")) return 1;
     std::string track;

@@ -110,14 +110,17 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: evolution_bench [--dir folder] [--params file] [simulated minutes [track]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption, {"--params", true}}))
+        return *status;
     std::filesystem::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) return Fail(error);
     SArguments args;
     if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr,
-                     "usage: evolution_bench [--dir folder] [--params file] [simulated minutes [track]]\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const int minutes = args.m_nMinutes;

@@ -10,8 +10,6 @@ namespace bench {
 
 namespace {
 
-constexpr std::string_view kDirOption = "--dir";
-
 // The arguments without argv[first] and argv[first + 1]; argv[argc] stays null.
 void RemoveOption(int& argc, char** argv, int first) {
     std::copy(argv + first + 2, argv + argc + 1, argv + first);
@@ -37,7 +35,7 @@ bool IsInstallFolder(const fs::path& folder, std::string* error) {
 bool TakeInstallFolder(int& argc, char** argv, fs::path& folder, std::string* error) {
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
-    const auto option = std::find(argv + 1, argv + argc, kDirOption);
+    const auto option = std::find(argv + 1, argv + argc, kDirOption.name);
     if (option == argv + argc) {
         folder = current;
         if (IsInstallFolder(folder, error)) return true;

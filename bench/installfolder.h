@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/commandline.h"
+
 namespace bench {
+
+// The option that names the install folder, for the programs' option checks.
+inline constexpr tools::SOption kDirOption{"--dir", true};
 
 // True when the folder holds the game: the zandrift executable and scripts/.
 bool IsInstallFolder(const std::filesystem::path& folder, std::string* error);

@@ -104,7 +104,10 @@ int Frames(double seconds) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: menu_race_bench [--dir folder] [simulated seconds [warm-up seconds]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     std::filesystem::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {

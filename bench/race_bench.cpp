@@ -194,7 +194,10 @@ private:
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: race_bench [--dir folder] [rounds [frames]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     if (!bench::EnterInstallFolder(argc, argv, "race_bench")) return 1;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;

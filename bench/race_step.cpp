@@ -43,7 +43,10 @@ int Riding(const CZandrift& app) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: race_step [--dir folder] [simulated seconds [track]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     std::filesystem::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {

@@ -19,12 +19,16 @@
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
+#include "tools/commandline.h"
+
+constexpr char kUsage[] = "usage: rider_trainingset [--dir folder] output.sav [track [laps]]";
 
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     const std::filesystem::path start = std::filesystem::current_path();
     if (!bench::EnterInstallFolder(argc, argv, "rider_trainingset")) return 1;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: rider_trainingset [--dir folder] output.sav [track [laps]]\n");
+        std::fprintf(stderr, "%s\n", kUsage);
         return 2;
     }
     const std::string output = (start / argv[1]).string();

@@ -15,6 +15,7 @@
 
 #include "platform/core/paths.h"
 #include "shadowscene.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ bool RunMethod(int method, int frames) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: shadowscene_bench [frames]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "shadowscene_bench";
     if (!platform::MakeDirectories(scratch.string())) {

@@ -21,6 +21,7 @@
 #include "platform/core/paths.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/math.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ long DrawnPixels(gfx::Device& device) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: skinmesh_bench [frames]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     std::filesystem::current_path(ZD_SOURCE_DIR "/data");
     std::string error;

@@ -4,11 +4,13 @@
 // shipped tracks, in turn). It checks that
 //   - every bike's state record holds finite numbers after every step,
 //   - resident memory at the end lies less than 5 % above its highest mark
-//     in the warm-up (the first pass over the tracks),
+//     in the warm-up, in which the scene is built once on every track before
+//     the race begins,
 //   - every population file the plug-in saved loads back through the
 //     plug-in's own reader, whole, and the statistics files hold only whole,
 //     well-formed lines, with no track's generation going down,
-//   - the evolution's periods end many times, and no message box appears.
+//   - every turn sees as many of the evolution's periods end as its length
+//     holds (by the shipped period), and no message box appears.
 // It prints a line per track turn and the figures, and exits with 1 when a
 // check fails.
 //
@@ -47,9 +49,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBikes = 10;
-constexpr int kTrackCycle = 6;  // the shipped tracks
 constexpr float kFrameTime = 0.01f;
 constexpr double kMaxGrowthPercent = 5;
+constexpr double kWarmUpSeconds = 1;                   // simulated, on each track before the race
 constexpr char kPopulationFile[] = "ai/Evolution.nn";  // the race scene's AI file
 constexpr char kGenomeStatistics[] = "ai/Evolution1.txt";
 constexpr char kFieldStatistics[] = "ai/Evolution2.txt";
@@ -131,7 +133,18 @@ public:
         m_fTime += kFrameTime;
     }
 
-    double SimulatedSeconds() const { return static_cast<double>(m_Monitor.m_nSteps) * CZandrift::kStepTime; }
+    // Frames until `seconds` more have been simulated (or the race quit).
+    void Run(double seconds) {
+        const double end = SimulatedSeconds() + seconds;
+        while (SimulatedSeconds() < end && !Quit())
+            Frame();
+    }
+    // The race's simulated time starts again from 0 (the steps of the
+    // warm-up are checked but not timed).
+    void RestartClock() { m_nClockStart = m_Monitor.m_nSteps; }
+    double SimulatedSeconds() const {
+        return static_cast<double>(m_Monitor.m_nSteps - m_nClockStart) * CZandrift::kStepTime;
+    }
     // The application quit, or an interrupt is held.
     bool Quit() const { return m_pApp->m_bQuit != 0 || airun::InterruptHeld(); }
     const SStepMonitor& Monitor() const { return m_Monitor; }
@@ -153,12 +166,14 @@ private:
     CHeadlessApp m_Headless;
     CZandrift* m_pApp = nullptr;
     SStepMonitor m_Monitor;
+    long m_nClockStart = 0;
     double m_fTime = 0;
 };
 
 // One turn on a track: where it ended and what it saw.
 struct STurn {
     std::string m_Track;
+    double m_fStartMinutes = 0;
     double m_fEndMinutes = 0;
     long m_nResident = 0;
     int m_nPeriodEnds = 0;
@@ -243,27 +258,33 @@ void PrintTurn(const STurn& turn, double wallSeconds) {
     std::fflush(stdout);
 }
 
-// The resident memory at the end against the highest turn-end sample of the
-// warm-up, the first pass over the tracks (with a shorter run, the first
-// turn): the allocator keeps the pages the largest track's scene used, so a sample
-// taken on a small track reads lower than the plateau the race settles on,
-// while memory that is never given back raises the end above it.
-void CheckMemory(CFailures& failures, const std::vector<STurn>& turns) {
-    const std::size_t warmUp = turns.size() > kTrackCycle ? kTrackCycle : 1;
-    const auto peak =
-        std::max_element(turns.begin(), turns.begin() + static_cast<long>(warmUp),
-                         [](const STurn& a, const STurn& b) { return a.m_nResident < b.m_nResident; });
-    const STurn& last = turns.back();
-    const double growth =
-        (static_cast<double>(last.m_nResident) / static_cast<double>(peak->m_nResident) - 1) * 100;
+// The resident memory at the end against its highest mark in the warm-up.
+void CheckMemory(CFailures& failures, const CMemoryWatch& memory, const STurn& last) {
+    const std::optional<double> growth = memory.Growth();
     char text[200];
-    std::snprintf(
-        text, sizeof text,
-        "resident memory %.1f MB at most in the warm-up (at %.1f min), %.1f MB at %.1f min: %+.2f %% "
-        "(limit %.0f %%)",
-        Megabytes(peak->m_nResident), peak->m_fEndMinutes, Megabytes(last.m_nResident), last.m_fEndMinutes,
-        growth, kMaxGrowthPercent);
-    failures.Check(turns.size() > warmUp && growth < kMaxGrowthPercent, text);
+    std::snprintf(text, sizeof text,
+                  "resident memory %.1f MB at most in the warm-up on every track, %.1f MB at %.1f min: "
+                  "%+.2f %% (limit %.0f %%)",
+                  Megabytes(memory.Peak()), Megabytes(memory.Last().value_or(0)), last.m_fEndMinutes,
+                  growth.value_or(0), kMaxGrowthPercent);
+    failures.Check(growth && *growth < kMaxGrowthPercent, text);
+}
+
+// Every turn sees the periods end that its length holds: the timer starts
+// afresh with each scene. A run whose turns are all shorter than a period
+// cannot show that periods end at all, and fails.
+void CheckPeriodEnds(CFailures& failures, const std::vector<STurn>& turns, int periodEnds, float period) {
+    int due = 0, fewer = 0;
+    for (const STurn& turn : turns) {
+        const int turnDue = PeriodEndsDue((turn.m_fEndMinutes - turn.m_fStartMinutes) * 60, period);
+        due += turnDue;
+        fewer += turn.m_nPeriodEnds < turnDue ? 1 : 0;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%d period ends of %.0f s in %zu turns, %d due; %d turns saw fewer than due", periodEnds,
+                  period, turns.size(), due, fewer);
+    failures.Check(due > 0 && fewer == 0, text);
 }
 
 void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
@@ -290,18 +311,15 @@ void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
     platform::ReadFileBytes(kFieldStatistics, text);
     CheckStatistics(failures, kFieldStatistics, CheckStatisticsFile(text, ParseFieldStatistics));
 
-    // Every turn ends periods: the timer starts afresh with each scene.
-    const auto fewest = std::min_element(turns.begin(), turns.end(), [](const STurn& a, const STurn& b) {
-        return a.m_nPeriodEnds < b.m_nPeriodEnds;
-    });
-    failures.Check(fewest->m_nPeriodEnds >= 2, std::to_string(genomes.m_nLines) + " period ends of " +
-                                                   std::to_string(reader.m_fPeriod) + " s, at least " +
-                                                   std::to_string(fewest->m_nPeriodEnds) + " in every turn");
+    CheckPeriodEnds(failures, turns, genomes.m_nLines, reader.m_fPeriod);
 }
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: soak [--dir folder] [simulated minutes [minutes per track]]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     fs::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
@@ -333,6 +351,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soak: the race does not start: %s\n", error.c_str());
         return 1;
     }
+    // The warm-up: the scene built on every track once, the last switch
+    // returning to the first track, where the race begins.
+    CMemoryWatch memory(tracks.size());
+    for (std::size_t i = 1; i <= tracks.size() && !race.Quit(); ++i) {
+        race.Run(kWarmUpSeconds);
+        memory.Sample(race.ShortName(), ResidentBytes());
+        if (!race.SwitchTrack(tracks[i % tracks.size()], &error)) {
+            std::fprintf(stderr, "soak: the race does not start on %s: %s\n",
+                         tracks[i % tracks.size()].c_str(), error.c_str());
+            return 1;
+        }
+    }
+    race.RestartClock();
+    std::printf("warm-up: the scene built on each of %zu tracks, %.1f MB resident at most\n", tracks.size(),
+                Megabytes(memory.Peak()));
     const int turnCount = (minutes + turnMinutes - 1) / turnMinutes;
     std::printf(
         "%d evolving riders, %d simulated minutes in fast motion, %d turns of %d minutes on %zu tracks\n",
@@ -346,6 +379,7 @@ int main(int argc, char** argv) {
     while (!ended) {
         STurn turn;
         turn.m_Track = race.ShortName();
+        turn.m_fStartMinutes = race.SimulatedSeconds() / 60;
         CLapTally tally(kBikes);
         const double turnEnd = std::min<double>(minutes, (turns.size() + 1.0) * turnMinutes) * 60;
         while (race.SimulatedSeconds() < turnEnd && !race.Quit()) {
@@ -354,6 +388,7 @@ int main(int argc, char** argv) {
         }
         turn.m_fEndMinutes = race.SimulatedSeconds() / 60;
         turn.m_nResident = ResidentBytes();
+        memory.Sample(turn.m_Track, turn.m_nResident);
         const int lines = CountLines(kGenomeStatistics);
         turn.m_nPeriodEnds = lines - periodEnds;
         periodEnds = lines;
@@ -385,7 +420,7 @@ int main(int argc, char** argv) {
                        std::to_string(monitor.m_nSteps) + " steps, " + std::to_string(monitor.m_nNonFinite) +
                        " not finite" +
                        (monitor.m_FirstFault.empty() ? "" : " (first: " + monitor.m_FirstFault + ")"));
-    CheckMemory(failures, turns);
+    CheckMemory(failures, memory, turns.back());
     failures.Check(boxes.Messages().empty(),
                    std::to_string(boxes.Messages().size()) + " message boxes" +
                        (boxes.Messages().empty() ? "" : " (first: " + boxes.Messages().front().text + ")"));

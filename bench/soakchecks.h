@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -138,3 +139,48 @@ SStatisticsFile CheckStatisticsFile(std::string_view text, Parse&& parse) {
         result.m_Fault = "the last line is cut short";
     return result;
 }
+
+// The evaluation periods a turn of `turnSeconds` on one track must see end,
+// with periods of `periodSeconds`: the plug-in's timer starts afresh with
+// each scene and counts down step by step, so a period may end a step late
+// and the float timer drifts a little; a period due in the turn's last few
+// seconds is not counted on.
+inline int PeriodEndsDue(double turnSeconds, double periodSeconds) {
+    constexpr double kSlackSeconds = 5;
+    if (!(periodSeconds > 0)) return 0;
+    return std::max(0, static_cast<int>(std::floor((turnSeconds - kSlackSeconds) / periodSeconds)));
+}
+
+// Resident memory over a soak, sampled on one track after another. The
+// allocator keeps the pages the largest scene used, so the samples rise until
+// every track has been loaded once, whatever order the tracks come in: that
+// is the warm-up. Growth is the last sample after it against the highest
+// sample of the warm-up.
+class CMemoryWatch {
+public:
+    explicit CMemoryWatch(std::size_t tracks) : m_nTracks(tracks) {}
+
+    void Sample(const std::string& track, long bytes) {
+        if (WarmedUp()) {
+            m_Last = bytes;
+            return;
+        }
+        m_Seen.insert(track);
+        m_nPeak = std::max(m_nPeak, bytes);
+    }
+    bool WarmedUp() const { return m_Seen.size() >= m_nTracks; }
+    long Peak() const { return m_nPeak; }
+    // Percent, the last sample against the warm-up's peak; none without a
+    // sample after the warm-up.
+    std::optional<double> Growth() const {
+        if (!m_Last || m_nPeak <= 0) return std::nullopt;
+        return (static_cast<double>(*m_Last) / static_cast<double>(m_nPeak) - 1) * 100;
+    }
+    std::optional<long> Last() const { return m_Last; }
+
+private:
+    std::size_t m_nTracks;
+    std::set<std::string> m_Seen;
+    long m_nPeak = 0;
+    std::optional<long> m_Last;
+};

@@ -46,7 +46,10 @@ void Trace(CDirtBike& track) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: track_bench [--dir folder] [runs]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     if (!bench::EnterInstallFolder(argc, argv, "track_bench")) return 1;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const std::vector<std::string> files = platform::ListDirectory("tracks/*.tra");

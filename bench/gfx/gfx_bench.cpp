@@ -19,6 +19,7 @@
 #include "platform/gfx/sprite.h"
 #include "platform/math/matrix.h"
 #include "platform/math/vector.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -234,7 +235,10 @@ void RenderFrame(Device& device, const Scene& scene, int frame) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: gfx_bench [frames] [last-frame.png]";
+
 int main(int argc, char** argv) {
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     std::string error;
     auto device = CreateHeadlessDevice(kWidth, kHeight, &error);

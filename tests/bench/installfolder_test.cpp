@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/commandwords.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,19 +22,6 @@ void MakeFolders(const fs::path& root) {
     std::ofstream(root / "install/zandrift") << "game";
     std::ofstream(root / "noscripts/zandrift") << "game";
 }
-
-// Command-line words with a writable argv (null at argv[argc], as main gets it).
-struct Arguments {
-    explicit Arguments(std::vector<std::string> words) : m_Words(std::move(words)) {
-        for (std::string& word : m_Words)
-            m_Pointers.push_back(word.data());
-        m_Pointers.push_back(nullptr);
-    }
-    int Count() const { return static_cast<int>(m_Words.size()); }
-    std::vector<std::string> Left(int argc) const { return {m_Pointers.begin(), m_Pointers.begin() + argc}; }
-    std::vector<std::string> m_Words;
-    std::vector<char*> m_Pointers;
-};
 
 struct Case {
     const char* what;
@@ -72,7 +61,7 @@ TEST(InstallFolder, TakenFromTheArgumentsOrTheCurrentFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::current_path(root / c.current);
-        Arguments args(c.words);
+        CommandWords args(c.words);
         int argc = args.Count();
         fs::path folder;
         std::string error;

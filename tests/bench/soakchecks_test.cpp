@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/soakchecks.h"
 
@@ -117,6 +119,62 @@ TEST(SoakChecks, StatisticsFileFaults) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckGenomes(c.text).m_Fault.substr(0, c.fault.size()), c.fault) << c.text;
+}
+
+// The period ends a turn must see follow from its length and the shipped
+// period: a 5-minute turn holds one period of 240 s, not two; a turn shorter
+// than a period holds none, and a period due in a turn's last seconds may end
+// a step late and is not counted on.
+TEST(SoakChecks, PeriodEndsDueInATurn) {
+    struct Case {
+        double turn, period;
+        int due;
+    };
+    const Case cases[] = {
+        {300, 240, 1},   {600, 240, 2}, {240, 240, 0}, {245, 240, 1}, {200, 240, 0},
+        {3600, 240, 14}, {300, 0, 0},   {300, -1, 0},  {0, 240, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PeriodEndsDue(c.turn, c.period), c.due) << c.turn << " s, period " << c.period;
+}
+
+// Memory is measured against its highest mark once every track has been
+// loaded, whichever track came first: a small track loaded first is no
+// baseline for the larger terrains after it, while memory that keeps
+// growing after the warm-up still shows.
+TEST(SoakChecks, MemoryGrowthCountsFromTheWarmUpOnEveryTrack) {
+    struct Sample {
+        const char* track;
+        long megabytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Sample> samples;
+        std::optional<double> growth;  // percent
+    };
+    const std::vector<Sample> warmUp = {{"fast", 190}, {"hills", 200}, {"long", 204},
+                                        {"fast", 196}, {"short", 200}, {"mixed", 202}};
+    auto with = [&](std::vector<Sample> after) {
+        std::vector<Sample> samples = warmUp;
+        samples.insert(samples.end(), after.begin(), after.end());
+        return samples;
+    };
+    const Case cases[] = {
+        {"flat after the warm-up", with({{"fast", 203}, {"hills", 204}, {"long", 204}}), 0.0},
+        {"growing", with({{"fast", 210}, {"hills", 220}, {"long", 224}}), 9.804},
+        {"a track still missing",
+         {{"fast", 190}, {"hills", 204}, {"long", 204}, {"fast", 204}},
+         std::nullopt},
+        {"nothing after the warm-up", warmUp, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMemoryWatch memory(5);
+        for (const Sample& sample : c.samples)
+            memory.Sample(sample.track, sample.megabytes << 20);
+        EXPECT_EQ(memory.Growth().has_value(), c.growth.has_value());
+        if (c.growth && memory.Growth()) EXPECT_NEAR(*memory.Growth(), *c.growth, 0.01);
+    }
 }
 
 }  // namespace

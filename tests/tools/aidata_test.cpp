@@ -293,6 +293,86 @@ bool ScratchLeft(const std::string& tag) {
     return false;
 }
 
+// A folder reached by two ways is copied once: folders d0 to d3 with two
+// links each to the next, and one file at the end, would make sixteen copies
+// of it. The second way is refused, naming the link. A copy that would pass
+// the size limit (a link to some large tree) stops at the file that would
+// pass it. Either way the copy made so far goes.
+TEST(ScratchInstall, CopiesEachFolderOnceAndStopsAtItsSizeLimit) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::current_path();
+    WriteText("diamond/zandrift", "game");
+    for (int level = 0; level < 4; ++level)
+        for (const char* link : {"a", "b"}) {
+            fs::create_directories(here / ("d" + std::to_string(level)));
+            fs::create_directory_symlink(here / ("d" + std::to_string(level + 1)),
+                                         here / ("d" + std::to_string(level)) / link);
+        }
+    WriteText("d4/file", std::string(65536, 'x'));
+    fs::create_directory_symlink(here / "d0", "diamond/d0");
+    WriteText("large/zandrift", "game");
+    WriteText("large/one", std::string(600 << 10, 'x'));
+    WriteText("large/two", std::string(600 << 10, 'x'));
+    struct SCase {
+        const char* folder;
+        std::uintmax_t limit;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"diamond", airun::CScratchInstall::kSizeLimit, "is a second way to the folder copied from "},
+        {"large", 1 << 20, "the copy would exceed 1 MiB at "},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string tag = std::string("aidata_once_") + c.folder;
+        {
+            airun::CScratchInstall scratch;
+            scratch.SetSizeLimit(c.limit);
+            std::string error;
+            EXPECT_FALSE(scratch.Create(here / c.folder, tag, &error));
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_NE(error.find(std::string(c.folder) + "/"), std::string::npos) << error;
+        }
+        EXPECT_EQ(fs::current_path(), here);
+    }
+    for (const SCase& c : cases)
+        EXPECT_FALSE(ScratchLeft(std::string("aidata_once_") + c.folder));
+}
+
+// An interrupt that comes while a copy is made stops it before its next
+// file, and ends the process once the scratch installs are gone: the copy
+// does not run on to its end first. (The first scratch install holds the
+// interrupt, as a run's would while it copies.)
+TEST(ScratchInstall, AnInterruptStopsTheCopyBeforeItsNextFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    namespace fs = std::filesystem;
+    WriteText("many/zandrift", "game");
+    for (int i = 0; i < 100; ++i)
+        WriteText("many/files/" + std::to_string(i), "file");
+    const fs::path from = fs::current_path() / "many";
+    auto interruptedCopy = [&] {
+        airun::CScratchInstall holder;
+        std::string error;
+        if (!holder.Create(from, "aidata_copy_holder", &error)) std::_Exit(3);
+        std::raise(SIGINT);
+        airun::CScratchInstall scratch;
+        if (scratch.Create(from, "aidata_copy_interrupted", &error)) std::_Exit(4);
+        if (error.find("interrupted") == std::string::npos) std::_Exit(5);
+        int copied = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(scratch.Path()))
+            copied += entry.is_regular_file();
+        if (copied > 1) std::_Exit(6);
+    };
+    EXPECT_EXIT(
+        {
+            interruptedCopy();
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_FALSE(ScratchLeft("aidata_copy_holder"));
+    EXPECT_FALSE(ScratchLeft("aidata_copy_interrupted"));
+}
+
 // Interrupted, a run stops at its next frame, its scratch copy is removed,
 // and only then does the signal end the process. A signal the process
 // ignores (a run under nohup) is not held: the run carries on.

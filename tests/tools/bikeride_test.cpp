@@ -344,4 +344,29 @@ TEST_F(LapReplay, ReplaysOneAfterAnotherRideTheSamePath) {
     EXPECT_EQ(path(), first);
 }
 
+// The scripted rider rides lap after lap, as the training-set recorder asks
+// it to: each call rides the next lap to its end, timed from the call, and
+// reports that lap, not the one before.
+TEST(ScriptedRider, RidesEveryLapItIsAskedFor) {
+    CopyStage();
+    ASSERT_TRUE(platform::MakeDirectories("LapTimes"));
+    biketune::Ride ride("", "tracks/short.tra");
+    ASSERT_EQ(ride.Error(), "");
+    const std::vector<float>& laps = ride.Bike().m_Checkpoint.m_LapTimes;
+    for (std::size_t lap = 1; lap <= 3; ++lap) {
+        SCOPED_TRACE(lap);
+        const float start = ride.Time();
+        const biketune::SLap result = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
+        ASSERT_TRUE(result.finished);
+        ASSERT_EQ(laps.size(), lap + 1) << "one lap more in the list";
+        EXPECT_EQ(result.lapTime, laps[lap - 1]);
+        EXPECT_GT(result.lapTime, 10);
+        EXPECT_NEAR(result.seconds, ride.Time() - start, 0.02f);
+        // From the second lap on, the lap began at the start line.
+        if (lap > 1) {
+            EXPECT_NEAR(result.seconds, result.lapTime, 0.2f);
+        }
+    }
+}
+
 }  // namespace

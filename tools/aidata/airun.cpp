@@ -1,5 +1,6 @@
 #include "tools/aidata/airun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <lua.hpp>
 
@@ -8,6 +9,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numeric>
 
 #include "Evolution/Evolution.h"
@@ -63,43 +65,92 @@ CScratchInstall::~CScratchInstall() {
 
 namespace {
 
-// Copies the entries of the folder `from` into the existing folder `to`.
-// Symbolic links are followed and what they point at is copied, so that
-// nothing done in the copy can reach the original through a link. `open`
-// holds the resolved folders being copied, outermost first: a link back to
-// one of them would make the copy endless and is refused. Anything but
-// files and folders (a pipe, a device, a broken link) is refused too.
-bool CopyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>& open, std::string* error) {
-    std::error_code ec;
-    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        const fs::path target = to / entry.path().filename();
-        const fs::file_status status = fs::status(entry.path(), ec);
-        if (!fs::status_known(status)) break;
-        if (fs::is_regular_file(status)) {
-            if (!fs::copy_file(entry.path(), target, ec)) break;
-            continue;
-        }
-        if (!fs::is_directory(status)) {
-            *error = entry.path().string() +
-                     (fs::exists(status) ? " is neither a file nor a folder" : " is a link to nothing");
-            return false;
-        }
-        const fs::path real = fs::canonical(entry.path(), ec);
-        if (ec) break;
-        if (std::find(open.begin(), open.end(), real) != open.end()) {
-            *error = entry.path().string() + " is a link to a folder that holds it";
-            return false;
-        }
-        fs::create_directory(target, ec);
-        if (ec) break;
-        open.push_back(real);
-        if (!CopyTree(entry.path(), target, open, error)) return false;
-        open.pop_back();
+// The copy of an install folder, entry by entry. Symbolic links are followed
+// and what they point at is copied, so that nothing done in the copy can
+// reach the original through a link. Each folder (by device and inode) is
+// copied once: a second way to it (a link back to a folder that holds it, or
+// two links to one folder) is refused, naming the link, as the copy could
+// otherwise grow without end or double with each level. The copy also stops
+// at a size no install folder reaches (a link to some large tree), and at an
+// interrupt held between two files. Anything but files and folders (a pipe,
+// a device, a broken link) is refused too.
+class CTreeCopy {
+public:
+    explicit CTreeCopy(std::uintmax_t limit) : m_nLimit(limit) {}
+
+    // Copies the entries of the folder `from` into the existing folder `to`;
+    // empty, or the reason it stopped.
+    std::string Copy(const fs::path& from, const fs::path& to) {
+        if (std::string reason = Enter(from, from); !reason.empty()) return reason;
+        return CopyEntries(from, to);
     }
-    if (ec) *error = from.string() + ": " + ec.message();
-    return !ec;
-}
+
+private:
+    struct SFolder {
+        dev_t device;
+        ino_t inode;
+        auto operator<=>(const SFolder&) const = default;
+    };
+
+    // Marks the folder `path` (reached as `way`) as copied; the reason when
+    // it was reached before.
+    std::string Enter(const fs::path& path, const fs::path& way) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return path.string() + ": " + std::strerror(errno);
+        const auto [it, first] = m_Copied.try_emplace(SFolder{info.st_dev, info.st_ino}, way);
+        if (first) return "";
+        if (std::find(m_Open.begin(), m_Open.end(), it->second) != m_Open.end())
+            return way.string() + " is a link to a folder that holds it";
+        return way.string() + " is a second way to the folder copied from " + it->second.string();
+    }
+
+    std::string CopyFile(const fs::path& from, const fs::path& to) {
+        if (InterruptHeld()) return "interrupted";
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(from, ec);
+        if (ec) return from.string() + ": " + ec.message();
+        m_nBytes += size;
+        if (m_nBytes > m_nLimit)
+            return "the copy would exceed " + std::to_string(m_nLimit >> 20) + " MiB at " + from.string() +
+                   ", far more than an install folder holds";
+        fs::copy_file(from, to, ec);
+        return ec ? from.string() + ": " + ec.message() : "";
+    }
+
+    std::string CopyFolder(const fs::path& from, const fs::path& to) {
+        if (std::string reason = Enter(from, from); !reason.empty()) return reason;
+        std::error_code ec;
+        if (!fs::create_directory(to, ec)) return to.string() + ": " + (ec ? ec.message() : "exists");
+        return CopyEntries(from, to);
+    }
+
+    std::string CopyEntries(const fs::path& from, const fs::path& to) {
+        m_Open.push_back(from);
+        std::error_code ec;
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path entry = it->path();
+            const fs::path target = to / entry.filename();
+            const fs::file_status status = fs::status(entry, ec);
+            if (!fs::status_known(status)) break;
+            std::string reason;
+            if (fs::is_regular_file(status))
+                reason = CopyFile(entry, target);
+            else if (fs::is_directory(status))
+                reason = CopyFolder(entry, target);
+            else
+                reason = entry.string() +
+                         (fs::exists(status) ? " is neither a file nor a folder" : " is a link to nothing");
+            if (!reason.empty()) return reason;
+        }
+        m_Open.pop_back();
+        return ec ? from.string() + ": " + ec.message() : "";
+    }
+
+    std::uintmax_t m_nLimit;
+    std::uintmax_t m_nBytes = 0;
+    std::map<SFolder, fs::path> m_Copied;  // the way each folder was first reached
+    std::vector<fs::path> m_Open;          // the folders being copied, outermost first
+};
 
 // True when `path` is `folder` or lies inside it (both resolved).
 bool Inside(const fs::path& path, const fs::path& folder) {
@@ -139,9 +190,7 @@ std::string CScratchInstall::CopyInstall(const fs::path& from, const fs::path& n
     fs::remove_all(m_Path, ec);
     if (!ec) fs::create_directory(m_Path, ec);
     if (ec) return ec.message();
-    std::vector<fs::path> open{source};
-    std::string reason;
-    return CopyTree(source, m_Path, open, &reason) ? "" : reason;
+    return CTreeCopy(m_nSizeLimit).Copy(source, m_Path);
 }
 
 bool CScratchInstall::ReplaceFile(const fs::path& file, const fs::path& target, std::string* error) const {

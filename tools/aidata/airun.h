@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,13 +49,22 @@ public:
     CScratchInstall& operator=(const CScratchInstall&) = delete;
     ~CScratchInstall();
 
+    // The most a copy may hold: far more than an install folder does.
+    static constexpr std::uintmax_t kSizeLimit = std::uintmax_t{8} << 30;
+
     // Copies `from` into a new folder under the system's temporary folder,
     // named after `tag` and the process. Symbolic links (`from` itself, or
     // any folder or file inside it) are followed: the copy holds the files
-    // they point at, so nothing done in the copy reaches the original. A
-    // link to a folder that holds it, a link to nothing and anything but
-    // files and folders are refused, as is a temporary folder inside `from`.
+    // they point at, so nothing done in the copy reaches the original. Each
+    // folder is copied once: a second way to one (a link to a folder that
+    // holds it, two links to one folder) is refused, naming the link, as are
+    // a link to nothing and anything but files and folders, a temporary
+    // folder inside `from` and a copy that would exceed the size limit. An
+    // interrupt held meanwhile stops the copy before its next file
+    // ("interrupted"); it ends the process when the scratch install goes.
     bool Create(const std::filesystem::path& from, const std::string& tag, std::string* error);
+    // Another size limit for the copies Create makes (bytes of files).
+    void SetSizeLimit(std::uintmax_t bytes) { m_nSizeLimit = bytes; }
     const std::filesystem::path& Path() const { return m_Path; }
     // The copy stays behind at the end (to look into after a failure).
     void Keep() { m_bKeep = true; }
@@ -71,6 +81,7 @@ private:
 
     std::filesystem::path m_Path;
     std::filesystem::path m_Previous;
+    std::uintmax_t m_nSizeLimit = kSizeLimit;
     bool m_bKeep = false;
     bool m_bHolding = false;
     sigset_t m_OldMask{};

@@ -567,7 +567,22 @@ int Record(int argc, char** argv) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]\n"
+    "       aidata [--dir FOLDER] predictor SECONDS FOLDER\n"
+    "       aidata [--dir FOLDER] accept [--laps N] [--pilot] [--seed N] [SECONDS [TRACK...]]\n"
+    "       aidata [--dir FOLDER] compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]\n"
+    "       aidata [--dir FOLDER] record TRACK SECONDS FILE";
+
 int main(int argc, char** argv) {
+    const auto status = tools::CheckOptions(argc, argv, kUsage,
+                                            {bench::kDirOption,
+                                             {"--trainingset", true},
+                                             {"--seed", true},
+                                             {"--laps", true},
+                                             {"--within", true},
+                                             {"--pilot"}});
+    if (status) return *status;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, g_Install, &error)) return Fail(error);
     const std::string command = argc > 1 ? argv[1] : "";
@@ -576,12 +591,6 @@ int main(int argc, char** argv) {
     if (command == "accept") return Accept(argc, argv);
     if (command == "compare") return Compare(argc, argv);
     if (command == "record") return Record(argc, argv);
-    return Fail(
-        "usage: aidata [--dir FOLDER] train TRACK SECONDS FILE [WALL_SECONDS [FROM]] | aidata [--dir FOLDER] "
-        "predictor SECONDS FOLDER | aidata [--dir FOLDER] accept [--laps N] [--pilot] [--seed N] [SECONDS "
-        "[TRACK...]] | "
-        "aidata "
-        "[--dir FOLDER] compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]] | aidata [--dir FOLDER] "
-        "record TRACK "
-        "SECONDS FILE");
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
 }

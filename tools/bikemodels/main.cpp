@@ -4,12 +4,12 @@
 #include <string>
 
 #include "tools/bikemodels/bikemodels.h"
+#include "tools/commandline.h"
+
+constexpr char kUsage[] = "usage: make_bike_models <install folder>";
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <install folder>\n", argc > 0 ? argv[0] : "make_bike_models");
-        return 2;
-    }
+    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
     std::string error;
     if (!tools::WriteBikeModels(argv[1], error)) {
         std::fprintf(stderr, "make_bike_models: %s\n", error.c_str());

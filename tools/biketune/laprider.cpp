@@ -95,14 +95,20 @@ Keys SteerTowardWaypoints(Ride& ride) {
 
 SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
     SLap lap;
+    // The list gets an entry each time waypoint 0 is passed, the last being
+    // the lap under way: this lap is finished once it holds `done` entries.
+    // A ride that has not yet passed waypoint 0 first starts its lap there.
     const std::vector<float>& laps = ride.Bike().m_Checkpoint.m_LapTimes;
+    const std::size_t done = std::max<std::size_t>(laps.size(), 1) + 1;
+    const float start = ride.Time();
+    const bool fromRest = ride.Speed() * kKmh < 50;
     bool crashed = false;
     float takeOff = -1, speed = 0;
     math::Vec3 from{}, last = ride.Position();
-    while (ride.Time() < limit) {
+    while (ride.Time() - start < limit) {
         ride.Step(keys ? keys(ride) : Keys{});
         const float kmh = ride.Speed() * kKmh;
-        if (lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time();
+        if (fromRest && lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time() - start;
         if (ride.State() == CBike::kCrashed && !crashed) ++lap.crashes;
         // Put back on the track when too long without passing a checkpoint.
         if (math::Vec3Length(ride.Position() - last) > 500) ++lap.respawns;
@@ -118,10 +124,10 @@ SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
             }
             takeOff = -1;
         }
-        if (laps.size() < 2) continue;
+        if (laps.size() < done) continue;
         lap.finished = true;
-        lap.lapTime = laps[laps.size() - 2];
-        lap.seconds = ride.Time();
+        lap.lapTime = laps[done - 2];
+        lap.seconds = ride.Time() - start;
         lap.upright = ride.State() == CBike::kRiding && ride.Upright() > 0.8f;
         break;
     }

@@ -28,8 +28,8 @@ Keys SteerTowardWaypoints(Ride& ride);
 struct SLap {
     bool finished = false;  // the lap event came: waypoint 0 passed a second time
     float lapTime = -1;     // the lap's time in the lap-time list
-    float seconds = -1;     // from the first step until the lap was finished
-    float to50 = -1;        // 0 to 50 km/h from the start
+    float seconds = -1;     // from the lap's first step until it was finished
+    float to50 = -1;        // 0 to 50 km/h, when the lap began below 50 km/h
     int crashes = 0;
     int respawns = 0;       // put back on the track (after a crash or too long off it)
     float longestAir = -1;  // the longest time with no wheel on the ground
@@ -38,8 +38,10 @@ struct SLap {
     bool upright = false;   // riding and upright at the finish
 };
 
-// Rides until the lap is finished or `limit` seconds have passed; `keys`
-// gives each step's keys (null: the keys stay up, as during a playback).
+// Rides one lap: until the next lap is finished (the first one when the ride
+// has not yet crossed the start line) or `limit` seconds have passed since
+// the call. Called again, it rides the lap after. `keys` gives each step's
+// keys (null: the keys stay up, as during a playback).
 SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&));
 void PrintLap(const SLap& lap, std::FILE* out);
 

@@ -5,13 +5,13 @@
 
 #include "platform/core/paths.h"
 #include "platform/gfx/imagefile.h"
+#include "tools/commandline.h"
 #include "tools/controltexture/controltexture.h"
 
+constexpr char kUsage[] = "usage: make_control_texture <output.png>";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output.png>\n", argc > 0 ? argv[0] : "make_control_texture");
-        return 2;
-    }
+    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
     const std::string output = platform::ResolvePath(argv[1]);
     const std::size_t slash = output.rfind('/');
     if (slash != std::string::npos && slash > 0 && !platform::MakeDirectories(output.substr(0, slash))) {

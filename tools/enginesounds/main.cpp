@@ -5,13 +5,13 @@
 #include <string>
 
 #include "platform/core/paths.h"
+#include "tools/commandline.h"
 #include "tools/enginesounds/enginesounds.h"
 
+constexpr char kUsage[] = "usage: make_engine_sounds <install folder>";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <install folder>\n", argc > 0 ? argv[0] : "make_engine_sounds");
-        return 2;
-    }
+    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
     const std::string folder = argv[1];
     if (!platform::MakeDirectories(folder + "/sound")) {
         std::fprintf(stderr, "make_engine_sounds: cannot create %s/sound\n", folder.c_str());

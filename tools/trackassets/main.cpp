@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/commandline.h"
 #include "tools/trackassets/trackassets.h"
 
+constexpr char kUsage[] = "usage: make_track_assets <install folder>";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <install folder>\n", argc > 0 ? argv[0] : "make_track_assets");
-        return 2;
-    }
+    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
     std::string error;
     if (!tools::WriteTrackAssets(argv[1], error)) {
         std::fprintf(stderr, "make_track_assets: %s\n", error.c_str());

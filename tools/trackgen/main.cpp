@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/commandline.h"
 #include "tools/trackgen/coursedesign.h"
 
+constexpr char kUsage[] = "usage: make_tracks <course folder> <install folder>";
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <course folder> <install folder>\n",
-                     argc > 0 ? argv[0] : "make_tracks");
-        return 2;
-    }
+    if (const auto status = tools::CheckNames(argc, argv, kUsage, 2)) return *status;
     std::string error;
     if (!trackgen::WriteTrackFiles(argv[1], argv[2], error)) {
         std::fprintf(stderr, "make_tracks: %s\n", error.c_str());
