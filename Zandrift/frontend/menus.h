@@ -42,8 +42,6 @@ inline constexpr int kMenuMinWidth = 640, kMenuMinHeight = 480;
 
 // The most bikes a race and the details page have.
 inline constexpr int kMenuMaxBikes = 20;
-// The details-page rows whose choices are written back to the scripts.
-inline constexpr int kMenuEventRows = 10;
 
 // The top-left corner of the track preview (w x h pixels) in a window of
 // width x height: centred, its bottom at 0.9 of the height; pixel centres.

@@ -12,6 +12,7 @@
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/dialogslider.h"
 #include "platform/gfx/imagefile.h"
+#include "platform/input/messages.h"
 #include "platform/math/scalar.h"
 #include "textfit.h"
 
@@ -452,6 +453,69 @@ TEST_F(MenuTest, DetailsRowsPresetTheirChoices) {
     app.CreateMenus(6);
     EXPECT_EQ(app.m_Dialog.GetControl(200), nullptr);
     EXPECT_NE(app.m_Dialog.GetControl(30), nullptr);
+}
+
+class DetailsChoiceTest : public MenuTest {
+protected:
+    // Opens the box's list and clicks its item `item` (one of the rows the
+    // list shows from its top).
+    void ChooseWithTheMouse(const framework::ComboBox& box, int item) {
+        ClickAt(box.GetBoundingBox());
+        ASSERT_TRUE(box.IsOpened());
+        const framework::FontNode* font = app.m_Dialog.GetFont(box.GetElement(2)->fontIndex);
+        ASSERT_NE(font, nullptr);
+        const gfx::Rect list = box.DropdownRect();
+        const int top = list.top + 4 + item * font->height;
+        ASSERT_LE(top + font->height, list.bottom - 4);
+        ClickAt({list.left, top, list.right, top + font->height});
+        EXPECT_FALSE(box.IsOpened());
+    }
+};
+
+// Twenty rows chosen with the mouse, lists opening downward and upward: OK
+// and a new page show every row's choice, which the tables hold.
+TEST_F(DetailsChoiceTest, TheDetailsPageKeepsEveryRowsChoice) {
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        WriteAIFile(std::string("ai/") + name + ".nn", name, 3);
+    Lua("g_nNumBikes = 20; g_bPlayer = 0");
+    const struct {
+        int base;
+        const char* table;
+    } columns[] = {{kMenuDetailsAI, "g_nAIMenuIndex"},
+                   {kMenuDetailsBike, "g_nBikeMenuIndex"},
+                   {kMenuDetailsRider, "g_nBikerMenuIndex"}};
+    int pass = 0;
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{640, 480}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Lua("g_nAIMenuIndex = {}; g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}");
+        app.CreateMenus(kMenuDetails);
+        app.LayoutMenus(width, height);
+        // Item 1, 2 or 3 (the first is preselected); the list shows them all.
+        const auto wanted = [&](int row, int column) { return 1 + (row + column + pass) % 3; };
+        bool upward = false;
+        for (int row = 0; row < kMenuMaxBikes; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const framework::ComboBox* box = app.m_Dialog.GetComboBox(columns[column].base + row);
+                ASSERT_NE(box, nullptr);
+                ChooseWithTheMouse(*box, wanted(row, column));
+                upward |= box->DropdownRect().top < box->GetY();
+            }
+        EXPECT_TRUE(upward);
+        Lua("bNext = 0");
+        app.MsgProc(input::wm::kKeyDown, 13, 0, nullptr);
+        EXPECT_EQ(Global("bNext"), 1);
+        app.CreateMenus(kMenuDetails);
+        for (int row = 0; row < kMenuMaxBikes; ++row)
+            for (int column = 0; column < 3; ++column) {
+                SCOPED_TRACE(row * 10 + column);
+                const std::string element =
+                    std::string(columns[column].table) + "[" + std::to_string(row + 1) + "]";
+                EXPECT_EQ(Number(element.c_str()), wanted(row, column) + 1);
+                EXPECT_EQ(app.m_Dialog.GetComboBox(columns[column].base + row)->GetSelectedIndex(),
+                          wanted(row, column));
+            }
+        ++pass;
+    }
 }
 
 // The page lists AI files by their lower-cased names; a saved choice names
