@@ -174,7 +174,7 @@ TEST_F(MenuEventTest, ScreenSizeAndFullScreen) {
     Event(19);
     EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{800, 600}));
     app.GetFramework().m_WindowSize = {};
-    sizes->GetItem(2)->text = "big";
+    sizes->GetItem(sizes->GetSelectedIndex())->text = "big";
     Event(19);
     EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{0, 0}));
     Event(20);

@@ -129,6 +129,49 @@ TEST_F(MenuTest, ResizingKeepsTheMenusLaidOut) {
     EXPECT_EQ(app.m_Dialog.GetControl(302)->GetY(), 280);
 }
 
+// The usual sizes that fit the display, and the present size, each once in
+// order; an unknown display (0 x 0) limits nothing.
+TEST(MenuScreenSizes, TheChoicesFitTheDisplayAndHoldThePresentSizeOnce) {
+    using Sizes = std::vector<std::pair<int, int>>;
+    const Sizes small = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+    const struct {
+        int width, height, maxWidth, maxHeight;
+        Sizes expected;
+    } cases[] = {
+        {1024, 768, 1280, 1024, small},
+        {640, 480, 1280, 1024, small},
+        {900, 700, 1280, 1024, {{640, 480}, {800, 600}, {900, 700}, {1024, 768}, {1280, 1024}}},
+        {1920, 1200, 1280, 1024, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1200}}},
+        {800, 600, 1680, 1050, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050}}},
+        {800, 600, 1024, 600, {{640, 480}, {800, 600}}},
+        {800, 600, 0, 0, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050}, {1920, 1200}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenSizeChoices(c.width, c.height, c.maxWidth, c.maxHeight), c.expected)
+            << c.width << "x" << c.height << " on " << c.maxWidth << "x" << c.maxHeight;
+}
+
+// The options page's box, laid out again at each window size, lists each
+// size once with the window's own selected, and nothing larger than the
+// display.
+TEST_F(MenuTest, TheScreenSizeBoxListsEachSizeThatFitsTheDisplayOnce) {
+    app.GetFramework().m_DisplaySize = {1280, 1024};
+    app.CreateMenus(kMenuOptions);
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{1000, 700}}) {
+        app.LayoutMenus(width, height);
+        const framework::ComboBox* box = app.m_Dialog.GetComboBox(19);
+        std::vector<std::string> items;
+        for (int i = 0; i < box->GetNumItems(); ++i)
+            items.push_back(box->GetItem(i)->text);
+        const std::string present = std::to_string(width) + "x" + std::to_string(height);
+        std::vector<std::string> expected = {"640x480", "800x600", "1024x768", "1280x1024"};
+        if (width == 1000) expected.insert(expected.begin() + 2, present);
+        EXPECT_EQ(items, expected) << present;
+        EXPECT_EQ(box->GetSelectedItem()->text, present);
+        EXPECT_EQ(box->GetSelectedData(), 1);
+    }
+}
+
 class TrackPageTest : public MenuTest {
 protected:
     void Tracks(const std::vector<std::string>& files) {
@@ -404,6 +447,54 @@ TEST(MenuPreview, ThePreviewIsCentredAboveTheBottomTenth) {
         EXPECT_FLOAT_EQ(x, c.x) << c.width;
         EXPECT_FLOAT_EQ(y, c.y) << c.width;
     }
+}
+
+// The track page at every size the options offer, the smallest window in
+// either direction, and a preview as the shipped tracks have it and one of
+// the largest: the preview and its shadow keep off the list and the
+// buttons and stay in the window; where the list is not in the way the
+// preview stays centred.
+TEST_F(TrackPageTest, ThePreviewKeepsOffTheListAndTheButtons) {
+    app.CreateMenus(kMenuTrack);
+    const auto overlap = [](float l, float t, float r, float b, const gfx::Rect& c) {
+        return l < static_cast<float>(c.right) && static_cast<float>(c.left) < r &&
+               t < static_cast<float>(c.bottom) && static_cast<float>(c.top) < b;
+    };
+    const std::pair<int, int> windows[] = {{640, 480},   {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050},
+                                           {1920, 1200}, {700, 520}, {1100, 480}, {640, 1000}};
+    int moved = 0;
+    for (const auto& [width, height] : windows) {
+        app.LayoutMenus(width, height);
+        const gfx::Rect list = app.m_Dialog.GetControl(kMenuTrackList)->GetBoundingBox();
+        for (int image : {256, 512}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(image));
+            const SPreviewPlace p = PlacePreview(width, height, image, image, list);
+            const float shadowX = kPreviewShadowX * static_cast<float>(width);
+            const float shadowY = kPreviewShadowY * static_cast<float>(height);
+            // The preview with its shadow.
+            const float l = p.x - shadowX, t = p.y, r = p.x + p.w, b = p.y + p.h + shadowY;
+            EXPECT_EQ(p.w, p.h);
+            for (int id : {+kMenuTrackList, 16, 17, 18, 82, +kMenuGo, +kMenuBack})
+                EXPECT_FALSE(overlap(l, t, r, b, app.m_Dialog.GetControl(id)->GetBoundingBox())) << id;
+            const auto [x, y] = PreviewOrigin(width, height, image, image);
+            if (!overlap(x - shadowX, y, x + static_cast<float>(image),
+                         y + static_cast<float>(image) + shadowY, list)) {
+                EXPECT_EQ(p.x, x);
+                EXPECT_EQ(p.y, y);
+                EXPECT_EQ(p.w, static_cast<float>(image));
+                continue;
+            }
+            ++moved;
+            EXPECT_GE(t, 0.0f);
+            EXPECT_LE(b, static_cast<float>(height));
+        }
+    }
+    EXPECT_GE(moved, 3);
+    // Without a list (an empty rectangle) the preview stays where it was,
+    // also when it is larger than the window.
+    const SPreviewPlace alone = PlacePreview(400, 300, 512, 512, {});
+    EXPECT_EQ(alone.x, PreviewOrigin(400, 300, 512, 512).first);
+    EXPECT_EQ(alone.w, 512.0f);
 }
 
 TEST_F(MenuTest, OnlyAIFilesOfVersionThreeCount) {
