@@ -110,16 +110,14 @@ gfx::Result CZandrift::DrawLoadingScreen() {
     if (gfx::Failed(begun)) return begun;
     // Recorded now (outside the drawing layer's scene), drawn when it ends.
     m_Draw.DrawRectangle(0, 0, 1, 1, 0.999f, 0xFF7F7F7F, m_pSplashTexture, false, true);
-    const int shown = static_cast<int>(std::count_if(g_ProgressBars.begin(), g_ProgressBars.end(),
-                                                     [](const SProgressBar& job) { return job.show; }));
-    for (int k = shown - 1; k >= 0; --k) {
-        const float d = 1.0f + 0.1f * static_cast<float>(k);
-        const float width = 0.8f / d, height = 0.1f / d;
-        const int alpha = static_cast<int>(191 / d), grey = static_cast<int>(255 / d);
-        m_Draw.DrawRectangle(0.5f - width / 2, 0.25f - height / 2 + 0.25f / d, width, height,
-                             0.2f + 0.01f * static_cast<float>(k), gfx::ColorArgb(alpha, grey, grey, grey),
-                             nullptr, false, true);
-    }
+    // One frame around the bar while any job shows its progress, however
+    // many do: the bar is the front job's, and a panel per queued job only
+    // stood out as stray rectangles beside it.
+    const bool shown = std::any_of(g_ProgressBars.begin(), g_ProgressBars.end(),
+                                   [](const SProgressBar& job) { return job.show != 0; });
+    if (shown)
+        m_Draw.DrawRectangle(0.1f, 0.45f, 0.8f, 0.1f, 0.2f, gfx::ColorArgb(191, 255, 255, 255), nullptr,
+                             false, true);
     m_Draw.DrawRectangle(0.11f, 0.46f, 0.78f * g_fLoadingProgress, 0.08f, 0.1f, 0xFFFF0000, nullptr, false,
                          true);
     RenderGAStatus();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -237,6 +238,12 @@ void CAppFrameworkLink::ToggleFullScreen() {
     if (g_ScreenSaver.m_nMode != CScreenSaverSettings::kFullScreen || !IsFullScreen()) return;
     g_ScreenSaver.CreateWindows();
     if (SDL_Window* window = m_Framework.GetWindow()) SDL_RaiseWindow(window);
+}
+
+std::array<int, 2> CAppFrameworkLink::GetDisplaySize() const {
+    const std::optional<framework::DisplayBounds> display =
+        framework::DisplayOfWindow(m_Framework.GetWindow());
+    return display ? std::array<int, 2>{display->width, display->height} : std::array<int, 2>{};
 }
 
 void CAppFrameworkLink::Sleep(int milliseconds) {

@@ -114,6 +114,7 @@ public:
         m_Framework.SetMinimumWindowSize(width, height);
     }
     bool IsFullScreen() const override { return m_Framework.GetDevice() && !m_Framework.IsWindowed(); }
+    std::array<int, 2> GetDisplaySize() const override;
     void ShowCursor(bool show) override { m_Framework.ShowCursor(show); }
     double GetAbsoluteTime() const override { return m_Framework.GetAbsoluteTime(); }
     std::string GetDeviceStats() const override { return m_Framework.GetDeviceStats(); }

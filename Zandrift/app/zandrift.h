@@ -55,6 +55,9 @@ public:
     virtual void SetMinimumWindowSize(int width, int height) { m_MinimumWindowSize = {width, height}; }
     // Whether the present device runs full screen.
     virtual bool IsFullScreen() const { return false; }
+    // The size of the display that shows the window; 0 x 0 when not known
+    // (the default one returns what was stored).
+    virtual std::array<int, 2> GetDisplaySize() const { return m_DisplaySize; }
     virtual void ShowCursor(bool show) { m_bCursorShown = show; }
     // The cursor's look: 0 the arrow, 1 the four-way move cursor.
     virtual void SetCursorShape(int shape) { m_nCursorShape = shape; }
@@ -73,6 +76,7 @@ public:
     int m_nFullScreenToggles = 0;
     std::array<int, 2> m_WindowSize{};
     std::array<int, 2> m_MinimumWindowSize{};
+    std::array<int, 2> m_DisplaySize{};
     bool m_bCursorShown = true;
     int m_nCursorShape = 0;
 };

@@ -116,7 +116,7 @@ void CZandrift::OnMenuEvent(std::uint32_t event, int id, framework::Control* con
         if (id < column.base || id >= column.base + kMenuMaxBikes) continue;
         const int row = id - column.base;
         const framework::ComboBox* box = m_Dialog.GetComboBox(id);
-        if (row >= kMenuEventRows || !box || !box->GetSelectedItem()) return;
+        if (!box || !box->GetSelectedItem()) return;
         const int data = static_cast<int>(box->GetSelectedData());
         return LuaSetGlobalTableNumber(m_pLua, &data, column.table, row + 1);
     }

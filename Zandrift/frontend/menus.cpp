@@ -4,6 +4,7 @@
 #include "Zandrift/frontend/menus.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -247,6 +248,17 @@ void LayoutDetailRows(CMenuDialog& dialog, int rows) {
     }
 }
 
+// The screen-size box lists the choices for the window's present size and
+// its display's size; the present size (data 1) is selected.
+void FillScreenSizes(framework::ComboBox& box, int width, int height, std::array<int, 2> display) {
+    box.RemoveAllItems();
+    for (const auto& [w, h] : ScreenSizeChoices(width, height, display[0], display[1])) {
+        const bool present = w == width && h == height;
+        box.AddItem(std::to_string(w) + "x" + std::to_string(h), present ? 1 : 0);
+    }
+    box.SetSelectedByData(1);
+}
+
 void FillAIFiles(framework::ComboBox* box) {
     int k = 0;
     for (const std::string& file : ListValidAIFiles())
@@ -290,11 +302,46 @@ int DefaultTrackIndex(const std::vector<STrackEntry>& entries, std::string_view 
     return firstReady;
 }
 
+std::vector<std::pair<int, int>> ScreenSizeChoices(int width, int height, int maxWidth, int maxHeight) {
+    static constexpr std::pair<int, int> kUsual[] = {{640, 480},   {800, 600},   {1024, 768},
+                                                     {1280, 1024}, {1680, 1050}, {1920, 1200}};
+    const bool known = maxWidth > 0 && maxHeight > 0;
+    std::vector<std::pair<int, int>> sizes = {{width, height}};
+    for (const auto& [w, h] : kUsual)
+        if (!known || (w <= maxWidth && h <= maxHeight)) sizes.emplace_back(w, h);
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h) {
     // Signed: an image wider than the window is centred, not thrown off screen.
     const float x = static_cast<float>((width - w) / 2) + 0.5f;
     const float y = std::trunc(static_cast<float>(height) * 0.9f - static_cast<float>(h)) + 0.5f;
     return {x, y};
+}
+
+SPreviewPlace PlacePreview(int width, int height, int w, int h, const gfx::Rect& list) {
+    const auto [x, y] = PreviewOrigin(width, height, w, h);
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    const float shadowX = kPreviewShadowX * fw, shadowY = kPreviewShadowY * fh;
+    SPreviewPlace place{x, y, static_cast<float>(w), static_cast<float>(h)};
+    // The preview and its shadow together.
+    const bool apart = place.x - shadowX >= static_cast<float>(list.right) ||
+                       place.x + place.w <= list.left || place.y >= static_cast<float>(list.bottom) ||
+                       place.y + place.h + shadowY <= list.top;
+    if (apart || list.Width() <= 0 || list.Height() <= 0 || w <= 0 || h <= 0) return place;
+    // A gap as wide as the shadow's offset on either side.
+    const float left = std::floor(static_cast<float>(list.right) + 2 * shadowX);
+    place.x = left + 0.5f;
+    // Room up to the buttons, and above the preview's bottom.
+    const float scale = std::min(
+        {1.0f, (std::trunc(kNextX * fw - shadowX) - left - 1) / place.w, std::trunc(fh * 0.9f) / place.h});
+    if (scale >= 1.0f) return place;
+    place.w = std::max(std::trunc(place.w * scale), 1.0f);
+    place.h = std::max(std::trunc(place.h * scale), 1.0f);
+    place.y = std::trunc(fh * 0.9f - place.h) + 0.5f;
+    return place;
 }
 
 int TruncateStable(double value) {
@@ -525,11 +572,8 @@ void CZandrift::BuildOptionsPage() {
     m_Dialog.AddStatic(23, Format("Number of Bikes %d", bikes), 0, 0, 100, 50);
     m_Dialog.AddSlider(24, 0, 0, 100, 50, 1, kMenuMaxBikes, bikes);
     AddLabels(m_Dialog, {{35, ControlType::Static, "Screen Resolution"}});
-    framework::ComboBox* sizes = m_Dialog.AddComboBox(19, 0, 0, 100, 50);
-    sizes->SetDropHeight(100);
-    sizes->AddItem(std::to_string(BackBufferWidth()) + "x" + std::to_string(BackBufferHeight()), 1);
-    for (const char* size : {"640x480", "800x600", "1024x768", "1280x1024", "1680x1050", "1920x1200"})
-        sizes->AddItem(size, 0);
+    // Filled by the layout, which knows the window's size.
+    m_Dialog.AddComboBox(19, 0, 0, 100, 50)->SetDropHeight(100);
     AddLabels(m_Dialog,
               {{20, ControlType::Button, "Toggle FullScreen"}, {21, ControlType::Static, "Sound Volume"}});
     m_Dialog.AddSlider(22, 0, 0, 100, 50, 0, 100, TruncateStable(m_fSoundVolume * 100.0));
@@ -550,14 +594,8 @@ void CZandrift::LayoutMenus(int width, int height) {
     for (const SPlace& place : PagePlaces(m_nInterfaceKind))
         Place(m_Dialog, place);
     if (m_nInterfaceKind == kMenuDetails) LayoutDetailRows(m_Dialog, DetailRows(m_pLua));
-    if (framework::ComboBox* sizes = m_Dialog.GetComboBox(19)) {
-        for (int i = 0; i < sizes->GetNumItems(); ++i) {
-            framework::ListItem* item = sizes->GetItem(i);
-            if (item->data != 1) continue;
-            item->text = std::to_string(width) + "x" + std::to_string(height);
-            sizes->SetSelectedByIndex(i);
-        }
-    }
+    if (framework::ComboBox* sizes = m_Dialog.GetComboBox(19))
+        FillScreenSizes(*sizes, width, height, GetFramework().GetDisplaySize());
     PrintControlListing(width, height);
 }
 
@@ -614,11 +652,13 @@ void CZandrift::UpdateTrackPreview(int index, const std::string& trackPath) {
 void CZandrift::RenderMenuOverlay(float elapsed) {
     const int width = BackBufferWidth(), height = BackBufferHeight();
     if (m_pPreviewTexture && m_pd3dDevice) {
-        const auto [x, y] = PreviewOrigin(width, height, m_nPreviewWidth, m_nPreviewHeight);
-        const float w = static_cast<float>(m_nPreviewWidth), h = static_cast<float>(m_nPreviewHeight);
+        const framework::Control* list = m_Dialog.GetControl(kMenuTrackList);
+        const auto [x, y, w, h] = PlacePreview(width, height, m_nPreviewWidth, m_nPreviewHeight,
+                                               list ? list->GetBoundingBox() : gfx::Rect{});
         m_Draw.BeginScene();
-        m_Draw.DrawRectangle(x - 0.01f * static_cast<float>(width), y + 0.05f * static_cast<float>(height), w,
-                             h, 0.95f, 0xDF7F7F7F, nullptr, true, false);
+        m_Draw.DrawRectangle(x - kPreviewShadowX * static_cast<float>(width),
+                             y + kPreviewShadowY * static_cast<float>(height), w, h, 0.95f, 0xDF7F7F7F,
+                             nullptr, true, false);
         m_Draw.DrawRectangle(x, y, w, h, 0.9f, 0xFFFFFFFF, m_pPreviewTexture, true, true);
         m_Draw.EndScene();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Zandrift/bikes/BikeAIHelper.h"  // the AI-file helpers
+#include "platform/gfx/states.h"
 
 enum EMenuKind {
     kMenuBike = 3,
@@ -42,12 +43,28 @@ inline constexpr int kMenuMinWidth = 640, kMenuMinHeight = 480;
 
 // The most bikes a race and the details page have.
 inline constexpr int kMenuMaxBikes = 20;
-// The details-page rows whose choices are written back to the scripts.
-inline constexpr int kMenuEventRows = 10;
+
+// The window sizes the options page offers, smallest first and each once:
+// the usual sizes that fit a display of maxWidth x maxHeight (every one
+// when the display is not known: 0 x 0), and the window's present size.
+std::vector<std::pair<int, int>> ScreenSizeChoices(int width, int height, int maxWidth, int maxHeight);
 
 // The top-left corner of the track preview (w x h pixels) in a window of
 // width x height: centred, its bottom at 0.9 of the height; pixel centres.
 std::pair<float, float> PreviewOrigin(int width, int height, int w, int h);
+// Where the track preview is drawn: its top-left corner (pixel centres)
+// and its size in pixels. Its shadow panel lies kPreviewShadowX of the
+// window's width left of it and kPreviewShadowY of the height lower.
+struct SPreviewPlace {
+    float x, y, w, h;
+};
+inline constexpr float kPreviewShadowX = 0.01f, kPreviewShadowY = 0.05f;
+// The preview of w x h pixels in a window of width x height: at
+// PreviewOrigin, unless it or its shadow would overlap `list` (the track
+// list, window pixels). Then it moves right of the list, and shrinks (its
+// shape and its bottom kept) as far as it must to stay left of the page's
+// right-hand buttons and inside the window's top.
+SPreviewPlace PlacePreview(int width, int height, int w, int h, const gfx::Rect& list);
 // The file-name part of a path: no folder (either separator), no extension.
 std::string FileStem(std::string_view path);
 // The entries of the track lists: every "tracks/*.tra" in search order,

@@ -153,8 +153,11 @@ bool ComboBox::HandleKeyboard(const input::WindowMessage& message) {
             return true;
         case vk::kReturn:
         case vk::kEscape:
-            if (opened_) Close();
-            return false;  // the dialog's hot keys act on them
+            // An open list takes the key to close; a closed one leaves it to
+            // the dialog's hot keys (GO and Back).
+            if (!opened_) return false;
+            Close();
+            return true;
         default:
             break;
     }

@@ -158,7 +158,8 @@ private:
 // list; a click on an item selects it and closes the list. The wheel moves
 // the selection (or scrolls the open list); the arrow, page, Home and End
 // keys move the selection, Space or F4 opens and closes the list. Enter
-// and Escape only close it and are left to the dialog's hot keys.
+// and Escape close an open list and do nothing else; while the list is
+// closed they are left to the dialog's hot keys.
 class ComboBox : public Button {
 public:
     explicit ComboBox(Dialog* dialog);

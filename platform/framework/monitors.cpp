@@ -13,18 +13,27 @@ struct SurfaceFree {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
+// Display `index`'s bounds; the first display is the primary one.
+std::optional<DisplayBounds> BoundsOf(int index) {
+    SDL_Rect rect;
+    if (index < 0 || SDL_GetDisplayBounds(index, &rect) != 0) return std::nullopt;
+    return DisplayBounds{rect.x, rect.y, rect.w, rect.h, index == 0};
+}
+
 }  // namespace
 
 std::vector<DisplayBounds> EnumerateDisplays() {
     std::vector<DisplayBounds> displays;
     if (!VideoUp()) return displays;
     const int count = SDL_GetNumVideoDisplays();
-    for (int index = 0; index < count; ++index) {
-        SDL_Rect rect;
-        if (SDL_GetDisplayBounds(index, &rect) != 0) continue;
-        displays.push_back({rect.x, rect.y, rect.w, rect.h, index == 0});
-    }
+    for (int index = 0; index < count; ++index)
+        if (const std::optional<DisplayBounds> bounds = BoundsOf(index)) displays.push_back(*bounds);
     return displays;
+}
+
+std::optional<DisplayBounds> DisplayOfWindow(SDL_Window* window) {
+    if (!VideoUp() || !window) return std::nullopt;
+    return BoundsOf(SDL_GetWindowDisplayIndex(window));
 }
 
 bool MoveCursorGlobal(int x, int y, int* placedX, int* placedY) {

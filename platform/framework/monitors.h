@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ struct DisplayBounds {
 // Every display whose bounds can be read, the primary one (SDL's first)
 // marked; empty without video.
 std::vector<DisplayBounds> EnumerateDisplays();
+
+// The display that holds the window (most of it, as SDL decides); nullopt
+// without video, without a window or when its bounds cannot be read.
+std::optional<DisplayBounds> DisplayOfWindow(SDL_Window* window);
 
 // Moves the cursor to a desktop position; *placedX, *placedY get where it
 // is afterwards (the system keeps it on a display). False without video.

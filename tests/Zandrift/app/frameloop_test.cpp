@@ -282,21 +282,26 @@ TEST_F(AppTest, AQueuedJobSuspendsTheSceneAndShowsTheLoadingScreen) {
     EXPECT_EQ(Count("UpdateScene"), 0);
     EXPECT_EQ(Count("RenderScene"), 0);
     EXPECT_EQ(app.m_Dialog.GetText(kStaticLoading), "Working 1");
-    // Loading screen: the splash, one panel per shown job (the last drawn
-    // first), the progress bar.
+    // Loading screen: the splash, one frame for the two shown jobs, and the
+    // progress bar inside the frame.
     const auto drawn = DrawnRectangles();
-    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].color, 0xFF7F7F7Fu);
     EXPECT_FLOAT_EQ(drawn[0].z, 0.999f);
     EXPECT_NEAR(drawn[0].width, 1.0f, 1e-5);
-    EXPECT_NEAR(drawn[1].width, 0.8f / 1.1f, 1e-5);
-    EXPECT_NEAR(drawn[1].y, 0.25f - 0.05f / 1.1f + 0.25f / 1.1f, 1e-5);
-    EXPECT_FLOAT_EQ(drawn[1].z, 0.21f);
-    EXPECT_EQ(drawn[1].color, gfx::ColorArgb(173, 231, 231, 231));
-    EXPECT_NEAR(drawn[2].width, 0.8f, 1e-5);
-    EXPECT_EQ(drawn[2].color, gfx::ColorArgb(191, 255, 255, 255));
-    EXPECT_NEAR(drawn[3].width, 0.78f * 0.5f, 1e-5);
-    EXPECT_EQ(drawn[3].color, 0xFFFF0000u);
+    const DrawnRectangle& frame = drawn[1];
+    EXPECT_NEAR(frame.x, 0.1f, 1e-5);
+    EXPECT_NEAR(frame.y, 0.45f, 1e-5);
+    EXPECT_NEAR(frame.width, 0.8f, 1e-5);
+    EXPECT_NEAR(frame.height, 0.1f, 1e-5);
+    EXPECT_EQ(frame.color, gfx::ColorArgb(191, 255, 255, 255));
+    const DrawnRectangle& bar = drawn[2];
+    EXPECT_NEAR(bar.width, 0.78f * 0.5f, 1e-5);
+    EXPECT_EQ(bar.color, 0xFFFF0000u);
+    EXPECT_LT(bar.z, frame.z);
+    EXPECT_GT(bar.x, frame.x);
+    EXPECT_GT(bar.y, frame.y);
+    EXPECT_LT(bar.y + bar.height, frame.y + frame.height);
     ASSERT_EQ(boxes.Messages().size(), 1u);  // the splash image is missing: reported once
     Frame(0.01f);
     Frame(0.01f);

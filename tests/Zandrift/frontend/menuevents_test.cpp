@@ -59,6 +59,26 @@ TEST_F(MenuEventTest, EnterAndEscapeAreTheGoAndBackHotKeys) {
     }
 }
 
+// With a list of the details page open, Escape closes the list and stays
+// on the page; the next Escape goes back.
+TEST_F(MenuEventTest, EscapeOnAnOpenListClosesItBeforeGoingBack) {
+    Lua("g_nNumBikes = 20; g_bPlayer = 0");
+    app.CreateMenus(kMenuDetails);
+    for (int id : {+kMenuDetailsBike, kMenuDetailsRider + 19, kMenuDetailsAI + 19}) {
+        SCOPED_TRACE(id);
+        const framework::ComboBox* box = app.m_Dialog.GetComboBox(id);
+        ASSERT_NE(box, nullptr);
+        ClickAt(box->GetBoundingBox());
+        ASSERT_TRUE(box->IsOpened());
+        Lua("bBack = 0");
+        app.MsgProc(input::wm::kKeyDown, 27, 0, nullptr);
+        EXPECT_FALSE(box->IsOpened());
+        EXPECT_EQ(Global("bBack"), 0);
+        app.MsgProc(input::wm::kKeyDown, 27, 0, nullptr);
+        EXPECT_EQ(Global("bBack"), 1);
+    }
+}
+
 // In a name box, Enter keeps the typed name and goes on as GO does, and
 // Escape keeps it and goes back; the keys act once each.
 TEST_F(MenuEventTest, EnterAndEscapeInANameBoxKeepTheNameAndActAsGoAndBack) {
@@ -105,23 +125,23 @@ TEST_F(MenuEventTest, NextAndPrevStepElementOneWithoutBounds) {
     EXPECT_EQ(Number("g_nBikerMenuIndex[1]"), 4);
 }
 
-TEST_F(MenuEventTest, DetailsRowsWriteTheirTablesForTheFirstTenRowsOnly) {
-    Lua("g_nNumBikes = 12; g_bPlayer = 0; g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}");
+// Every row writes its element, the last of twenty as the first.
+TEST_F(MenuEventTest, DetailsRowsWriteTheirTablesOnEveryRow) {
+    Lua("g_nNumBikes = 20; g_bPlayer = 0; g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}");
     app.CreateMenus(6);
     const struct {
         int id;
         const char* element;
-        double expected;
-    } cases[] = {{300, "g_nBikeMenuIndex[1]", 4},
-                 {359, "g_nBikerMenuIndex[10]", 4},
-                 {310, "g_nBikeMenuIndex[11]", -12345},
-                 {361, "g_nBikerMenuIndex[12]", -12345}};
+    } cases[] = {{300, "g_nBikeMenuIndex[1]"},  {359, "g_nBikerMenuIndex[10]"},
+                 {310, "g_nBikeMenuIndex[11]"}, {361, "g_nBikerMenuIndex[12]"},
+                 {318, "g_nBikeMenuIndex[19]"}, {319, "g_nBikeMenuIndex[20]"},
+                 {369, "g_nBikerMenuIndex[20]"}};
     for (const auto& c : cases) {
         framework::ComboBox* box = app.m_Dialog.GetComboBox(c.id);
         ASSERT_NE(box, nullptr) << c.id;
         box->SetSelectedByIndex(3);
         Event(c.id);
-        EXPECT_EQ(Number(c.element), c.expected) << c.id;
+        EXPECT_EQ(Number(c.element), 4) << c.id;
     }
     // A combo box without items changes nothing (no AI files here).
     Lua("g_nAIMenuIndex = {7}");
@@ -154,7 +174,7 @@ TEST_F(MenuEventTest, ScreenSizeAndFullScreen) {
     Event(19);
     EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{800, 600}));
     app.GetFramework().m_WindowSize = {};
-    sizes->GetItem(2)->text = "big";
+    sizes->GetItem(sizes->GetSelectedIndex())->text = "big";
     Event(19);
     EXPECT_EQ(app.GetFramework().m_WindowSize, (std::array<int, 2>{0, 0}));
     Event(20);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input/messages.h"
 #include "tests/Zandrift/app/appfixture.h"
 
 class MenuTest : public AppTest {
@@ -21,6 +22,14 @@ protected:
         for (int i = 0; i < 4; ++i)
             bytes[32 + i] = static_cast<char>((version >> (8 * i)) & 0xFF);
         WriteFile(path, bytes);
+    }
+
+    // A click on the centre of a rectangle of the window, as the window
+    // sends it: the mouse moves there, the left button goes down and up.
+    void ClickAt(const gfx::Rect& r) {
+        const std::intptr_t at = input::MakeMouseLParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        for (std::uint32_t message : {input::wm::kMouseMove, input::wm::kLButtonDown, input::wm::kLButtonUp})
+            app.MsgProc(message, 0, at, nullptr);
     }
 
     std::string String(const char* expression) {

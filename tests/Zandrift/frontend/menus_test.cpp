@@ -12,6 +12,7 @@
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/dialogslider.h"
 #include "platform/gfx/imagefile.h"
+#include "platform/input/messages.h"
 #include "platform/math/scalar.h"
 #include "textfit.h"
 
@@ -126,6 +127,49 @@ TEST_F(MenuTest, ResizingKeepsTheMenusLaidOut) {
     app.LayoutMenus(1000, 1000);
     EXPECT_EQ(app.m_Dialog.GetControl(302)->GetX(), 530);
     EXPECT_EQ(app.m_Dialog.GetControl(302)->GetY(), 280);
+}
+
+// The usual sizes that fit the display, and the present size, each once in
+// order; an unknown display (0 x 0) limits nothing.
+TEST(MenuScreenSizes, TheChoicesFitTheDisplayAndHoldThePresentSizeOnce) {
+    using Sizes = std::vector<std::pair<int, int>>;
+    const Sizes small = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+    const struct {
+        int width, height, maxWidth, maxHeight;
+        Sizes expected;
+    } cases[] = {
+        {1024, 768, 1280, 1024, small},
+        {640, 480, 1280, 1024, small},
+        {900, 700, 1280, 1024, {{640, 480}, {800, 600}, {900, 700}, {1024, 768}, {1280, 1024}}},
+        {1920, 1200, 1280, 1024, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1920, 1200}}},
+        {800, 600, 1680, 1050, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050}}},
+        {800, 600, 1024, 600, {{640, 480}, {800, 600}}},
+        {800, 600, 0, 0, {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050}, {1920, 1200}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenSizeChoices(c.width, c.height, c.maxWidth, c.maxHeight), c.expected)
+            << c.width << "x" << c.height << " on " << c.maxWidth << "x" << c.maxHeight;
+}
+
+// The options page's box, laid out again at each window size, lists each
+// size once with the window's own selected, and nothing larger than the
+// display.
+TEST_F(MenuTest, TheScreenSizeBoxListsEachSizeThatFitsTheDisplayOnce) {
+    app.GetFramework().m_DisplaySize = {1280, 1024};
+    app.CreateMenus(kMenuOptions);
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{1000, 700}}) {
+        app.LayoutMenus(width, height);
+        const framework::ComboBox* box = app.m_Dialog.GetComboBox(19);
+        std::vector<std::string> items;
+        for (int i = 0; i < box->GetNumItems(); ++i)
+            items.push_back(box->GetItem(i)->text);
+        const std::string present = std::to_string(width) + "x" + std::to_string(height);
+        std::vector<std::string> expected = {"640x480", "800x600", "1024x768", "1280x1024"};
+        if (width == 1000) expected.insert(expected.begin() + 2, present);
+        EXPECT_EQ(items, expected) << present;
+        EXPECT_EQ(box->GetSelectedItem()->text, present);
+        EXPECT_EQ(box->GetSelectedData(), 1);
+    }
 }
 
 class TrackPageTest : public MenuTest {
@@ -405,6 +449,54 @@ TEST(MenuPreview, ThePreviewIsCentredAboveTheBottomTenth) {
     }
 }
 
+// The track page at every size the options offer, the smallest window in
+// either direction, and a preview as the shipped tracks have it and one of
+// the largest: the preview and its shadow keep off the list and the
+// buttons and stay in the window; where the list is not in the way the
+// preview stays centred.
+TEST_F(TrackPageTest, ThePreviewKeepsOffTheListAndTheButtons) {
+    app.CreateMenus(kMenuTrack);
+    const auto overlap = [](float l, float t, float r, float b, const gfx::Rect& c) {
+        return l < static_cast<float>(c.right) && static_cast<float>(c.left) < r &&
+               t < static_cast<float>(c.bottom) && static_cast<float>(c.top) < b;
+    };
+    const std::pair<int, int> windows[] = {{640, 480},   {800, 600}, {1024, 768}, {1280, 1024}, {1680, 1050},
+                                           {1920, 1200}, {700, 520}, {1100, 480}, {640, 1000}};
+    int moved = 0;
+    for (const auto& [width, height] : windows) {
+        app.LayoutMenus(width, height);
+        const gfx::Rect list = app.m_Dialog.GetControl(kMenuTrackList)->GetBoundingBox();
+        for (int image : {256, 512}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(image));
+            const SPreviewPlace p = PlacePreview(width, height, image, image, list);
+            const float shadowX = kPreviewShadowX * static_cast<float>(width);
+            const float shadowY = kPreviewShadowY * static_cast<float>(height);
+            // The preview with its shadow.
+            const float l = p.x - shadowX, t = p.y, r = p.x + p.w, b = p.y + p.h + shadowY;
+            EXPECT_EQ(p.w, p.h);
+            for (int id : {+kMenuTrackList, 16, 17, 18, 82, +kMenuGo, +kMenuBack})
+                EXPECT_FALSE(overlap(l, t, r, b, app.m_Dialog.GetControl(id)->GetBoundingBox())) << id;
+            const auto [x, y] = PreviewOrigin(width, height, image, image);
+            if (!overlap(x - shadowX, y, x + static_cast<float>(image),
+                         y + static_cast<float>(image) + shadowY, list)) {
+                EXPECT_EQ(p.x, x);
+                EXPECT_EQ(p.y, y);
+                EXPECT_EQ(p.w, static_cast<float>(image));
+                continue;
+            }
+            ++moved;
+            EXPECT_GE(t, 0.0f);
+            EXPECT_LE(b, static_cast<float>(height));
+        }
+    }
+    EXPECT_GE(moved, 3);
+    // Without a list (an empty rectangle) the preview stays where it was,
+    // also when it is larger than the window.
+    const SPreviewPlace alone = PlacePreview(400, 300, 512, 512, {});
+    EXPECT_EQ(alone.x, PreviewOrigin(400, 300, 512, 512).first);
+    EXPECT_EQ(alone.w, 512.0f);
+}
+
 TEST_F(MenuTest, OnlyAIFilesOfVersionThreeCount) {
     WriteAIFile("ai/first.nn", "first", 3);
     WriteAIFile("ai/old.nn", "old", 2);
@@ -452,6 +544,69 @@ TEST_F(MenuTest, DetailsRowsPresetTheirChoices) {
     app.CreateMenus(6);
     EXPECT_EQ(app.m_Dialog.GetControl(200), nullptr);
     EXPECT_NE(app.m_Dialog.GetControl(30), nullptr);
+}
+
+class DetailsChoiceTest : public MenuTest {
+protected:
+    // Opens the box's list and clicks its item `item` (one of the rows the
+    // list shows from its top).
+    void ChooseWithTheMouse(const framework::ComboBox& box, int item) {
+        ClickAt(box.GetBoundingBox());
+        ASSERT_TRUE(box.IsOpened());
+        const framework::FontNode* font = app.m_Dialog.GetFont(box.GetElement(2)->fontIndex);
+        ASSERT_NE(font, nullptr);
+        const gfx::Rect list = box.DropdownRect();
+        const int top = list.top + 4 + item * font->height;
+        ASSERT_LE(top + font->height, list.bottom - 4);
+        ClickAt({list.left, top, list.right, top + font->height});
+        EXPECT_FALSE(box.IsOpened());
+    }
+};
+
+// Twenty rows chosen with the mouse, lists opening downward and upward: OK
+// and a new page show every row's choice, which the tables hold.
+TEST_F(DetailsChoiceTest, TheDetailsPageKeepsEveryRowsChoice) {
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        WriteAIFile(std::string("ai/") + name + ".nn", name, 3);
+    Lua("g_nNumBikes = 20; g_bPlayer = 0");
+    const struct {
+        int base;
+        const char* table;
+    } columns[] = {{kMenuDetailsAI, "g_nAIMenuIndex"},
+                   {kMenuDetailsBike, "g_nBikeMenuIndex"},
+                   {kMenuDetailsRider, "g_nBikerMenuIndex"}};
+    int pass = 0;
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{800, 600}, std::pair{640, 480}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Lua("g_nAIMenuIndex = {}; g_nBikeMenuIndex = {}; g_nBikerMenuIndex = {}");
+        app.CreateMenus(kMenuDetails);
+        app.LayoutMenus(width, height);
+        // Item 1, 2 or 3 (the first is preselected); the list shows them all.
+        const auto wanted = [&](int row, int column) { return 1 + (row + column + pass) % 3; };
+        bool upward = false;
+        for (int row = 0; row < kMenuMaxBikes; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const framework::ComboBox* box = app.m_Dialog.GetComboBox(columns[column].base + row);
+                ASSERT_NE(box, nullptr);
+                ChooseWithTheMouse(*box, wanted(row, column));
+                upward |= box->DropdownRect().top < box->GetY();
+            }
+        EXPECT_TRUE(upward);
+        Lua("bNext = 0");
+        app.MsgProc(input::wm::kKeyDown, 13, 0, nullptr);
+        EXPECT_EQ(Global("bNext"), 1);
+        app.CreateMenus(kMenuDetails);
+        for (int row = 0; row < kMenuMaxBikes; ++row)
+            for (int column = 0; column < 3; ++column) {
+                SCOPED_TRACE(row * 10 + column);
+                const std::string element =
+                    std::string(columns[column].table) + "[" + std::to_string(row + 1) + "]";
+                EXPECT_EQ(Number(element.c_str()), wanted(row, column) + 1);
+                EXPECT_EQ(app.m_Dialog.GetComboBox(columns[column].base + row)->GetSelectedIndex(),
+                          wanted(row, column));
+            }
+        ++pass;
+    }
 }
 
 // The page lists AI files by their lower-cased names; a saved choice names

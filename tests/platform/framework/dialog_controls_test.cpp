@@ -217,6 +217,28 @@ TEST_F(ComboBoxInput, TheListOpensUpwardWhereTheDialogEndsBelowIt) {
     EXPECT_EQ(combo->DropdownRect().top, 590);
 }
 
+// Boxes stacked like the rows of a page: the bottom box's list opens upward
+// over the boxes above it, and a click on its item chooses for it alone.
+TEST_F(ComboBoxInput, AnUpwardListOverOtherBoxesChoosesForItsOwnBox) {
+    combo->SetLocation(10, 510);
+    ComboBox* bottom = dialog.AddComboBox(20, 10, 560, 200, 30);
+    for (int i = 0; i < 5; ++i)
+        bottom->AddItem("bottom " + std::to_string(i), i + 1);
+    Click(50, 570);
+    ASSERT_TRUE(bottom->IsOpened());
+    ASSERT_LT(bottom->DropdownRect().top, combo->GetBoundingBox().top);
+    const int y = combo->GetY() + 5;  // over the upper box: item 2 of the list
+    const int item = (y - bottom->DropdownRect().top - 4) / 22;
+    ASSERT_EQ(item, 2);
+    Mouse(kMouseMove, 50, y);
+    Click(50, y);
+    EXPECT_FALSE(bottom->IsOpened());
+    EXPECT_FALSE(combo->IsOpened());
+    EXPECT_EQ(bottom->GetSelectedData(), 3);
+    EXPECT_EQ(combo->GetSelectedIndex(), 0);
+    EXPECT_EQ(TakeEvents(), (Events{{event::kComboBoxSelectionChanged, 20}}));
+}
+
 TEST_F(ComboBoxInput, WheelAndKeysMoveTheSelectionWithinTheItems) {
     Wheel(50, 20, -1);  // towards the user: the next item
     EXPECT_EQ(combo->GetSelectedIndex(), 1);
@@ -246,16 +268,27 @@ TEST_F(ComboBoxInput, WheelAndKeysMoveTheSelectionWithinTheItems) {
     EXPECT_TRUE(TakeEvents().empty());
 }
 
-TEST_F(ComboBoxInput, EnterAndEscapeStayTheDialogsHotKeys) {
+// Enter or Escape on an open list only closes it; on a closed box they are
+// the GO and Back buttons' hot keys, focused or not.
+TEST_F(ComboBoxInput, EnterAndEscapeCloseAnOpenListAndAreHotKeysOtherwise) {
     dialog.AddButton(11, "GO !", 300, 10, 80, 30, vk::kReturn);
     dialog.AddButton(12, "Back", 300, 50, 80, 30, vk::kEscape);
-    Click(50, 20);
-    ASSERT_TRUE(combo->IsOpened());
-    KeyDown(vk::kEscape);
-    EXPECT_FALSE(combo->IsOpened());
-    dialog.RequestFocus(combo);
-    KeyDown(vk::kReturn);
-    EXPECT_EQ(TakeEvents(), (Events{{event::kButtonClicked, 12}, {event::kButtonClicked, 11}}));
+    const struct { int key, button; } cases[] = {{vk::kEscape, 12}, {vk::kReturn, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Click(50, 20);
+        ASSERT_TRUE(combo->IsOpened());
+        EXPECT_TRUE(KeyDown(c.key));
+        EXPECT_FALSE(combo->IsOpened());
+        EXPECT_TRUE(TakeEvents().empty());
+        EXPECT_TRUE(KeyDown(c.key));
+        EXPECT_EQ(TakeEvents(), (Events{{event::kButtonClicked, c.button}}));
+        dialog.RequestFocus(combo);
+        EXPECT_TRUE(KeyDown(c.key));
+        EXPECT_FALSE(combo->IsOpened());
+        EXPECT_EQ(TakeEvents(), (Events{{event::kButtonClicked, c.button}}));
+        dialog.ClearFocus();
+    }
 }
 
 // ---- Sliders ---------------------------------------------------------------------

@@ -116,16 +116,34 @@ TEST_F(FrontEndXvfbTest, ResizingTheWindowAndChoosingAScreenSizeKeepTheMenusLaid
     EXPECT_EQ(page.width, 800);
     const PageLayout options = page;
 
-    // The screen-size box: its first item is the present size, the next one
-    // 640x480. Choosing it resizes the window and lays the page out again.
+    // The screen-size box lists the sizes from the smallest on: the one
+    // before the present size is 640x480. Choosing it resizes the window and
+    // lays the page out again.
     ClickControl(options, kScreenSize);
-    m_driver->Key("Down");
+    m_driver->Key("Up");
     page = Expect(kOptions, kPageSeconds, 640, 480);
     ExpectScaledLayout(options, page);
     const xvfbtest::WindowGeometry geometry = m_driver->Geometry();
     EXPECT_EQ(geometry.width, 640);
     EXPECT_EQ(geometry.height, 480);
     Shoot("options-640x480");
+
+    // The list stays open after a key's choice: Escape closes it and stays
+    // on the page. The largest size offered is the largest usual one that
+    // fits the screen: 1280x1024 (not 1680x1050 nor 1920x1200), and the
+    // window fits the screen.
+    m_driver->Key("Escape");
+    ClickControl(page, kScreenSize);
+    m_driver->Key("End");
+    const PageLayout largest = Expect(kOptions, kPageSeconds, 1280, 1024);
+    const xvfbtest::WindowGeometry big = m_driver->Geometry();
+    EXPECT_LE(big.x + big.width, kScreenWidth);
+    EXPECT_LE(big.y + big.height, kScreenHeight);
+    m_driver->Key("Escape");
+    ClickControl(largest, kScreenSize);
+    m_driver->Key("Home");
+    page = Expect(kOptions, kPageSeconds, 640, 480);
+    m_driver->Key("Escape");
 
     // The controls answer at their new places.
     page = Press(page, kGo, kBike);
