@@ -85,7 +85,7 @@ std::string TubeModel() {
 class BenchHost : public CMeshHost {
 public:
     gfx::TexturePtr FindCachedTexture(const std::string&) override { return nullptr; }
-    gfx::TexturePtr CreateTextureFromFile(const std::string&) override { return nullptr; }
+    gfx::TexturePtr LoadTexture(const std::string&, std::string*) override { return nullptr; }
     void CacheTexture(const std::string&, const gfx::TexturePtr&) override {}
     void ReleaseCachedTexture(const gfx::TexturePtr&) override {}
     void DeletePhysicObject(CPhysicObject*) override {}

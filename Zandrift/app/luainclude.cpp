@@ -153,6 +153,11 @@ const char* DigitsAfter(const char* position) {
     return std::isdigit(static_cast<unsigned char>(*position)) ? position : nullptr;
 }
 
+// The comment ending a chunk line that names where the line came from.
+std::string LineMarker(const char* path, int line) {
+    return "    --" + std::string(path ? path : "") + "(" + std::to_string(line) + ")";
+}
+
 int ParseLineNumber(const char** text) {
     long long value = 0;
     for (; std::isdigit(static_cast<unsigned char>(**text)); ++*text) {
@@ -176,6 +181,8 @@ int CLuaInclude::Load(lua_State* L, const char* path) {
         m_length = 0;
         if (m_buffer) m_buffer[0] = '\0';
         m_openScripts.clear();
+        m_unmarked.clear();
+        m_chunkLine = 1;
     }
     const int result = ReadScript(path);
     if (result != 0 || !L) return result;
@@ -207,13 +214,18 @@ int CLuaInclude::Preprocess(std::string_view text, const char* path) {
             continue;
         }
         if (const std::size_t length = cursor.StringLength()) {
-            for (std::size_t i = 0; i < length; ++i)
-                AppendVerbatim(cursor.Take());
+            for (std::size_t i = 0; i < length; ++i) {
+                const char c = cursor.Take();
+                AppendVerbatim(c, path, cursor.Line());
+            }
             continue;
         }
         const char c = cursor.Take();
         AppendChar(c, path, cursor.Line());
     }
+    // The script's own last line (not an include's, which its includer's
+    // line goes on) may end without a newline.
+    if (m_openScripts.size() == 1) KeepOriginOfOpenLine(path, cursor.Line() + 1);
     return 0;
 }
 
@@ -244,19 +256,26 @@ void CLuaInclude::AppendChar(char c, const char* path, int line) {
     Store(c);
 }
 
-void CLuaInclude::AppendVerbatim(char c) {
+void CLuaInclude::AppendVerbatim(char c, const char* path, int line) {
     if (m_capacity - m_length <= 2) Grow(NextCapacity());
+    if (c == '\n') m_unmarked.push_back({m_chunkLine, path ? path : "", line});
     Store(c);
+}
+
+void CLuaInclude::KeepOriginOfOpenLine(const char* path, int line) {
+    if (m_length == 0 || m_buffer[m_length - 1] == '\n') return;
+    m_unmarked.push_back({m_chunkLine, path ? path : "", line});
 }
 
 void CLuaInclude::Store(char c) {
     if (m_capacity - m_length < 2) return;  // the buffer cannot grow any further
     m_buffer[m_length++] = c;
     m_buffer[m_length] = '\0';
+    if (c == '\n') ++m_chunkLine;
 }
 
 void CLuaInclude::AppendLineMarker(const char* path, int line) {
-    const std::string marker = "    --" + std::string(path ? path : "") + "(" + std::to_string(line) + ")";
+    const std::string marker = LineMarker(path, line);
     // Room for the marker, the newline that follows it and the terminator.
     const long long needed = static_cast<long long>(marker.size()) + 2;
     while (m_capacity - m_length < needed && m_capacity < INT_MAX)
@@ -284,6 +303,8 @@ void CLuaInclude::ReleaseBuffer() {
     m_buffer.reset();
     m_capacity = 0;
     m_length = 0;
+    m_unmarked.clear();
+    m_chunkLine = 1;
 }
 
 const char* CLuaInclude::GetChunkLine() {
@@ -298,11 +319,21 @@ const char* CLuaInclude::GetChunkLine() {
         start = newline + 1;
     }
     std::string_view text = chunk.substr(start, kChunkLineSize - 1);
-    text = text.substr(0, text.find('\n'));
-    const std::size_t count = platform::TrimPartialUtf8(text.data(), text.size());
-    std::memcpy(s_line, text.data(), count);
+    std::string line(text.substr(0, text.find('\n')));
+    if (const UnmarkedLine* origin = FindUnmarked(std::max(m_currentLine, 1)))
+        line += LineMarker(origin->path.c_str(), origin->line);
+    const std::size_t count =
+        platform::TrimPartialUtf8(line.data(), std::min(line.size(), kChunkLineSize - 1));
+    std::memcpy(s_line, line.data(), count);
     s_line[count] = '\0';
     return s_line;
+}
+
+const CLuaInclude::UnmarkedLine* CLuaInclude::FindUnmarked(int chunkLine) const {
+    const auto found =
+        std::lower_bound(m_unmarked.begin(), m_unmarked.end(), chunkLine,
+                         [](const UnmarkedLine& u, int number) { return u.chunkLine < number; });
+    return found != m_unmarked.end() && found->chunkLine == chunkLine ? &*found : nullptr;
 }
 
 // The line number of an error located in the chunk: right after this chunk's

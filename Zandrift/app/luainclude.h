@@ -8,8 +8,10 @@
 // String literals are copied as they are: quoted strings ('...' and "..."
 // with backslash escapes) and long strings ("[[...]]", "[==[...]==]"), so
 // "--", "//", "/*" and "#include" inside them are text. A newline inside a
-// string gets no marker (it is part of the string's value). Long comments
-// ("--[[...]]", "--[==[...]==]") are dropped like block comments.
+// string gets no marker (it is part of the string's value): the origin of a
+// line ending there, and of a last line without a newline, is kept beside
+// the chunk, and GetChunkLine adds its marker. Long comments ("--[[...]]",
+// "--[==[...]==]") are dropped like block comments.
 #pragma once
 
 #include <cstdio>
@@ -52,9 +54,10 @@ public:
 
     // The text of the chunk line numbered by the current line (line 0 and 1
     // are both the first line), at most 259 bytes, without its newline: it
-    // ends with the marker naming its origin. "" without a chunk or for a
-    // line beyond it. The result lives in one static buffer shared by all
-    // callers, valid until the next call.
+    // ends with the marker naming its origin, also when the line ends inside
+    // a multi-line string or is the script's last line without a newline.
+    // "" without a chunk or for a line beyond it. The result lives in one
+    // static buffer shared by all callers, valid until the next call.
     const char* GetChunkLine();
 
     // For a Lua message locating an error in the chunk ("[string "..."]:12:
@@ -76,6 +79,13 @@ public:
     int GetCapacity() const { return m_capacity; }
 
 private:
+    // The source of a chunk line that carries no marker in the chunk.
+    struct UnmarkedLine {
+        int chunkLine;
+        std::string path;
+        int line;
+    };
+
     struct OpenScript {
         std::string identity;  // canonical path, compared to stop include cycles
         std::string name;      // as written, for messages
@@ -87,14 +97,20 @@ private:
     int ReportCycle(const char* path);
     bool IsOpen(const std::string& identity) const;
     int NextCapacity() const;
-    // Appends a byte of a string literal: a newline there gets no marker.
-    void AppendVerbatim(char c);
+    // Appends a byte of a string literal: a newline there gets no marker, its
+    // origin (the source line it ends) is kept aside.
+    void AppendVerbatim(char c, const char* path, int line);
+    // Keeps the origin of the chunk's last line when it has no newline yet.
+    void KeepOriginOfOpenLine(const char* path, int line);
     void Store(char c);
     const char* FindErrorLine(const char* message) const;
+    const UnmarkedLine* FindUnmarked(int chunkLine) const;
 
     int m_capacity = 0;
     std::unique_ptr<char[]> m_buffer;
     int m_length = 0;  // offset of the next write; the text is kept terminated
     int m_currentLine = 0;
+    int m_chunkLine = 1;                    // number of the chunk line being written
+    std::vector<UnmarkedLine> m_unmarked;   // by rising chunk line
     std::vector<OpenScript> m_openScripts;  // the script and the includes being read
 };

@@ -612,14 +612,20 @@ int CZandrift::AddJoint(dJointID joint, odeext::JointKind kind) {
     return index;
 }
 
-gfx::TexturePtr CZandrift::CreateTextureFromFile(const std::string& path) {
-    if (!m_pd3dDevice) return nullptr;
-    gfx::TexturePtr texture;
-    std::string error;
-    if (gfx::Failed(gfx::CreateTextureFromFile(*m_pd3dDevice, path, &texture, &error))) {
-        DebugTrace("Texture %s not loaded: %s\n", path.c_str(), error.c_str());
+gfx::TexturePtr CZandrift::LoadTexture(const std::string& path, std::string* error) {
+    if (!m_pd3dDevice) {
+        if (error) *error = "no graphics device";
         return nullptr;
     }
+    gfx::TexturePtr texture;
+    if (gfx::Failed(gfx::CreateTextureFromFile(*m_pd3dDevice, path, &texture, error))) return nullptr;
+    return texture;
+}
+
+gfx::TexturePtr CZandrift::CreateTextureFromFile(const std::string& path) {
+    std::string error;
+    gfx::TexturePtr texture = LoadTexture(path, &error);
+    if (!texture && m_pd3dDevice) ReportTextureNotLoaded(path, error);
     return texture;
 }
 

@@ -251,7 +251,9 @@ public:
     // Joint records that named a merged-away body name the shared body.
     void OnBodiesMerged(std::span<const dBodyID> oldBodies, dBodyID shared) override;
     gfx::TexturePtr FindCachedTexture(const std::string& name) override;
-    gfx::TexturePtr CreateTextureFromFile(const std::string& path) override;
+    gfx::TexturePtr LoadTexture(const std::string& path, std::string* error) override;
+    // LoadTexture for a single path: a failure is logged with its reason.
+    gfx::TexturePtr CreateTextureFromFile(const std::string& path);
     void CacheTexture(const std::string& name, const gfx::TexturePtr& texture) override;
     void ReleaseCachedTexture(const gfx::TexturePtr& texture) override;
 

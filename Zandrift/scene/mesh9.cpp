@@ -150,18 +150,25 @@ void PlaceObject(CPhysicObject& object, const math::Matrix& pose) {
 
 // ---- Textures ----------------------------------------------------------------------------
 
+void ReportTextureNotLoaded(const std::string& path, const std::string& reason) {
+    DebugTrace("Texture %s not loaded: %s\n", path.c_str(), reason.c_str());
+}
+
 gfx::TexturePtr LoadMeshTexture(CMeshHost* host, const std::string& name, const std::string& meshFileName) {
     if (name.empty() || !host) return nullptr;
     if (gfx::TexturePtr cached = host->FindCachedTexture(name)) return cached;
     const std::string folder = FolderOf(meshFileName);
     const std::string candidates[] = {name, folder + FileNameOf(name),
                                       folder + "textures/" + FileNameOf(name)};
-    for (const std::string& path : candidates) {
-        if (gfx::TexturePtr texture = host->CreateTextureFromFile(path)) {
+    std::string errors[std::size(candidates)];
+    for (std::size_t i = 0; i < std::size(candidates); ++i) {
+        if (gfx::TexturePtr texture = host->LoadTexture(candidates[i], &errors[i])) {
             host->CacheTexture(name, texture);
             return texture;
         }
     }
+    for (std::size_t i = 0; i < std::size(candidates); ++i)
+        ReportTextureNotLoaded(candidates[i], errors[i]);
     ShowFileNotFound(candidates[std::size(candidates) - 1], __LINE__);
     return nullptr;
 }

@@ -98,8 +98,10 @@ public:
     // The texture cache: the texture cached under the name (a new use of
     // it), or null.
     virtual gfx::TexturePtr FindCachedTexture(const std::string& name) = 0;
-    // A texture read from a file; null when the file cannot be read as one.
-    virtual gfx::TexturePtr CreateTextureFromFile(const std::string& path) = 0;
+    // A texture read from a file; null, with the reason in `error`, when the
+    // file cannot be read as one. Reports nothing: a search tries several
+    // paths and reports only when none of them gave a texture.
+    virtual gfx::TexturePtr LoadTexture(const std::string& path, std::string* error) = 0;
     virtual void CacheTexture(const std::string& name, const gfx::TexturePtr& texture) = 0;
     // Gives up one use of a texture taken from the cache.
     virtual void ReleaseCachedTexture(const gfx::TexturePtr& texture) = 0;
@@ -110,9 +112,13 @@ public:
 
 // A material's texture: the cached one of the name, else the file as named,
 // else the name's file in the mesh file's folder, else in that folder's
-// "textures" subfolder. Null for an empty name, and (with the "File %s not
-// found" box naming the last path tried) when nothing was found.
+// "textures" subfolder. Null for an empty name, and when nothing was found:
+// then each path tried is logged with the reason it gave no texture, and the
+// "File %s not found" box names the last one. A path that fails before one
+// that works is not reported.
 gfx::TexturePtr LoadMeshTexture(CMeshHost* host, const std::string& name, const std::string& meshFileName);
+// The log line "Texture <path> not loaded: <reason>".
+void ReportTextureNotLoaded(const std::string& path, const std::string& reason);
 
 class CMesh : public CPhysicMesh, public CRenderable {
 public:

@@ -138,8 +138,12 @@ function CreateBikeJoints(bike, rider)
 	end
 	-- The waist rolls the torso about the direction of travel (its first
 	-- axis, whose stops the steering sets: the rider leans into the turn)
-	-- and pitches it about the sideways axis.
+	-- and pitches it about the sideways axis. A new universal joint has the
+	-- two the other way round, and each call turns one axis: the second
+	-- stands up out of the way first, so the two never coincide (a joint
+	-- whose axes coincide holds nothing).
 	j.waist = j.rider[1].joint
+	zd.JointSetAxis(j.waist, 2, -1, -1, 0, 0, 1)
 	zd.JointSetAxis(j.waist, 1, -1, -1, 0, 1, 0)
 	zd.JointSetAxis(j.waist, 2, -1, -1, 1, 0, 0)
 	-- Control joints, held while riding: pelvis on the seat, hands on the

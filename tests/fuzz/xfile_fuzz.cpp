@@ -13,7 +13,7 @@ namespace {
 class MeshHost final : public CMeshHost, public fuzz::PhysicsHost {
 public:
     gfx::TexturePtr FindCachedTexture(const std::string&) override { return nullptr; }
-    gfx::TexturePtr CreateTextureFromFile(const std::string&) override { return nullptr; }
+    gfx::TexturePtr LoadTexture(const std::string&, std::string*) override { return nullptr; }
     void CacheTexture(const std::string&, const gfx::TexturePtr&) override {}
     void ReleaseCachedTexture(const gfx::TexturePtr&) override {}
     void DeletePhysicObject(CPhysicObject*) override {}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../Zandrift/app/appfixture.h"
+#include "Neural/diagnostics.h"
 #include "Zandrift/scene/mesh9.h"
 #include "platform/core/paths.h"
 #include "tools/bikemodels/bikemodels.h"
@@ -112,6 +113,38 @@ TEST_F(BikeScene, HeldAtTheStartItStandsOnItsWheelsWithTheRiderSeated) {
     const math::Vec3 head = Position("rider", "Head");
     EXPECT_LT(math::Vec3Length(head - headAt), 10) << "the rider keeps his pose";
     EXPECT_EQ(Boxes(), "");
+}
+
+// The waist rolls the torso about the direction of travel (its first axis,
+// whose stops the bike sets from the steering) and pitches it about the
+// sideways axis: the torso leans where those stops put it. Building it
+// never lines its axes up, so the physics log stays empty.
+TEST_F(BikeScene, TheWaistIsBuiltQuietlyAndLeansTheTorsoIntoTheTurn) {
+    Lua("waist = joints.waist");
+    const dJointID waist = app.m_JointId[static_cast<int>(Global("waist"))];
+    ASSERT_EQ(dJointGetType(waist), dJointTypeUniversal);
+    EXPECT_TRUE(dJointIsEnabled(waist));
+    dVector3 roll, pitch;
+    dJointGetUniversalAxis1(waist, roll);
+    dJointGetUniversalAxis2(waist, pitch);
+    EXPECT_NEAR(roll[1], 1, 1e-6) << "the first axis points along the travel";
+    EXPECT_NEAR(pitch[0], 1, 1e-6) << "the second across it";
+
+    const double lean = 0.25;
+    Lua("zd.JointSetParam(waist, 0, " + std::to_string(lean) + ") zd.JointSetParam(waist, 1, " +
+        std::to_string(lean + 0.001) + ")");
+    Steps(200);
+    EXPECT_NEAR(dJointGetUniversalAngle1(waist), lean, 0.05);
+    EXPECT_NEAR(dJointGetUniversalAngle2(waist), 0, 0.15);
+    EXPECT_EQ(Boxes(), "");
+
+    OpenLogFile("build.log");
+    Lua("CreateBikeJoints(CreateBikeObjects(Bikes[1].mesh, Bikers[1].mesh))");
+    CloseLogFile();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFileBytes("build.log", log));
+    for (const char* warning : {"ODE message", "coincide"})
+        EXPECT_EQ(log.find(warning), std::string::npos) << log;
 }
 
 TEST_F(BikeScene, SteeredTheForkTurnsWithTheFrontWheel) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -276,32 +277,77 @@ struct ChunkLineCase {
     const char* text;
 };
 
-TEST_F(ChunkBufferTest, ChunkLineByNumber) {
-    WriteFiles({{"s.lua", "a = 1\nb = 2\nc = 3\n"}});
-    CLuaInclude include;
-    ASSERT_EQ(include.Load(nullptr, "s.lua"), 0);
-    const ChunkLineCase cases[] = {
-        {0, "a = 1    --s.lua(1)"},
-        {1, "a = 1    --s.lua(1)"},
-        {2, "b = 2    --s.lua(2)"},
-        {3, "c = 3    --s.lua(3)"},
-        {4, ""},  // the empty text after the last newline
-        {5, ""},
-        {100000, ""},
-    };
+// The text GetChunkLine gives for each chunk line number.
+void ExpectChunkLines(CLuaInclude& include, std::initializer_list<ChunkLineCase> cases) {
     for (const ChunkLineCase& c : cases) {
         include.SetCurrentLine(c.line);
         EXPECT_STREQ(include.GetChunkLine(), c.text) << "line " << c.line;
     }
+}
 
-    // Without a final newline the last line has no marker, and there is
-    // nothing after it.
+TEST_F(ChunkBufferTest, ChunkLineByNumber) {
+    WriteFiles({{"s.lua", "a = 1\nb = 2\nc = 3\n"}});
+    CLuaInclude include;
+    ASSERT_EQ(include.Load(nullptr, "s.lua"), 0);
+    ExpectChunkLines(include, {
+                                  {0, "a = 1    --s.lua(1)"},
+                                  {1, "a = 1    --s.lua(1)"},
+                                  {2, "b = 2    --s.lua(2)"},
+                                  {3, "c = 3    --s.lua(3)"},
+                                  {4, ""},  // the empty text after the last newline
+                                  {5, ""},
+                                  {100000, ""},
+                              });
+
+    // Without a final newline the last line has no marker in the chunk; its
+    // text still names its origin. There is nothing after it.
     WriteFiles({{"t.lua", "a\nlast"}});
     ASSERT_EQ(include.Load(nullptr, "t.lua"), 0);  // appends: no Lua state
+    EXPECT_THAT(include.GetChunk(), EndsWith("\nlast"));
     include.SetCurrentLine(5);
-    EXPECT_STREQ(include.GetChunkLine(), "last");
+    EXPECT_STREQ(include.GetChunkLine(), "last    --t.lua(2)");
     include.SetCurrentLine(6);
     EXPECT_STREQ(include.GetChunkLine(), "");
+}
+
+// A line ending inside a multi-line string carries no marker in the chunk
+// (its newline belongs to the string's value); its text names its origin
+// all the same, in the main script and in an include.
+TEST_F(ChunkBufferTest, ALineEndingInsideAStringNamesItsOrigin) {
+    WriteFiles({{"main.lua",
+                 "a = 1\n"                 // 1
+                 "f(tonumber([[\n"         // 2
+                 "2]]))\n"                 // 3
+                 "#include \"inc.lua\"\n"  // 4
+                 "s = 'x\\\n"              // 5: an escaped newline in a quoted string
+                 "y' b = [==[\n"           // 6
+                 "\n"                      // 7
+                 "]==]\n"},                // 8
+                {"inc.lua", "g([[\n]]) -- c\n"}});
+    CLuaInclude include;
+    ASSERT_EQ(include.Load(nullptr, "main.lua"), 0);
+    ExpectChunkLines(include, {
+                                  {1, "a = 1    --main.lua(1)"},
+                                  {2, "f(tonumber([[    --main.lua(2)"},
+                                  {3, "2]]))    --main.lua(3)"},
+                                  {4, "g([[    --inc.lua(1)"},
+                                  {5, "]])     --inc.lua(2)"},
+                                  {6, "    --main.lua(4)"},
+                                  {7, "s = 'x\\    --main.lua(5)"},
+                                  {8, "y' b = [==[    --main.lua(6)"},
+                                  {9, "    --main.lua(7)"},
+                                  {10, "]==]    --main.lua(8)"},
+                                  {11, ""},
+                              });
+    // The chunk itself is what Lua reads: the strings keep their values.
+    EXPECT_THAT(include.GetChunk(), HasSubstr("f(tonumber([[\n2]]))    --main.lua(3)\n"));
+
+    // A new chunk forgets the origins of the last one.
+    WriteFiles({{"plain.lua", "a = 1\nb = [[\n]]\n"}});
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(include.Load(L, "plain.lua"), 0);
+    lua_close(L);
+    ExpectChunkLines(include, {{2, "b = [[    --plain.lua(2)"}, {4, ""}, {7, ""}});
 }
 
 TEST_F(ChunkBufferTest, ChunkLineWithoutAChunkIsEmpty) {
@@ -474,6 +520,15 @@ TEST_F(MapErrorTest, LocationIsTakenAfterTheChunkName) {
         const std::string message = Global("alert");
         EXPECT_STREQ(include.MapErrorMessage(message.c_str()), c.mapped) << c.label << ": " << message;
     }
+}
+
+TEST_F(MapErrorTest, AnErrorWhereAMultiLineStringOpensNamesItsLine) {
+    WriteFiles({{"s.lua", "a = 1\nerror('bad ' .. [[\nnews]])\n"}});
+    CLuaInclude include;
+    ASSERT_EQ(include.Load(L, "s.lua"), LUA_ERRRUN);
+    const std::string message = Global("alert");
+    EXPECT_STREQ(include.MapErrorMessage(message.c_str()), "error('bad ' .. [[    --s.lua(2): bad news\n")
+        << message;
 }
 
 TEST_F(MapErrorTest, OtherMessagesAreReturnedUnchanged) {

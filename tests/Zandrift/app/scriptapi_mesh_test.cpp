@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Neural/diagnostics.h"
 #include "appfixture.h"
 #include "platform/gfx/imagefile.h"
 
@@ -31,6 +32,18 @@ Frame Cart {
   Frame 3 { }
 }
 )";
+
+// The cart whose body cube has one material with the texture file (as the
+// .x text writes it).
+std::string CartWithTexture(const std::string& textureFile) {
+    std::string cart = kCart;
+    const std::string faces = "2; 3;0,2,1;, 3;4,5,6;;";
+    cart.insert(cart.find(faces) + faces.size(),
+                "\nMeshMaterialList { 1; 2; 0, 0;; Material { 1; 1; 1; 1;; 0; 0; 0; 0;; 0; 0; 0;; "
+                "TextureFilename { \"" +
+                    textureFile + "\"; } } }\n");
+    return cart;
+}
 
 void ExpectTranslation(const math::Matrix& m, float x, float y, float z) {
     EXPECT_NEAR(m[3][0], x, 1e-5);
@@ -284,13 +297,7 @@ TEST_F(MeshScriptTest, AScriptMergeMovesTheJointRecordsToTheSharedBody) {
 // shading (white shapes in black fog) reaches them: no texture is set while
 // it is on, the mesh's texture again once it is off.
 TEST_F(MeshScriptTest, MeshesDrawTheirTexturesThroughTheApplicationsDepthShading) {
-    std::string cart = kCart;
-    const std::string material =
-        "MeshMaterialList { 1; 2; 0, 0;; Material { 1; 1; 1; 1;; 0; 0; 0; 0;; 0; 0; 0;; "
-        "TextureFilename { \"skins\\\\Paint.png\"; } } }\n";
-    cart.insert(cart.find("2; 3;0,2,1;, 3;4,5,6;;") + std::string("2; 3;0,2,1;, 3;4,5,6;;").size(),
-                "\n" + material);
-    WriteFile("models/painted.x", cart);
+    WriteFile("models/painted.x", CartWithTexture("skins\\\\Paint.png"));
     gfx::Image paint(2, 2);
     platform::MakeDirectories("skins");
     ASSERT_TRUE(gfx::SaveImageToFile("skins/Paint.png", paint, gfx::ImageFileType::Png));
@@ -316,6 +323,47 @@ TEST_F(MeshScriptTest, MeshesDrawTheirTexturesThroughTheApplicationsDepthShading
     device.ClearCalls();
     painted.Render();
     EXPECT_GT(texturesSet(), 0);
+}
+
+// A mesh's texture is searched as named, beside the mesh and in the mesh's
+// "textures" folder. The log names a texture that loaded once, as added,
+// and reports paths that failed only for a texture found nowhere.
+TEST_F(MeshScriptTest, TheTextureSearchReportsOnlyATextureFoundNowhere) {
+    const struct {
+        const char* texture;  // the material's file name, also the mesh's name
+        const char* file;     // where the image lies; null for nowhere
+    } cases[] = {
+        {"Named.png", "Named.png"},
+        {"Beside.png", "models/Beside.png"},
+        {"Inside.png", "models/textures/Inside.png"},
+        {"Nowhere.png", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string texture = c.texture;
+        const std::string name = texture.substr(0, texture.find('.'));
+        WriteFile("models/" + name + ".x", CartWithTexture(texture));
+        if (c.file) {
+            const std::string file = c.file;
+            if (file.find('/') != std::string::npos)
+                platform::MakeDirectories(file.substr(0, file.rfind('/')));
+            ASSERT_TRUE(gfx::SaveImageToFile(file, gfx::Image(2, 2), gfx::ImageFileType::Png));
+        }
+        boxes.Clear();
+        OpenLogFile("texture.log");
+        Lua("zd.MeshCreate('models/" + name + ".x')");
+        CloseLogFile();
+        std::string log;
+        ASSERT_TRUE(platform::ReadFileBytes("texture.log", log));
+        const bool found = c.file != nullptr;
+        EXPECT_EQ(log.find("Adding texture " + texture + ".") != std::string::npos, found) << log;
+        EXPECT_EQ(log.find("not loaded") != std::string::npos, !found) << log;
+        EXPECT_EQ(boxes.Messages().size(), found ? 0u : 1u) << texture;
+        if (found) continue;
+        for (const std::string& path : {texture, "models/" + texture, "models/textures/" + texture})
+            EXPECT_NE(log.find("Texture " + path + " not loaded: "), std::string::npos) << path << "\n"
+                                                                                        << log;
+        EXPECT_EQ(boxes.Messages()[0].text.rfind("File models/textures/Nowhere.png not found", 0), 0u);
+    }
 }
 
 // A clone is a second mesh read from the first one's file, placed on its own.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <iterator>
 #include <string>
 
 #include "appfixture.h"
@@ -24,6 +25,28 @@ TEST_F(AppTest, AWrongArgumentCountShowsTheBoxWithTheScriptLineAndTheFunctionGoe
               "does not "
               "take 5 parameters.");
     EXPECT_EQ(app.m_bShowInfo, (std::array<int, 5>{1, 1, 0, 0, 1}));  // arguments 6 and 7 are never read
+}
+
+// A line that opens a multi-line string is reported with its file and line
+// like the lines around it.
+TEST_F(AppTest, AReportNamesItsScriptLineAlsoWhereAMultiLineStringOpens) {
+    StartCounting(
+        "function UpdateScene(dt)\n"                            // line 8
+        "    zd.CameraSetTransformDB(0, 0/0, 0, 0)\n"           // 9
+        "    zd.CameraSetTransformDB(0, 0/0, 0, tonumber([[\n"  // 10
+        "        0]]))\n"                                       // 11
+        "    zd.CameraSetTransformDB(0, 0/0, 0, 0)\n"           // 12
+        "end\n");
+    app.Step(1);
+    const char* lines[] = {"9", "10", "12"};
+    ASSERT_EQ(boxes.Messages().size(), std::size(lines));
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        const std::string& text = boxes.Messages()[i].text;
+        EXPECT_NE(text.find("    --scripts/test.lua(" + std::string(lines[i]) +
+                            ")): CameraSetTransformDB: argument 2 ("),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(AppTest, ArgumentCountsAcrossTheFamilies) {

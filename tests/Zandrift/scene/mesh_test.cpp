@@ -29,9 +29,12 @@ public:
         const auto found = cache.find(name);
         return found == cache.end() ? nullptr : found->second;
     }
-    gfx::TexturePtr CreateTextureFromFile(const std::string& path) override {
+    gfx::TexturePtr LoadTexture(const std::string& path, std::string* error) override {
         tried.push_back(path);
-        if (!files.count(path)) return nullptr;
+        if (!files.count(path)) {
+            if (error) *error = "File " + path + " not found";
+            return nullptr;
+        }
         gfx::TexturePtr texture;
         device.CreateTexture(2, 2, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture);
         return texture;
@@ -193,7 +196,18 @@ TEST_F(MeshTest, TexturesAreLookedUpInTheCacheThenAsNamedThenBesideTheMesh) {
         host.tried.clear();
         host.cache.clear();
         boxes.Clear();
+        OpenLogFile("search.log");
         const gfx::TexturePtr texture = LoadMeshTexture(&host, "tex\\Paint.png", mesh);
+        CloseLogFile();
+        std::string log;
+        ASSERT_TRUE(platform::ReadFileBytes("search.log", log));
+        // Paths that failed are reported only when no path worked, each
+        // with its reason.
+        std::string notLoaded;
+        if (!c.found)
+            for (const std::string& path : c.tried)
+                notLoaded += "Texture " + path + " not loaded: File " + path + " not found\n";
+        EXPECT_EQ(log.substr(0, log.find("File models/car/textures/Paint.png not found (")), notLoaded);
         EXPECT_EQ(texture != nullptr, c.found);
         EXPECT_EQ(host.tried, c.tried);
         EXPECT_EQ(host.cache.count("tex\\Paint.png"), c.found ? 1u : 0u);
@@ -207,7 +221,7 @@ TEST_F(MeshTest, TexturesAreLookedUpInTheCacheThenAsNamedThenBesideTheMesh) {
     }
     // Cached: no file is read, and an empty name is no texture.
     host.files = {"x"};
-    host.cache["tex\\Paint.png"] = host.CreateTextureFromFile("x");
+    host.cache["tex\\Paint.png"] = host.LoadTexture("x", nullptr);
     host.tried.clear();
     EXPECT_EQ(LoadMeshTexture(&host, "tex\\Paint.png", mesh), host.cache["tex\\Paint.png"]);
     EXPECT_EQ(LoadMeshTexture(&host, "", mesh), nullptr);

@@ -53,7 +53,7 @@ public:
 class Host : public CMeshHost, public CMeshDrawHost {
 public:
     gfx::TexturePtr FindCachedTexture(const std::string&) override { return nullptr; }
-    gfx::TexturePtr CreateTextureFromFile(const std::string&) override { return nullptr; }
+    gfx::TexturePtr LoadTexture(const std::string&, std::string*) override { return nullptr; }
     void CacheTexture(const std::string&, const gfx::TexturePtr&) override {}
     void ReleaseCachedTexture(const gfx::TexturePtr&) override {}
     void DeletePhysicObject(CPhysicObject*) override {}
