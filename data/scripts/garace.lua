@@ -105,13 +105,19 @@ local function MissingFileProblem()
 	return nil
 end
 
--- A missing file is learnt before any rider loads it (its riders wait
--- without an AI meanwhile), so none reports it missing.
+-- Computer riders only, whatever the menus' "Human Player ?" says. A
+-- missing file is learnt before any rider loads it (its riders wait without
+-- an AI meanwhile), so none reports it missing.
 local AiraceRiders = RaceRiders
 function RaceRiders()
-	local riders = AiraceRiders()
+	local riders = {}
 	local load = FileExists(AI_FILE) and 1 or 0
-	for _, rider in ipairs(riders) do rider.load = load end
+	for _, rider in ipairs(AiraceRiders()) do
+		if rider.kind == 1 then
+			rider.load = load
+			riders[#riders + 1] = rider
+		end
+	end
 	return riders
 end
 

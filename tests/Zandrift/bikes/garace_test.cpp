@@ -103,9 +103,12 @@ TEST_P(GARaceRefusedTest, TheAdvancedAIPageOrTheReportSaysWhy) {
     const std::string commandLine =
         std::string("g_nGARiders=2 g_pszGAAIFile=\"") + c.aiFile + "\"" +
         (c.fromMenu ? " g_bGAFromMenu=1 g_nMenuPage=3 g_pszTrackFilename=\"tracks/short.tra\"" : "");
-    Start("scripts/garace.lua", commandLine.c_str());
-    for (int frame = 0; frame < 3; ++frame)
-        Frame(0.01f);
+    // Started as the menus start it: by the scene before it.
+    StartCounting("", commandLine.c_str());
+    app.RequestRecreate("scripts/garace.lua");
+    Frame(0.01f);
+    Frame(0.01f);
+    EXPECT_EQ(Global("g_bGAStarted"), -1) << "garace.lua was built and refused the file";
     EXPECT_EQ(app.m_pGA, nullptr);
     ExpectNoMissingFileBox();
     if (c.fromMenu) {
@@ -114,6 +117,7 @@ TEST_P(GARaceRefusedTest, TheAdvancedAIPageOrTheReportSaysWhy) {
             << GlobalText("g_pszAdvancedAIMessage");
         EXPECT_EQ(Global("g_nMenuPage"), 7);
         EXPECT_EQ(app.m_szScript, "scripts/zandrift.lua");
+        EXPECT_GT(app.m_nRecreateCountdown, 0) << "the menus are built next";
         EXPECT_EQ(GlobalText("g_pszTrackFilename"), "tracks/short.tra") << "the menus' track choice is kept";
         EXPECT_EQ(app.m_bQuit, 0);
     } else {
@@ -167,15 +171,17 @@ TEST_F(GARaceTest, AMissingAIFileIsLearntFromTheTrainingSetWithoutABox) {
 
 // The shipped network rides: in the first generation on short.tra the riders
 // lap, and the results file holds the generation's mean lap and each lap in
-// the layout of the results file. Escape takes a race started from the menus
+// the layout of the results file. Started from the menus with a player
+// chosen, only computer riders race. Escape takes a race started from the menus
 // back to them, and the laps finished since the generation ended are written
 // too.
 TEST_F(GARaceTest, TheShippedNetworkLapsAndTheResultsHoldItsLaps) {
     Start("scripts/garace.lua",
           "g_nGARiders=2 g_nGAPopulation=2 g_vGAEvaluation=150 g_GATracks={\"tracks/short.tra\"} "
-          "g_bGAFromMenu=1 g_nMenuPage=7");
+          "g_bGAFromMenu=1 g_nMenuPage=7 g_bPlayer=1");
     ASSERT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
     ASSERT_NE(app.m_pGA, nullptr);
+    EXPECT_EQ(app.m_pBike.GetSize(), 2) << "computer riders only, whatever the menus' player choice";
     StepUntil(16000, [&] { return app.m_GAAverageFitness.size() >= 1; });
     ASSERT_EQ(app.m_GAAverageFitness.size(), 1u);
 
