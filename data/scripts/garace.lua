@@ -6,8 +6,9 @@
 -- g_GATracks. "LapTimes/Results.txt" lists each generation's average
 -- fitness and the riders' lap times; it is written at every generation's
 -- end and once more when the race is left. A generation lasts long enough
--- (evaluation x population / riders, 180 s by default) for a lap of every
--- shipped track, so the results hold lap times.
+-- (evaluation x population / riders, 240 s by default, as the evolving
+-- plug-in's period) for laps of every shipped track, so the results hold
+-- lap times.
 --
 -- The AI file must be one whose plug-in offers the algorithm weights, such
 -- as the plain network plug-in's (ai/Neural.release.so). The shipped
@@ -36,7 +37,7 @@
 --                       (default {"tracks/long.tra", "tracks/short.tra"})
 --   g_nGARiders         computer riders (default 4)
 --   g_nGAPopulation     genomes per generation (default 8)
---   g_vGAEvaluation     seconds each genome rides (default 90)
+--   g_vGAEvaluation     seconds each genome rides (default 120)
 --   g_pszGAAIFile       the riders' AI file (default "ai/garace.nn")
 --   g_pszTSFileName     the training set a missing AI file is learnt from
 --                       (default "TrainingSet/rider.sav"; not used when
@@ -48,7 +49,7 @@
 g_GATracks = g_GATracks or {"tracks/long.tra", "tracks/short.tra"}
 g_nGARiders = g_nGARiders or 4
 g_nGAPopulation = g_nGAPopulation or 8
-g_vGAEvaluation = g_vGAEvaluation or 90
+g_vGAEvaluation = g_vGAEvaluation or 120
 g_pszGAAIFile = g_pszGAAIFile or "ai/garace.nn"
 g_bGAFromMenu = g_bGAFromMenu or 0
 if g_bGAFromMenu ~= 1 then g_pszTSFileName = g_pszTSFileName or "TrainingSet/rider.sav" end
