@@ -176,8 +176,9 @@ int CZandrift::FrameMove(float elapsed) {
     }
     if (m_nRecreateCountdown > 0) {
         m_bShowInfo.fill(0);
-        if (m_nRecreateCountdown == 1) Recreate();
-        --m_nRecreateCountdown;
+        // The count ends before the scene is built again, so that a scene
+        // that leaves at once (from its InitScene) is built in its turn.
+        if (--m_nRecreateCountdown == 0) Recreate();
     }
     GetFramework().ShowCursor(!(m_nInterfaceKind == kInterfaceRace && m_Camera.GetMode() != 0));
     UpdateFramesPerSecond(dt);

@@ -523,6 +523,7 @@ constexpr const char* kRegistrationOrder[] = {
     "BikeGetId",
     "BlendModeSet",
     "ComputerBikeGenerateFromTrainingSet",
+    "ComputerBikeCanBeOptimised",
     "ButtonIsJustPressed",
     "ButtonIsJustReleased",
     "ButtonIsPressed",

@@ -1,6 +1,7 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
 // host, setting its six parameters, giving a computer bike its AI, training
-// an AI from a training set, and starting the genetic algorithm.
+// an AI from a training set, asking whether an AI offers the genetic
+// algorithm weights, and starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
+#include "platform/core/paths.h"
 
 namespace {
 
@@ -48,14 +50,30 @@ int ComputerBikeCreateAI(lua_State* L) {
     return 1;
 }
 
+// 1 when the computer bike's AI offers the genetic algorithm weights to
+// tune, else 0 (no such bike, no AI, or a plug-in that keeps its weights to
+// itself, as the evolving plug-in's populations do).
+int ComputerBikeCanBeOptimised(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    CBike* bike = app ? app->GetBike(ArgBikeIndex(L, 1)) : nullptr;
+    CComputerBike* computer = bike && bike->IsComputer() ? static_cast<CComputerBike*>(bike) : nullptr;
+    const bool offers = computer && computer->CanBeOptimised() && computer->GetNumberOfWeights() > 0;
+    lua_pushinteger(L, offers ? 1 : 0);
+    return 1;
+}
+
 // Runs once the plug-in's own training jobs are done (jobs run in queue
 // order): every other bike recreates its AI from the first bike's AI file,
-// so all computer bikes race with the newly generated AI.
+// so all computer bikes race with the newly generated AI. A plug-in that
+// goes on learning while the race runs (the plain network plug-in) saves the
+// file only then: the other bikes keep what they have, and the scene gives
+// them the file once it is there.
 int RecreateAIsFromFirstBike(void* data, char* /*text*/, float* /*progress*/, int /*steps*/) {
     CZandrift* app = static_cast<CZandrift*>(data);
     CBike* first = app->m_pBike.GetSize() > 0 ? app->m_pBike[0] : nullptr;
     if (!first || !first->IsComputer()) return 1;
     const std::string aiFile = static_cast<CComputerBike*>(first)->m_szAIFileName;
+    if (!platform::FileExists(aiFile)) return 1;
     std::vector<CComputerBike*> others;
     for (int i = 1; i < app->m_pBike.GetSize(); ++i)
         if (app->m_pBike[i] && app->m_pBike[i]->IsComputer())
@@ -94,6 +112,7 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"BikeAIHelperSetParameters", BikeAIHelperSetParameters},
     {"ComputerBikeCreateAI", ComputerBikeCreateAI},
     {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
+    {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
     {"GACreate", GACreate},
 };
 

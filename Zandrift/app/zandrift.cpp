@@ -288,6 +288,9 @@ void CZandrift::DestroyScene(int closeLua) {
 }
 
 void CZandrift::ReleaseScene(int closeLua) {
+    // The laps finished since the genetic algorithm's last generation ended
+    // are kept too when the race is left.
+    if (m_pGA) WriteResults();
     if (m_DirtBike.IsCreated()) m_DirtBike.Destroy();
     m_Paddle.Release();
     for (int i = 0; i < m_pMesh.GetSize(); ++i) {

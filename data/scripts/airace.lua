@@ -51,7 +51,9 @@ NAME_LABEL = 89
 -- The riders of the race in the order they are built: kind (0 the player,
 -- 1 a computer rider), number, name, Bikes and Bikers entries and, for a
 -- computer rider, its AI file (a name, or a number n for the n-th AI file of
--- the folder "ai"). The computer riders come first here, the player last.
+-- the folder "ai") and whether its AI is loaded now (load, 1 when not set;
+-- 0: the rider waits without an AI until the scene gives it one). The
+-- computer riders come first here, the player last.
 function RaceRiders()
 	local riders = {}
 	for number = 1, NUM_COMPUTER_RIDERS do
@@ -102,7 +104,7 @@ function CreateRiders(riders)
 		local b, bikeMesh, riderMesh, joints = CreateBikeAndRider(r.kind, r.number, r.name, r.bike, r.rider)
 		names[r.number] = r.name
 		if r.kind == 1 then
-			names[r.number] = AIName(zd.ComputerBikeCreateAI(b, r.ai, 1))
+			names[r.number] = AIName(zd.ComputerBikeCreateAI(b, r.ai, r.load or 1))
 		else
 			g_nPlayerBike, g_nPlayerBikeMesh, g_nPlayerRiderMesh = b, bikeMesh, riderMesh
 		end

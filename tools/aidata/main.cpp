@@ -43,9 +43,15 @@
 //   aidata record TRACK SECONDS FILE
 //       ten pilots race TRACK while four of them record their state records;
 //       the joined training set is written to FILE.
+//   aidata network SET FILE
+//       the plain network plug-in (ai/Neural.release.so) learns a network
+//       from the training set SET (recorded on long.tra, as `record` does),
+//       behind the loading screen of a race there; the network's AI file is
+//       written to FILE. The genetic algorithm's race starts from it.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
@@ -565,6 +572,48 @@ int Record(int argc, char** argv) {
     return 0;
 }
 
+// The plain network plug-in learns a network from a training set of
+// long.tra; its AI file is written to FILE.
+int Network(int argc, char** argv) {
+    if (argc < 4) return Fail("usage: aidata network SET FILE");
+    const std::string set = std::filesystem::absolute(argv[2]).string();
+    const std::string file = std::filesystem::absolute(argv[3]).string();
+    if (!platform::FileExists(set)) return Fail("no training set " + set);
+    airun::CScratchInstall scratch;
+    std::string error;
+    if (!scratch.Create(g_Install, "aidata-network", &error)) return Fail(error);
+    if (!airun::WritePilotFile()) return Fail(std::string("cannot write ") + airun::kPilotFile);
+    constexpr const char* kLearnt = "ai/network.nn";
+    std::remove(platform::ResolvePath(kLearnt).c_str());
+    airun::CAIRace race;
+    if (!race.Start("tracks/long.tra", false, &error, airun::kPilotFile)) return Fail(error);
+    lua_State* L = race.App().GetLua();
+    const std::string learn =
+        "zd.ComputerBikeGenerateFromTrainingSet([[" + set + "]], 'ai/neural.release.so', '" + kLearnt + "')";
+    if (luaL_dostring(L, learn.c_str()) != 0) return Fail(lua_tostring(L, -1));
+    lua_settop(L, 0);
+    std::printf("learning %s from %s\n", kLearnt, set.c_str());
+    std::fflush(stdout);
+    // The set's inputs are worked out behind the loading screen; the network
+    // then learns while the race runs and is saved when it is done.
+    while (!g_ProgressBars.empty()) {
+        if (airun::InterruptHeld()) return Fail(kInterrupted);
+        race.Frame();
+    }
+    constexpr double kLearningSeconds = 3600;
+    if (!RunFor(race, kLearningSeconds, [&] {
+            if (platform::FileExists(kLearnt)) race.App().m_bQuit = 1;
+        }))
+        return Fail(kInterrupted);
+    std::string bytes;
+    if (!platform::ReadFileBytes(kLearnt, bytes) || bytes.empty())
+        return Fail("the plug-in saved no network (see zandrift.log); " + file + " not written");
+    if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
+    std::printf("network of %ld samples written to %s\n", static_cast<long>(CountTrainingSamples(set)),
+                file.c_str());
+    return 0;
+}
+
 }  // namespace
 
 constexpr char kUsage[] =
@@ -572,7 +621,8 @@ constexpr char kUsage[] =
     "       aidata [--dir FOLDER] predictor SECONDS FOLDER\n"
     "       aidata [--dir FOLDER] accept [--laps N] [--pilot] [--seed N] [SECONDS [TRACK...]]\n"
     "       aidata [--dir FOLDER] compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]\n"
-    "       aidata [--dir FOLDER] record TRACK SECONDS FILE";
+    "       aidata [--dir FOLDER] record TRACK SECONDS FILE\n"
+    "       aidata [--dir FOLDER] network SET FILE";
 
 int main(int argc, char** argv) {
     const auto status = tools::CheckOptions(argc, argv, kUsage,
@@ -591,6 +641,7 @@ int main(int argc, char** argv) {
     if (command == "accept") return Accept(argc, argv);
     if (command == "compare") return Compare(argc, argv);
     if (command == "record") return Record(argc, argv);
+    if (command == "network") return Network(argc, argv);
     std::fprintf(stderr, "%s\n", kUsage);
     return 2;
 }

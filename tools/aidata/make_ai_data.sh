@@ -13,6 +13,10 @@
 #   2. the motion predictor: riders of the new long.tra population race while
 #      four of them record their state records; the game trains its predictor
 #      from that training set (`aidata predictor`).
+#   3. the genetic algorithm's starting network ai/garace.nn: four of ten
+#      hand-written pilots record NETWORK_SECONDS of long.tra (`aidata
+#      record`); the plain network plug-in learns its network from that
+#      training set (`aidata network`). The set stays in build/aidata.
 # Every run works in a scratch copy of the install folder; results and
 # progress go to build/aidata/. The settings are checked before any work
 # starts. A failed step stops the run with its reason (the other tracks'
@@ -22,7 +26,7 @@
 # only when every copy is complete are they renamed into place. So data/ai
 # never holds a half-written or stale file.
 #
-#   tools/aidata/make_ai_data.sh [populations|predictor|all]
+#   tools/aidata/make_ai_data.sh [populations|predictor|network|all]
 #
 # Environment: BUILD_DIR (build), STAGE_DIR (the install folder the runs
 # copy, $BUILD_DIR/stage), START (random or pilot), RECORD_SECONDS
@@ -32,7 +36,8 @@
 # machine), TRAIN_ROUNDS ("track=rounds" words, rounds a positive whole
 # number; one round for a track not named; default seven rounds on long and
 # short, five on the others), PREDICTOR_SECONDS (simulated seconds
-# recorded), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the tracks,
+# recorded), NETWORK_SECONDS (simulated seconds the pilots record for
+# the starting network), AI_DATA_JOBS (tracks trained at once, 4), TRACKS (the tracks,
 # default every shipped one), AIDATA (the aidata program,
 # $BUILD_DIR/tools/aidata/aidata), AI_DATA_DIR (the folder the results are
 # installed into, data/ai; the predictor's riders ride the populations
@@ -53,6 +58,7 @@ TRAIN_SECONDS=${TRAIN_SECONDS:-7200}
 TRAIN_WALL_SECONDS=${TRAIN_WALL_SECONDS:-0}
 TRAIN_ROUNDS=${TRAIN_ROUNDS:-"long=7 short=7 jumps=5 fast=5 hills=5 mixed=5"}
 PREDICTOR_SECONDS=${PREDICTOR_SECONDS:-300}
+NETWORK_SECONDS=${NETWORK_SECONDS:-300}
 AI_DATA_JOBS=${AI_DATA_JOBS:-4}
 SHIPPED_TRACKS="long short jumps fast hills mixed"
 TRACKS=${TRACKS:-$SHIPPED_TRACKS}
@@ -90,9 +96,9 @@ declare -A ROUNDS=()
 
 check_settings() {
 	case "$WHAT" in
-	populations | predictor | all) ;;
+	populations | predictor | network | all) ;;
 	*)
-		echo "usage: $0 [populations|predictor|all]" >&2
+		echo "usage: $0 [populations|predictor|network|all]" >&2
 		exit 2
 		;;
 	esac
@@ -101,6 +107,7 @@ check_settings() {
 	seconds TRAIN_SECONDS "$TRAIN_SECONDS"
 	seconds TRAIN_WALL_SECONDS "$TRAIN_WALL_SECONDS" zero
 	seconds PREDICTOR_SECONDS "$PREDICTOR_SECONDS"
+	seconds NETWORK_SECONDS "$NETWORK_SECONDS"
 	whole AI_DATA_JOBS "$AI_DATA_JOBS"
 	local track word
 	declare -A named=()
@@ -254,12 +261,28 @@ predictor() {
 	install_results "$result/predictor.nn" predictor/predictor.nn "$result/predictor.bin" predictor/predictor.bin
 }
 
+# ---- The genetic algorithm's starting network ----
+
+network() {
+	mkdir -p -- "$WORK"
+	local set="$WORK/pilot_network.sav" result="$WORK/garace.nn"
+	rm -f -- "$set" "$result"
+	echo "recording the pilots on long for the starting network: $NETWORK_SECONDS simulated seconds"
+	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record long "$NETWORK_SECONDS" "$set" ||
+		die "recording the pilots for the starting network failed; $OUT is as it was"
+	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" network "$set" "$result" ||
+		die "learning the starting network failed; $OUT is as it was"
+	install_results "$result" garace.nn
+}
+
 check_settings
 case "$WHAT" in
 populations) populations ;;
 predictor) predictor ;;
+network) network ;;
 all)
 	populations
 	predictor
+	network
 	;;
 esac

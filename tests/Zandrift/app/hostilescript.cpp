@@ -240,6 +240,7 @@ const std::map<std::string_view, const char*> kSignatures = {
     {"CameraSetTowerParameters", "nn"},
     {"CameraSetTransform", "pppppp"},
     {"CameraSetTransformDB", "innn"},
+    {"ComputerBikeCanBeOptimised", "b"},
     {"ComputerBikeCreateAI", "bri"},
     {"ComputerBikeGenerateFromTrainingSet", "rPw"},
     {"DirectionalLightSetColor", "nnn"},

@@ -14,15 +14,6 @@ namespace {
 
 class ComputerBikeTest : public BikeSceneTest {
 protected:
-    std::string GlobalText(const char* name) {
-        lua_State* L = app.GetLua();
-        lua_getglobal(L, name);
-        const char* text = lua_tostring(L, -1);
-        const std::string value = text ? text : "";
-        lua_pop(L, 1);
-        return value;
-    }
-
     CComputerBike* Computer(int index) { return static_cast<CComputerBike*>(app.m_pBike[index]); }
 
     // The host with the plug-ins installed, parameters P1 .. P6 and n bikes
