@@ -523,6 +523,7 @@ constexpr const char* kRegistrationOrder[] = {
     "BikeGetId",
     "BlendModeSet",
     "ComputerBikeGenerateFromTrainingSet",
+    "ComputerBikeGenerateAIFile",
     "ButtonIsJustPressed",
     "ButtonIsJustReleased",
     "ButtonIsPressed",

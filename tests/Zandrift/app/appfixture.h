@@ -86,6 +86,15 @@ protected:
         lua_pop(L, 1);
         return value;
     }
+    // A global as text; empty for nil (or a value that is no text).
+    std::string Text(const char* name) {
+        lua_State* L = app.GetLua();
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text ? text : "";
+        lua_pop(L, 1);
+        return value;
+    }
     // Runs Lua text in the scene's state; the stack is left as it was.
     void Lua(const std::string& text) {
         lua_State* L = app.GetLua();

@@ -242,6 +242,7 @@ const std::map<std::string_view, const char*> kSignatures = {
     {"CameraSetTransformDB", "innn"},
     {"ComputerBikeCreateAI", "bri"},
     {"ComputerBikeGenerateFromTrainingSet", "rPw"},
+    {"ComputerBikeGenerateAIFile", "rPwi"},
     {"DirectionalLightSetColor", "nnn"},
     {"DirectionalLightSetDirection", "nnn"},
     {"DirtBikeCreate", "i"},
@@ -334,6 +335,7 @@ constexpr std::string_view kHeavy[] = {"Recreate",
                                        "UICreate",
                                        "ComputerBikeCreateAI",
                                        "ComputerBikeGenerateFromTrainingSet",
+                                       "ComputerBikeGenerateAIFile",
                                        "GACreate",
                                        "PhysicRecordStartPlayingAndMakeVideo"};
 

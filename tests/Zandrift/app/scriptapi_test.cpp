@@ -9,9 +9,9 @@
 namespace {
 
 TEST_F(AppTest, TheTableHoldsAllFunctionsInRegistrationOrder) {
-    EXPECT_EQ(ScriptApiFunctionCount(), 122);
+    EXPECT_EQ(ScriptApiFunctionCount(), 123);
     Lua("count = 0 for name, f in pairs(zd) do if type(f) == 'function' then count = count + 1 end end");
-    EXPECT_EQ(Global("count"), 122);
+    EXPECT_EQ(Global("count"), 123);
 }
 
 TEST_F(AppTest, AWrongArgumentCountShowsTheBoxWithTheScriptLineAndTheFunctionGoesOn) {
