@@ -103,10 +103,10 @@ int CZandrift::LoadingFrameMove(double time, float elapsed) {
 int CZandrift::LoadingFrameRender(double time, float elapsed) {
     if (g_ProgressBars.empty()) return OnFrameRender(time, elapsed);
     if (!m_pd3dDevice) return 0;
-    return DrawLoadingScreen();
+    return DrawLoadingScreen(elapsed);
 }
 
-gfx::Result CZandrift::DrawLoadingScreen() {
+gfx::Result CZandrift::DrawLoadingScreen(float elapsed) {
     gfx::Device* device = m_pd3dDevice;
     device->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
     SetDefaultRenderStates();
@@ -140,7 +140,9 @@ gfx::Result CZandrift::DrawLoadingScreen() {
     RenderGAStatus();
     m_Draw.BeginScene();
     m_Draw.EndScene();
-    RenderMenuOverlay();
+    // The frame's time fades the job's text in (a page built right before
+    // its jobs has had no other frame to do it).
+    RenderMenuOverlay(elapsed);
     return device->EndScene();
 }
 

@@ -372,6 +372,21 @@ TEST_F(AppTest, JobsChangingTheQueueFromTheirCallbackKeepTheQueueOrder) {
     g_ProgressBars.clear();
 }
 
+// A page built right before its jobs has had no frame of its own: the
+// loading screen's frames fade the job's text in.
+TEST_F(AppTest, TheLoadingScreenShowsTheTextOfAJobQueuedWithItsPage) {
+    StartCounting();
+    app.CreateMenus(kInterfaceEmpty);
+    JobLog log;
+    log.finishAfter = 100;
+    AddProgressBar(RecordJob, &log, 1, 1);
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(0.01f);
+    const framework::Element* text = app.m_Dialog.GetControl(kStaticLoading)->GetElement(0);
+    EXPECT_GT(text->fontColor.Current() >> 24, 0xC0u);
+    EXPECT_EQ(app.m_Dialog.GetText(kStaticLoading), "Working 30");
+}
+
 void StopJob(void* data) {
     auto* log = static_cast<JobLog*>(data);
     log->calls.push_back("stop");
