@@ -78,8 +78,10 @@ local function AdvancedAIGo(pressed)
 end
 -- The options pages take their choices as they are made: OK and Back both
 -- leave them, the options page to the page it was opened from.
+-- A function gets the button's value (zd.Exit would take it as the exit
+-- status: the bike page's Back ends the program as a close does).
 local PageFlow = {
-	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = zd.Exit, bOptions = PAGE_OPTIONS},
+	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = function() zd.Exit() end, bOptions = PAGE_OPTIONS},
 	[PAGE_RIDER] = {bNext = PAGE_TRACK, bBack = PAGE_BIKE, bOptions = PAGE_OPTIONS},
 	[PAGE_TRACK] = {bNext = StartRace, bBack = PAGE_RIDER, bOptions = PAGE_OPTIONS},
 	[PAGE_OPTIONS] = {bDetails = PAGE_DETAILS, bAdvancedAI = PAGE_ADVANCED_AI},

@@ -434,6 +434,11 @@ TEST_F(MenuSceneTest, TheAdvancedAIPagesGoButtonsStartTheirScenes) {
     }
     EXPECT_EQ(Text("g_pszGAAIFile"), "ai/tuned.nn");
     EXPECT_EQ(Global("g_bGAFromMenu"), 1);
+    // The bike page's Back, a function target too, ends the program as a close does.
+    Lua("ShowPage(3) bBack = 1");
+    Frame(0.01f);
+    EXPECT_EQ(app.m_bQuit, 1);
+    EXPECT_EQ(app.m_nExitStatus, 0);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 
