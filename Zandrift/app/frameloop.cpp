@@ -41,12 +41,26 @@ double FastMotionSeconds(int steps, float dt) {
 
 // ---- Progress jobs ------------------------------------------------------------------------
 
-void AddProgressBar(ProgressCallback callback, void* data, int steps, int show, const void* owner) {
+void AddProgressBar(ProgressCallback callback, void* data, int steps, int show, const void* owner,
+                    ProgressStop stop) {
     if (!callback) {
         if (!g_ProgressBars.empty()) g_ProgressBars.pop_back();
         return;
     }
-    g_ProgressBars.push_back({callback, std::max(steps, 1), data, show, owner, g_nNextJobSerial++});
+    g_ProgressBars.push_back({callback, std::max(steps, 1), data, show, owner, g_nNextJobSerial++, stop});
+}
+
+bool StopProgressJobs() {
+    std::vector<SProgressBar> stopped;
+    std::erase_if(g_ProgressBars, [&stopped](const SProgressBar& job) {
+        if (job.stop) stopped.push_back(job);
+        return job.stop != nullptr;
+    });
+    // A stop may drop other jobs: each runs on its own copy.
+    for (const SProgressBar& job : stopped)
+        job.stop(job.data);
+    if (!stopped.empty()) g_fLoadingProgress = 0;
+    return !stopped.empty();
 }
 
 void RemoveProgressBars(const void* owner) {
@@ -67,6 +81,7 @@ void CZandrift::RunProgressJob(float elapsed) {
     const SProgressBar job = front;
     NoteKeys();
     PauseBikes();
+    if (m_Input.IsNotedPress(dik::kEscape) && StopProgressJobs()) return;
     float progress = g_fLoadingProgress;
     const int finished = job.callback(job.data, m_szProgressText.data(), &progress, job.steps);
     m_szProgressText.back() = '\0';
@@ -88,10 +103,10 @@ int CZandrift::LoadingFrameMove(double time, float elapsed) {
 int CZandrift::LoadingFrameRender(double time, float elapsed) {
     if (g_ProgressBars.empty()) return OnFrameRender(time, elapsed);
     if (!m_pd3dDevice) return 0;
-    return DrawLoadingScreen();
+    return DrawLoadingScreen(elapsed);
 }
 
-gfx::Result CZandrift::DrawLoadingScreen() {
+gfx::Result CZandrift::DrawLoadingScreen(float elapsed) {
     gfx::Device* device = m_pd3dDevice;
     device->Clear(gfx::ClearFlags::Target | gfx::ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
     SetDefaultRenderStates();
@@ -123,7 +138,9 @@ gfx::Result CZandrift::DrawLoadingScreen() {
     RenderGAStatus();
     m_Draw.BeginScene();
     m_Draw.EndScene();
-    RenderMenuOverlay();
+    // The frame's time fades the job's text in (a page built right before
+    // its jobs has had no other frame to do it).
+    RenderMenuOverlay(elapsed);
     return device->EndScene();
 }
 

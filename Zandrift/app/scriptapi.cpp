@@ -524,6 +524,7 @@ constexpr const char* kRegistrationOrder[] = {
     "BlendModeSet",
     "ComputerBikeGenerateFromTrainingSet",
     "ComputerBikeCanBeOptimised",
+    "ComputerBikeGenerateAIFile",
     "ButtonIsJustPressed",
     "ButtonIsJustReleased",
     "ButtonIsPressed",

@@ -4,6 +4,7 @@
 // algorithm weights, and starting the genetic algorithm.
 #include <lua.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -101,6 +102,30 @@ int ComputerBikeGenerateFromTrainingSet(lua_State* L) {
     return NoResult(L);
 }
 
+// (trainingSet, plugin, aiFile, minSamples): the first bike, a computer
+// bike, makes the AI file behind the loading screen (see
+// CComputerBike::GenerateAIFile). Answers 1 and "" when the work started,
+// else 0 and the line that says why it cannot.
+int ComputerBikeGenerateAIFile(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 4);
+    const std::string trainingSet = luaL_checkstring(L, 1);
+    const std::string plugin = luaL_checkstring(L, 2);
+    const std::string aiFile = luaL_checkstring(L, 3);
+    const int minSamples = std::max(ArgInt(L, 4), 1);
+    CBike* first = app && app->m_pBike.GetSize() > 0 ? app->m_pBike[0] : nullptr;
+    std::string error = "The first bike is no computer bike to generate " + aiFile + ".";
+    bool started = false;
+    if (first && first->IsComputer()) {
+        app->InvalidateDeviceObjects();
+        started = static_cast<CComputerBike*>(first)->GenerateAIFile(
+            trainingSet, plugin, aiFile, static_cast<std::size_t>(minSamples), &error);
+        app->RestoreDeviceObjects();
+    }
+    lua_pushnumber(L, started ? 1 : 0);
+    lua_pushstring(L, started ? "" : error.c_str());
+    return 2;
+}
+
 // Any arguments; they are not read.
 int GACreate(lua_State* L) {
     if (CZandrift* app = CZandrift::FromLua(L)) app->CreateGA();
@@ -113,6 +138,7 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"ComputerBikeCreateAI", ComputerBikeCreateAI},
     {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
     {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
+    {"ComputerBikeGenerateAIFile", ComputerBikeGenerateAIFile},
     {"GACreate", GACreate},
 };
 

@@ -549,7 +549,7 @@ private:
     void RunProgressJob(float elapsed);
     void ReadKeys(bool step);
     void ApplyKeyBindings();
-    gfx::Result DrawLoadingScreen();
+    gfx::Result DrawLoadingScreen(float elapsed);
     void UpdateFramesPerSecond(float dt);
     void LoadTrackForRebuild(const std::string& name);
     void HandOutGenome(CComputerBike* bike);

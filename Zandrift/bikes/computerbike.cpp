@@ -1,11 +1,15 @@
 #include "Zandrift/bikes/computerbike.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Neural/AIFileHeader.h"
 #include "Neural/diagnostics.h"
+#include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/profiler.h"
+#include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/trainingset.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 
@@ -162,6 +166,12 @@ void CComputerBike::OnEvent(int kind, float value) {
 }
 
 void CComputerBike::Release() {
+    // Work under way is dropped with its part file: nothing half-made stays.
+    if (!m_Generation.m_szTarget.empty()) {
+        RemoveProgressBars(this);
+        platform::RemoveFile(m_Generation.m_szPart);
+        m_Generation = SAIFileGeneration();
+    }
     if (m_bActiveAI) {
         DestroyAI();
         m_Fitness.clear();
@@ -220,6 +230,81 @@ bool CComputerBike::GenerateFromTrainingSet(const std::string& trainingSet, cons
     m_szAIFileName = aiFile.substr(0, kMaxName);
     m_BikeAIDll.m_GenerateAIFromTrainingSet(m_pAI, trainingSet.c_str());
     return true;
+}
+
+bool CComputerBike::GenerateAIFile(const std::string& trainingSet, const std::string& pluginFile,
+                                   const std::string& aiFile, std::size_t minSamples, std::string* error) {
+    const auto fail = [error](std::string line) {
+        if (error) *error = std::move(line);
+        return false;
+    };
+    if (!m_pApp || !m_Generation.m_szTarget.empty()) return fail("An AI file is being generated already.");
+    if (aiFile.empty()) return fail("Type the name of the AI file to generate.");
+    const STrainingSetCheck check = CheckTrainingSetForAI(trainingSet, minSamples);
+    if (!check.m_Error.empty()) return fail(check.m_Error);
+    if (!m_pApp->m_BikeAIHelper.FindByFileName(pluginFile))
+        return fail("There is no AI plug-in " + pluginFile + " to generate " + aiFile + " with.");
+    // A part file left by an earlier run would read as this one's result.
+    const std::string part = aiFile + ".part";
+    if (!platform::RemoveFile(part)) return fail(part + " is in the way: " + aiFile + " cannot be made.");
+    if (!GenerateFromTrainingSet(trainingSet, pluginFile, part))
+        return fail(pluginFile + " cannot make an AI for " + aiFile + ".");
+    m_Generation = {aiFile,           part,
+                    trainingSet,      pluginFile.substr(pluginFile.find_last_of("/\\") + 1),
+                    check.m_nSamples, 0};
+    // Behind the plug-in's own jobs: it runs once they are done.
+    AddProgressBar(GenerateAIFileJob, this, 1, 1, this, StopGenerateAIFile);
+    return true;
+}
+
+int CComputerBike::GenerateAIFileJob(void* data, char* text, float* /*progress*/, int steps) {
+    return static_cast<CComputerBike*>(data)->StepGeneration(text, steps);
+}
+
+void CComputerBike::StopGenerateAIFile(void* data) {
+    auto* bike = static_cast<CComputerBike*>(data);
+    // The plug-in's jobs for this AI go with it.
+    if (bike->m_pApp) RemoveProgressBars(&bike->m_pApp->m_BikeAIHelper);
+    bike->EndGeneration(false, "Stopped: " + bike->m_Generation.m_szTarget + " was not written.");
+}
+
+int CComputerBike::StepGeneration(char* text, int steps) {
+    const SAIFileGeneration& g = m_Generation;
+    FormatString(text, kProgressTextBytes, "Generating %s\nfrom %s (%zu samples)\nwith %s: Escape stops it",
+                 g.m_szTarget.c_str(), g.m_szTrainingSet.c_str(), g.m_nSamples, g.m_szPlugin.c_str());
+    const auto saved = [&g] { return platform::FileExists(g.m_szPart); };
+    if (!saved() && m_pAI) {
+        const long long count = std::min<long long>(steps, kMaxGenerateUpdates - g.m_nUpdates);
+        for (long long i = 0; i < count && m_pAI; ++i)
+            UpdateAI();
+        m_Generation.m_nUpdates += count;
+    }
+    if (saved()) {
+        // The AI saved what it learnt: it is done with the file.
+        DestroyAI();
+        if (!platform::RenameFile(g.m_szPart, g.m_szTarget)) {
+            EndGeneration(false, g.m_szTarget + " could not be written.");
+            return 1;
+        }
+        char line[1024];
+        FormatString(line, sizeof line, "Wrote %s: %s trained it on the %zu samples of %s.",
+                     g.m_szTarget.c_str(), g.m_szPlugin.c_str(), g.m_nSamples, g.m_szTrainingSet.c_str());
+        EndGeneration(true, line);
+        return 1;
+    }
+    if (m_pAI && g.m_nUpdates < kMaxGenerateUpdates) return 0;
+    EndGeneration(false, g.m_szPlugin + " saved no AI from " + g.m_szTrainingSet + ": " + g.m_szTarget +
+                             " was not written.");
+    return 1;
+}
+
+void CComputerBike::EndGeneration(bool written, const std::string& line) {
+    DestroyAI();
+    if (!written) platform::RemoveFile(m_Generation.m_szPart);
+    m_Generation = SAIFileGeneration();
+    if (!m_pApp || !m_pApp->GetLua()) return;
+    LuaSetGlobalString(m_pApp->GetLua(), line.c_str(), "g_pszAdvancedAIMessage");
+    LuaSetGlobalInt(m_pApp->GetLua(), written ? 1 : 0, "g_nAIFileGenerated");
 }
 
 void CComputerBike::UpdateAI() {

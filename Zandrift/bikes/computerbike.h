@@ -50,6 +50,21 @@ public:
     // plug-in cannot make.
     bool GenerateFromTrainingSet(const std::string& trainingSet, const std::string& pluginFile,
                                  const std::string& aiFile);
+    // Makes an AI file from a training set behind the loading screen, for
+    // the menus: the set is checked first (CheckTrainingSetForAI, at least
+    // minSamples samples); then the plug-in trains a new AI of this bike,
+    // which saves itself beside the AI file (aiFile + ".part"), and a job
+    // queued after the plug-in's own runs the AI's updates until that file
+    // is there and renames it to aiFile. Escape stops the work, and nothing
+    // is written. When it has ended, the scene's globals
+    // g_pszAdvancedAIMessage (one line: what was written, or why nothing
+    // was) and g_nAIFileGenerated (1 written, 0 not) say how. False, with
+    // the line in *error, when it cannot start.
+    bool GenerateAIFile(const std::string& trainingSet, const std::string& pluginFile,
+                        const std::string& aiFile, std::size_t minSamples, std::string* error);
+    // Updates an AI may take to save what it learnt before it counts as
+    // having failed.
+    static constexpr long long kMaxGenerateUpdates = 10'000'000;
     void DestroyAI();
     void UpdateAI();
     void RenderAI(int drawSensors);
@@ -88,6 +103,23 @@ public:
     static constexpr float kStandingRadius = 100.0f;  // 1 m
 
 private:
+    // The AI file under way; m_szTarget is empty when none is.
+    struct SAIFileGeneration {
+        std::string m_szTarget;
+        std::string m_szPart;
+        std::string m_szTrainingSet;
+        std::string m_szPlugin;
+        std::size_t m_nSamples = 0;
+        long long m_nUpdates = 0;
+    };
+    SAIFileGeneration m_Generation;
+    static int GenerateAIFileJob(void* data, char* text, float* progress, int steps);
+    static void StopGenerateAIFile(void* data);
+    int StepGeneration(char* text, int steps);
+    // Ends the work: the AI goes, the part file too unless it became the AI
+    // file, and the scene's globals get the line.
+    void EndGeneration(bool written, const std::string& line);
+
     float Parameter(int number) const;
     void WatchStanding(float dt);
     float m_fStanding = -1;  // seconds at m_vStandingAt while riding; negative: not watching

@@ -1,6 +1,8 @@
 #include "Zandrift/bikes/trainingset.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +124,50 @@ unsigned int CountTrainingSamples(std::string_view fileName) {
     const long length = platform::StreamLength(file.get());
     if (length <= 0) return 0;
     return static_cast<unsigned int>(static_cast<unsigned long>(length) / kTrainingSampleBytes);
+}
+
+namespace {
+
+// A shipped track: a track file in the folder "tracks" that is there.
+bool IsTrackFile(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::replace(lower.begin(), lower.end(), '\\', '/');
+    const bool shape = lower.starts_with("tracks/") && lower.ends_with(".tra") &&
+                       lower.find("..") == std::string::npos && lower.find('/', 7) == std::string::npos;
+    return shape && platform::FileExists(name) && !platform::IsDirectory(name);
+}
+
+}  // namespace
+
+STrainingSetCheck CheckTrainingSetForAI(std::string_view fileName, std::size_t minSamples) {
+    STrainingSetCheck check;
+    const std::string name(fileName);
+    std::vector<STrainingSetSection> sections;
+    std::string error;
+    if (!platform::FileExists(name)) {
+        check.m_Error = "The training set " + name + " does not exist.";
+    } else if (!ReadTrainingSet(name, sections, &error)) {
+        check.m_Error = "The training set " + name + " " +
+                        (error == "cannot be read" ? error : "is damaged: " + error) + ".";
+    }
+    if (!check.m_Error.empty()) return check;
+    for (const STrainingSetSection& section : sections) {
+        check.m_nSamples += section.m_Samples.size();
+        if (!IsTrackFile(section.m_TrackName)) {
+            check.m_Error = "The training set " + name + " was recorded on \"" + section.m_TrackName +
+                            "\", which is no track of the folder tracks.";
+            return check;
+        }
+    }
+    if (!sections.empty()) check.m_TrackName = sections.front().m_TrackName;
+    if (check.m_nSamples < minSamples) {
+        check.m_Error = "The training set " + name + " holds " + std::to_string(check.m_nSamples) +
+                        " samples; an AI needs " + std::to_string(minSamples) +
+                        " or more: record more races into it.";
+    }
+    return check;
 }
 
 namespace {

@@ -56,6 +56,17 @@ bool ReadTrainingSet(std::string_view fileName, std::vector<STrainingSetSection>
 // divided by 100 (headers and tags included); 0 when it cannot be opened.
 unsigned int CountTrainingSamples(std::string_view fileName);
 
+// Whether a training set can teach an AI: it exists and can be read whole,
+// every recording in it was made on a track file of the folder "tracks" that
+// is there, and it holds at least minSamples samples. An empty error means
+// it can; otherwise the error is one line naming the file and what is wrong.
+struct STrainingSetCheck {
+    std::string m_Error;
+    std::size_t m_nSamples = 0;
+    std::string m_TrackName;  // the track of the first recording
+};
+STrainingSetCheck CheckTrainingSetForAI(std::string_view fileName, std::size_t minSamples);
+
 // Recording: the file is opened for appending and a header chunk written;
 // null when the file cannot be opened or the header cannot be written.
 platform::FilePtr OpenTrainingSet(std::string_view fileName, std::string_view trackName, const TrackIDs& ids);

@@ -113,15 +113,23 @@ const std::vector<SPlace>& PagePlaces(int kind) {
                                               {17, kPrevX, kStepY, kStepWidth, kStepHeight},
                                               {18, 0.85f, 0.65f, 0.1f, 0.05f},
                                               {82, 0.85f, 0.4f, 0.1f, 0.1f}};
-    static const std::vector<SPlace> advanced = {
-        {115, 0.63f, 0.75f, 0.12f, 0.05f},        {113, 0.28f, 0.15f, 0.25f, kLabelHeight},
-        {114, 0.57f, 0.15f, 0.25f, kLabelHeight}, {100, 0.05f, 0.2f, 0.18f, 0.17f},
-        {101, 0.05f, 0.4f, 0.18f, 0.17f},         {102, 0.05f, 0.6f, 0.18f, 0.17f},
-        {103, 0.24f, 0.2f, 0.25f, kEditHeight},   {104, 0.24f, 0.28f, 0.4f, 0.13f},
-        {105, 0.24f, 0.42f, 0.19f, 0.05f},        {107, 0.44f, 0.42f, 0.28f, 0.05f},
-        {108, 0.73f, 0.42f, 0.11f, kEditHeight},  {106, 0.24f, 0.48f, 0.4f, 0.1f},
-        {109, 0.57f, 0.6f, 0.25f, 0.05f},         {110, 0.85f, 0.2f, 0.1f, 0.05f},
-        {111, 0.85f, 0.42f, 0.1f, 0.05f},         {112, 0.85f, 0.6f, 0.1f, 0.05f}};
+    static const std::vector<SPlace> advanced = {{115, 0.63f, 0.75f, 0.12f, 0.05f},
+                                                 {113, 0.28f, 0.15f, 0.25f, kLabelHeight},
+                                                 {114, 0.57f, 0.15f, 0.25f, kLabelHeight},
+                                                 {100, 0.05f, 0.2f, 0.18f, 0.17f},
+                                                 {101, 0.05f, 0.4f, 0.18f, 0.17f},
+                                                 {102, 0.05f, 0.6f, 0.18f, 0.17f},
+                                                 {103, 0.24f, 0.2f, 0.25f, kEditHeight},
+                                                 {104, 0.24f, 0.28f, 0.4f, 0.13f},
+                                                 {105, 0.24f, 0.42f, 0.19f, 0.05f},
+                                                 {107, 0.44f, 0.42f, 0.28f, 0.05f},
+                                                 {108, 0.73f, 0.42f, 0.11f, kEditHeight},
+                                                 {106, 0.24f, 0.48f, 0.4f, 0.1f},
+                                                 {109, 0.57f, 0.6f, 0.25f, 0.05f},
+                                                 {110, 0.85f, 0.2f, 0.1f, 0.05f},
+                                                 {111, 0.85f, 0.42f, 0.1f, 0.05f},
+                                                 {112, 0.85f, 0.6f, 0.1f, 0.05f},
+                                                 {kMenuAdvancedAIMessage, 0.17f, 0.82f, 0.66f, 0.15f}};
     // Each slider's label stands just above it.
     static const std::vector<SPlace> options = {
         {26, 0.4f, 0.41f, 0.2f, kLabelHeight}, {27, 0.4f, 0.45f, 0.02f, 0.02f},
@@ -559,6 +567,11 @@ void CZandrift::BuildAdvancedAIPage() {
     plugins->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIDllName"))));
     OnMenuEvent(0, 103, m_Dialog.GetControl(103));
     OnMenuEvent(0, 105, sets);
+    // What the page's last action did, between the Back and GO buttons.
+    const std::string message = GlobalString(m_pLua, "g_pszAdvancedAIMessage");
+    if (!message.empty())
+        StyleText(m_Dialog.AddStatic(kMenuAdvancedAIMessage, message, 0, 0, 100, 50), 0, kFormatCentredWrap,
+                  0xFFFFFF00u);
     m_bMenuBack = m_bMenuGo = true;
 }
 

@@ -26,6 +26,7 @@ enum EMenuControl {
     kMenuCameraDir = 4,
     kMenuCameraAngle = 5,
     kMenuTrackList = 15,
+    kMenuAdvancedAIMessage = 116,  // the line saying what the Advanced AI page's last action did
     kMenuDetailsLabel = 200,
     kMenuDetailsAI = 250,
     kMenuDetailsBike = 300,

@@ -123,6 +123,7 @@ constexpr const char* kTrackScriptDenied[] = {"Exit",
                                               "PhysicRecordStartPlayingAndMakeVideo",
                                               "BikeSaveTrainingSet",
                                               "ComputerBikeGenerateFromTrainingSet",
+                                              "ComputerBikeGenerateAIFile",
                                               "GACreate",
                                               "GAOptimizeForTracks"};
 

@@ -19,6 +19,12 @@
 --                       Evolution population, which the plug-in keeps per
 --                       track), or a file name
 --   g_pszPlayerName     the player's name
+--   g_nTraining         1 (the Advanced AI page's "Yes !"): the player's
+--                       bike is recorded into the training set
+--                       g_pszTSFileName from the start of the race (every
+--                       sample is in the file as soon as it is taken, so
+--                       leaving the race at any time keeps them all); not
+--                       on the flat terrain, which no AI learns from
 
 MAX_BIKES = 20
 g_pszTrackFilename = g_pszTrackFilename or "tracks/long.tra"
@@ -58,4 +64,14 @@ function RaceRiders()
 		riders[row] = r
 	end
 	return riders
+end
+
+-- The race of airace.lua, and the recording of the player's bike.
+local RaceInitScene = InitScene
+function InitScene()
+	if not RaceInitScene() then return false end
+	if g_nTraining == 1 and g_bPlayer == 1 and g_pszTSFileName and g_pszTrackFilename ~= "" then
+		zd.BikeSaveTrainingSet(g_pszTSFileName, g_pszTrackFilename)
+	end
+	return true
 end

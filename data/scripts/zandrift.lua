@@ -52,15 +52,40 @@ local function StartRace()
 	g_nBiker = g_nBikerMenuIndex[1]
 	zd.Recreate("scripts/race.lua")
 end
+-- The Advanced AI page's two GO buttons set g_nTraining to their action and
+-- press bNext with 2 (the page's own GO and Back press it with 1 and lead
+-- back to the options page): 2 generates the AI file g_pszAIFileName with
+-- the plug-in g_pszAIDllName from the training set g_pszTSFileName
+-- (scripts/generateai.lua, which comes back to this page); 3 optimises the
+-- AI file g_pszAIFileName in the genetic algorithm's race. Their buttons
+-- overwrite the "Yes !" choice (g_nTraining 1 or 0), which both actions
+-- get back; the message line g_pszAdvancedAIMessage then says what the
+-- action did.
+local recordingChoice = g_nTraining == 1 and 1 or 0
+local function AdvancedAIGo(pressed)
+	local action = g_nTraining
+	if pressed ~= 2 or (action ~= 2 and action ~= 3) then return ShowPage(PAGE_OPTIONS) end
+	g_pszAdvancedAIMessage = nil
+	g_nTraining = recordingChoice
+	if action == 2 then
+		zd.Recreate("scripts/generateai.lua")
+	else
+		g_pszGAAIFile = g_pszAIFileName
+		g_bGAFromMenu = 1
+		zd.Recreate("scripts/garace.lua")
+	end
+end
 -- The options pages take their choices as they are made: OK and Back both
 -- leave them, the options page to the page it was opened from.
+-- A function gets the button's value (zd.Exit would take it as the exit
+-- status: the bike page's Back ends the program as a close does).
 local PageFlow = {
-	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = zd.Exit, bOptions = PAGE_OPTIONS},
+	[PAGE_BIKE] = {bNext = PAGE_RIDER, bBack = function() zd.Exit() end, bOptions = PAGE_OPTIONS},
 	[PAGE_RIDER] = {bNext = PAGE_TRACK, bBack = PAGE_BIKE, bOptions = PAGE_OPTIONS},
 	[PAGE_TRACK] = {bNext = StartRace, bBack = PAGE_RIDER, bOptions = PAGE_OPTIONS},
 	[PAGE_OPTIONS] = {bDetails = PAGE_DETAILS, bAdvancedAI = PAGE_ADVANCED_AI},
 	[PAGE_DETAILS] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
-	[PAGE_ADVANCED_AI] = {bNext = PAGE_OPTIONS, bBack = PAGE_OPTIONS},
+	[PAGE_ADVANCED_AI] = {bNext = AdvancedAIGo, bBack = PAGE_OPTIONS},
 }
 local BUTTONS = {"bNext", "bBack", "bOptions", "bDetails", "bAdvancedAI"}
 
@@ -71,6 +96,8 @@ function ShowPage(page)
 	if page == PAGE_OPTIONS and g_nMenuPage ~= PAGE_DETAILS and g_nMenuPage ~= PAGE_ADVANCED_AI then
 		g_nOptionsReturnPage = g_nMenuPage
 	end
+	-- The Advanced AI page's message line is about what was done there.
+	if page ~= PAGE_ADVANCED_AI then g_pszAdvancedAIMessage = nil end
 	g_nMenuPage = page
 	zd.UICreate(page)
 end
@@ -183,6 +210,7 @@ function UpdateScene(dt)
 	local shown = ShowroomShown()
 	ShowChosen(ShowroomBikes, shown and g_nBikeMenuIndex[1])
 	ShowChosen(ShowroomRiders, shown and g_nBikerMenuIndex[1])
+	if g_nTraining == 0 or g_nTraining == 1 then recordingChoice = g_nTraining end
 	local flow = PageFlow[g_nMenuPage] or {}
 	for _, button in ipairs(BUTTONS) do
 		local pressed = _G[button] or 0
@@ -193,7 +221,7 @@ function UpdateScene(dt)
 				target = g_nOptionsReturnPage
 			end
 			if type(target) == "function" then
-				target()
+				target(pressed)
 			elseif target then
 				ShowPage(target)
 			end

@@ -383,6 +383,21 @@ std::string MoveAside(std::string_view name, std::string_view suffix) {
     return "";
 }
 
+bool RenameFile(std::string_view from, std::string_view to) {
+    const std::string source = ResolvePath(from), target = ResolvePath(to);
+    struct stat info {};
+    if (source.empty() || target.empty() || lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return MayReplace(target) && std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool RemoveFile(std::string_view name) {
+    const std::string path = ResolvePath(name);
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;
+}
+
 bool MakeDirectories(std::string_view folder) {
     const std::string path = ResolvePath(folder);
     if (path.empty()) return false;

@@ -74,6 +74,13 @@ std::string MoveAside(std::string_view name, std::string_view suffix);
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeDirectories(std::string_view folder);
 
+// Renames a regular file over the target (a file finished under another
+// name takes the target's place at once). False, with both untouched, when
+// the source is not a regular file or the target is there but is not one.
+bool RenameFile(std::string_view from, std::string_view to);
+// Removes a regular file; true when none is there afterwards.
+bool RemoveFile(std::string_view name);
+
 // The folder that holds the running executable (no trailing slash).
 std::string ExecutableDirectory();
 

@@ -377,6 +377,53 @@ TEST_F(AppTest, JobsChangingTheQueueFromTheirCallbackKeepTheQueueOrder) {
     g_ProgressBars.clear();
 }
 
+// A page built right before its jobs has had no frame of its own: the
+// loading screen's frames fade the job's text in.
+TEST_F(AppTest, TheLoadingScreenShowsTheTextOfAJobQueuedWithItsPage) {
+    StartCounting();
+    app.CreateMenus(kInterfaceEmpty);
+    JobLog log;
+    log.finishAfter = 100;
+    AddProgressBar(RecordJob, &log, 1, 1);
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(0.01f);
+    const framework::Element* text = app.m_Dialog.GetControl(kStaticLoading)->GetElement(0);
+    EXPECT_GT(text->fontColor.Current() >> 24, 0xC0u);
+    EXPECT_EQ(app.m_Dialog.GetText(kStaticLoading), "Working 30");
+}
+
+void StopJob(void* data) {
+    auto* log = static_cast<JobLog*>(data);
+    log->calls.push_back("stop");
+    // What the stopped job queued elsewhere goes with it.
+    RemoveProgressBars(log);
+}
+
+// Escape behind the loading screen stops the jobs that can be stopped (and
+// what their stops drop); the others run on, and the scene steps once the
+// queue is empty. Without such a job Escape changes nothing.
+TEST_F(AppTest, EscapeStopsTheJobsThatCanBeStopped) {
+    StartCounting();
+    JobLog plain, stoppable;
+    plain.finishAfter = stoppable.finishAfter = 100;
+    AddProgressBar(RecordJob, &plain, 1, 1);
+    AddProgressBar(RecordJob, &stoppable, 1, 1, &stoppable);
+    AddProgressBar(RecordJob, &stoppable, 1, 1, nullptr, StopJob);
+    app.GetInput().GetKeyboard().SetKey(input::dik::kEscape, true);
+    Frame(0.01f);
+    ASSERT_EQ(g_ProgressBars.size(), 1u);
+    EXPECT_EQ(g_ProgressBars[0].data, &plain);
+    EXPECT_EQ(stoppable.calls, std::vector<std::string>{"stop"});
+    EXPECT_TRUE(plain.calls.empty());
+    EXPECT_EQ(Count("UpdateScene"), 0);
+    EXPECT_FALSE(StopProgressJobs());
+    Frame(0.01f);
+    EXPECT_EQ(plain.calls.size(), 1u);
+    g_ProgressBars.clear();
+    Frame(0.01f);
+    EXPECT_EQ(Count("UpdateScene"), 1);
+}
+
 TEST_F(AppTest, RebuildAllOverAnEmptyTracksFolderChangesNothing) {
     StartCounting();
     app.CreateMenus(kInterfaceAdvancedAI);

@@ -243,6 +243,7 @@ const std::map<std::string_view, const char*> kSignatures = {
     {"ComputerBikeCanBeOptimised", "b"},
     {"ComputerBikeCreateAI", "bri"},
     {"ComputerBikeGenerateFromTrainingSet", "rPw"},
+    {"ComputerBikeGenerateAIFile", "rPwi"},
     {"DirectionalLightSetColor", "nnn"},
     {"DirectionalLightSetDirection", "nnn"},
     {"DirtBikeCreate", "i"},
@@ -335,6 +336,7 @@ constexpr std::string_view kHeavy[] = {"Recreate",
                                        "UICreate",
                                        "ComputerBikeCreateAI",
                                        "ComputerBikeGenerateFromTrainingSet",
+                                       "ComputerBikeGenerateAIFile",
                                        "GACreate",
                                        "PhysicRecordStartPlayingAndMakeVideo"};
 

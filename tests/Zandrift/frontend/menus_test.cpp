@@ -405,16 +405,26 @@ TEST_F(MenuTest, TheDebugTextStaysOffTheMenuPages) {
     }
 }
 
+// The game's menu scene (its start script) with the staged models.
+class MenuSceneTest : public AppTest {
+protected:
+    static void CopyMenuScene() {
+        CopyFolders(ZD_STAGE_DIR, {"models", "skinning"});
+        for (const char* script : {"zandrift.lua", "bikes.lua"}) {
+            std::string text;
+            ASSERT_TRUE(
+                platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script, text));
+            WriteFile(std::string("scripts/") + script, text);
+        }
+    }
+};
+
 // The game's menu scene draws its showroom bike and rider on the bike and
 // rider pages only: on the track page they would cover the preview, on the
 // other pages the controls.
-TEST_F(AppTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
-    CopyFolders(ZD_STAGE_DIR, {"models", "skinning"});
-    for (const char* script : {"zandrift.lua", "bikes.lua"}) {
-        std::string text;
-        ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_SOURCE_DIR) + "/data/scripts/" + script, text));
-        WriteFile(std::string("scripts/") + script, text);
-    }
+TEST_F(MenuSceneTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
+    CopyMenuScene();
+    if (HasFatalFailure()) return;
     Start("scripts/zandrift.lua");
     const auto drawn = [this] {
         int meshes = 0;
@@ -432,6 +442,46 @@ TEST_F(AppTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
         EXPECT_EQ(app.m_nInterfaceKind, c.page);
         EXPECT_EQ(drawn(), c.meshes) << c.page;
     }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+}
+
+// The Advanced AI page's GO buttons (bNext 2 after g_nTraining 2 or 3)
+// start their scenes; its own GO and Back lead to the options page. Both
+// get back the "Yes !" choice their button overwrote; the optimising hands the chosen AI file to the genetic algorithm's race. The
+// page shows the message line, which leaving the page clears.
+TEST_F(MenuSceneTest, TheAdvancedAIPagesGoButtonsStartTheirScenes) {
+    CopyMenuScene();
+    if (HasFatalFailure()) return;
+    Start("scripts/zandrift.lua",
+          "g_nMenuPage = 7 g_nTraining = 1 g_pszAdvancedAIMessage = 'Wrote ai/x.nn.'");
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), "Wrote ai/x.nn.");
+    const struct {
+        const char* press;
+        const char* script;  // the scene started; null: none
+        int page, training;
+    } cases[] = {
+        {"g_nTraining = 2 bNext = 2", "scripts/generateai.lua", 7, 1},
+        {"g_nTraining = 3 g_pszAIFileName = 'ai/tuned.nn' bNext = 2", "scripts/garace.lua", 7, 1},
+        {"g_nTraining = 1 bNext = 1", nullptr, kMenuOptions, 1},
+        {"g_nTraining = 0 bBack = 1", nullptr, kMenuOptions, 0},
+    };
+    for (const auto& c : cases) {
+        Lua("ShowPage(7) g_pszAdvancedAIMessage = 'old' " + std::string(c.press));
+        app.m_szScript = "scripts/zandrift.lua";
+        Frame(0.01f);
+        EXPECT_EQ(app.m_szScript, c.script ? c.script : "scripts/zandrift.lua") << c.press;
+        EXPECT_EQ(app.m_nInterfaceKind, c.page) << c.press;
+        EXPECT_EQ(Global("g_nTraining"), c.training) << c.press;
+        EXPECT_EQ(GlobalText("g_pszAdvancedAIMessage"), "") << c.press;
+        app.m_nRecreateCountdown = 0;
+    }
+    EXPECT_EQ(GlobalText("g_pszGAAIFile"), "ai/tuned.nn");
+    EXPECT_EQ(Global("g_bGAFromMenu"), 1);
+    // The bike page's Back, a function target too, ends the program as a close does.
+    Lua("ShowPage(3) bBack = 1");
+    Frame(0.01f);
+    EXPECT_EQ(app.m_bQuit, 1);
+    EXPECT_EQ(app.m_nExitStatus, 0);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
 }
 

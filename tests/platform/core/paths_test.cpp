@@ -449,6 +449,28 @@ TEST_F(PathsTest, MoveAsideRenamesAnyEntryToAFreeNameReplacingNone) {
     EXPECT_EQ(tree.Read("cfg.old.99"), "taken");
 }
 
+// A finished file takes its target's place; what is not a regular file is
+// neither moved nor replaced nor removed.
+TEST_F(PathsTest, RenamingAndRemovingTouchRegularFilesOnly) {
+    tree.Write("ai/new.nn.part", "learnt");
+    tree.Write("ai/new.nn", "older");
+    ASSERT_TRUE(RenameFile(tree.Path("AI/new.nn.part"), tree.Path("ai/NEW.nn")));
+    EXPECT_EQ(tree.Entries("ai"), std::vector<std::string>{"new.nn"});
+    EXPECT_EQ(tree.Read("ai/new.nn"), "learnt");
+
+    tree.Write("ai/folder.nn/inside.txt", "kept");
+    EXPECT_FALSE(RenameFile(tree.Path("ai/new.nn"), tree.Path("ai/folder.nn")));
+    EXPECT_FALSE(RenameFile(tree.Path("ai/folder.nn"), tree.Path("ai/other.nn")));
+    EXPECT_FALSE(RenameFile(tree.Path("ai/missing.nn"), tree.Path("ai/other.nn")));
+    EXPECT_FALSE(RemoveFile(tree.Path("ai/folder.nn")));
+    EXPECT_EQ(tree.Read("ai/folder.nn/inside.txt"), "kept");
+    EXPECT_EQ(tree.Read("ai/new.nn"), "learnt");
+
+    EXPECT_TRUE(RemoveFile(tree.Path("ai/NEW.nn")));
+    EXPECT_TRUE(RemoveFile(tree.Path("ai/new.nn")));  // none there: nothing to do
+    EXPECT_EQ(tree.Entries("ai"), std::vector<std::string>{"folder.nn"});
+}
+
 TEST_F(PathsTest, MakeDirectoriesReusesFoldersDifferingInCase) {
     tree.Write("tracks/long.tra", "track");
     EXPECT_TRUE(MakeDirectories(tree.Path("TRACKS\\New/Deeper")));

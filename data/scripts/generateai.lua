@@ -1,0 +1,100 @@
+-- Generating an AI file from a training set, the Advanced AI page's first
+-- GO: on the track of the set's first recording, the chosen plug-in trains
+-- a new AI of one computer bike from the set behind the loading screen and
+-- the AI file is written once it has learnt. Escape stops the work, and
+-- nothing is written. Then the menus come back on the Advanced AI page,
+-- whose message line says what was written, or why nothing was. Run alone
+-- (no menus), the program ends: status 0 when the file was written, else 1.
+--
+-- Globals (the menus set them):
+--   g_pszTSFileName     the training set (default "TrainingSet/rider.sav")
+--   g_pszAIDllName      the plug-in (default "ai/neural.release.so")
+--   g_pszAIFileName     the AI file to write (default "ai/generated.nn")
+--   g_nMinTrainingSamples
+--                       the samples a set needs at least (default 60000, as
+--                       the page says)
+
+g_pszTSFileName = g_pszTSFileName or "TrainingSet/rider.sav"
+g_pszAIDllName = g_pszAIDllName or "ai/neural.release.so"
+g_pszAIFileName = g_pszAIFileName or "ai/generated.nn"
+g_nMinTrainingSamples = g_nMinTrainingSamples or 60000
+g_vTime = 0
+
+dofile("scripts/bikes.lua")
+dofile("scripts/scene.lua")
+
+-- The interface with only the common texts (the loading screen's among them).
+INTERFACE_EMPTY = 2
+-- The AI host's parameters as the race scenes set them.
+AI_PARAMETERS = {30, 0.5, 8, 0.2, 2500, 0}
+
+-- The track of the set's first recording: the name its first chunk holds
+-- (an int32 byte count, then the name and its terminating zero). Nil when
+-- the file cannot be read that far or names no track file that is there;
+-- the generating itself then says what is wrong with the set.
+local function FirstTrack(setFile)
+	local file = io.open(setFile, "rb")
+	if not file then return nil end
+	local head = file:read(4) or ""
+	local count = 0
+	for i = #head, 1, -1 do count = count * 256 + string.byte(head, i) end
+	local name = #head == 4 and count > 1 and count < 260 and file:read(count)
+	file:close()
+	name = name and string.match(name, "^([^%z]+)%z$")
+	local track = name and io.open(name, "rb")
+	if not track then return nil end
+	track:close()
+	return name
+end
+
+function InitApp()
+end
+
+local function Finish(written, message)
+	g_pszAdvancedAIMessage = message
+	g_nAIFileGenerated = written and 1 or 0
+end
+
+-- The program's flat terrain when the set names no track that is there: the
+-- bike needs ground, and the set is refused anyway.
+function InitScene()
+	g_nAIFileGenerated = nil
+	SetUpWorld()
+	g_pszTrackFilename = FirstTrack(g_pszTSFileName) or ""
+	if not CreateTrack() then
+		g_pszTrackFilename = ""
+		CreateTrack()
+	end
+	zd.UICreate(INTERFACE_EMPTY)
+	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
+	zd.BikeAIHelperCreate()
+	local bike, _, _, joints = CreateBikeAndRider(1, 1, "AI", Bikes[1], Bikers[1])
+	if g_pszTrackFilename == "" then
+		zd.BikeSetTransform(bike, 0, 0, 0, 0, 0, 0, 0)
+		zd.JointEnable(joints.hold, 0)
+	else
+		zd.BikeSetTransformDB(bike, 0, 0, 0, 0, 0)
+	end
+	local started, message = zd.ComputerBikeGenerateAIFile(g_pszTSFileName, g_pszAIDllName, g_pszAIFileName,
+		g_nMinTrainingSamples)
+	if started ~= 1 then Finish(false, message) end
+	CreateCamera()
+end
+
+-- The first step comes once the work has ended (no step runs while it does).
+function UpdateScene(dt)
+	if not g_nAIFileGenerated then return end
+	if g_nMenuPage then
+		g_nMenuPage = 7
+		zd.Recreate("scripts/zandrift.lua")
+	else
+		print(g_pszAdvancedAIMessage)
+		zd.Exit(g_nAIFileGenerated == 1 and 0 or 1)
+	end
+end
+
+function PreRenderScene()
+end
+
+function RenderScene()
+end
