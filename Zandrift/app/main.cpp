@@ -11,6 +11,7 @@
 #include "Neural/diagnostics.h"
 #include "Zandrift/app/startup.h"
 #include "Zandrift/frontend/screensaverdialog.h"
+#include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/framework/monitors.h"
@@ -100,15 +101,18 @@ struct SRunEnd {
 // so and ends with the shell's status for that signal, 128 + its number (a
 // window closed or a windowed run stopped ends as usual). A failure code of
 // the framework becomes 1: it must not wrap to 0 in the 8-bit exit status.
-SRunEnd EndOfRun(bool failed, int stopSignal) {
+// A run that ended early as failed names why.
+SRunEnd EndOfRun(bool failed, int stopSignal, const std::string& failure) {
     if (stopSignal != 0)
         return {std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"), 128 + stopSignal};
+    if (!failure.empty()) return {"failed: " + failure, 1};
     return failed ? SRunEnd{"failed", 1} : SRunEnd{"done", 0};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::OpenClosedStandardStreams();
     const std::string arguments = framework::JoinArguments(argc, argv);
     const std::string folder = SelectInstallFolder(HasDevDir(arguments));
     std::string folderError;
@@ -142,9 +146,10 @@ int main(int argc, char** argv) {
     const CScreenSaverConnection connection(framework);
     CAppFrameworkLink link(framework);
     g_Zandrift.SetFramework(&link);
-    // A run without a display ends with the race summary of its bikes.
-    std::string raceSummary;
-    RegisterCallbacks(framework, g_Zandrift, headless ? &raceSummary : nullptr);
+    // A run without a display ends with the race summary of its bikes, or
+    // as failed once its world halted.
+    SHeadlessReport report;
+    RegisterCallbacks(framework, g_Zandrift, headless ? &report : nullptr);
     framework.SetCursorSettings(true, true);
     // Alt+Enter toggles full screen in the game only, never in a screensaver mode.
     framework.Init(options, g_ScreenSaver.m_nMode == CScreenSaverSettings::kGame);
@@ -157,11 +162,12 @@ int main(int argc, char** argv) {
 
     AppInit(g_Zandrift, start);
     const int exitCode = RunGame(framework);
-    const SRunEnd end =
-        EndOfRun(exitCode != 0 || g_Zandrift.m_nExitStatus != 0, headless ? framework.StopSignal() : 0);
+    const SRunEnd end = EndOfRun(exitCode != 0 || g_Zandrift.m_nExitStatus != 0,
+                                 headless ? framework.StopSignal() : 0, report.failure);
     DebugTrace("Exit code 0x%X.\n", static_cast<unsigned>(exitCode));
-    // The results first; the last line says how the run ended.
-    std::fputs(raceSummary.c_str(), stdout);
+    // The results first (none of a race that ended early as failed: they
+    // would pass for a race's); the last line says how the run ended.
+    if (report.failure.empty()) std::fputs(report.raceSummary.c_str(), stdout);
     std::printf("zandrift: %s; log in %s/zandrift.log\n", end.verdict.c_str(),
                 platform::CurrentFolder().c_str());
 

@@ -267,7 +267,19 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool /*windowed*/) {
     return CZandrift::IsDeviceAcceptable(caps);
 }
 
-void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::string* raceSummary) {
+namespace {
+
+// A headless run whose world halted ends now, as failed.
+void EndHaltedRun(framework::Framework& framework, CZandrift& app, SHeadlessReport& report) {
+    if (!app.m_Physic.IsHalted() || !report.failure.empty()) return;
+    report.failure = "the physics of the scene halted (a body went beyond the world's bounds)";
+    DebugTrace("The run ends: %s.\n", report.failure.c_str());
+    framework.Shutdown(1);
+}
+
+}  // namespace
+
+void RegisterCallbacks(framework::Framework& framework, CZandrift& app, SHeadlessReport* headless) {
     framework.SetDeviceCreatedCallback([&app](gfx::Device& device) {
         app.OnCreateDevice(&device);
         return gfx::kOk;
@@ -277,9 +289,9 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::str
         return gfx::kOk;
     });
     framework.SetDeviceLostCallback([&app] { app.OnLostDevice(); });
-    framework.SetDeviceDestroyedCallback([&app, raceSummary] {
+    framework.SetDeviceDestroyedCallback([&app, headless] {
         if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) g_ScreenSaver.DestroyWindows();
-        if (raceSummary) *raceSummary = FormatRaceSummary(app, platform::CurrentFolder());
+        if (headless) headless->raceSummary = FormatRaceSummary(app, platform::CurrentFolder());
         app.OnDestroyDevice();
     });
     framework.SetMessageCallback([&app](const input::WindowMessage& message, bool* noFurtherProcessing) {
@@ -292,8 +304,10 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::str
             app.MsgProc(message.message, message.wParam, message.lParam, noFurtherProcessing));
     });
     framework.SetKeyboardCallback([&app](int key, bool down, bool alt) { app.KeyboardProc(key, down, alt); });
-    framework.SetFrameMoveCallback(
-        [&app](gfx::Device&, double time, float elapsed) { app.LoadingFrameMove(time, elapsed); });
+    framework.SetFrameMoveCallback([&app, &framework, headless](gfx::Device&, double time, float elapsed) {
+        app.LoadingFrameMove(time, elapsed);
+        if (headless) EndHaltedRun(framework, app, *headless);
+    });
     framework.SetEventCallback([&app](const SDL_Event& event) {
         // Every key and button event reaches its device, so a press let go
         // before the next read of the keys still counts once.

@@ -140,10 +140,19 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool windowed);
 // In a screensaver mode every window message first goes through the
 // screensaver's close rules; in its full-screen run the screensaver updates
 // after each rendered frame and its black windows go before the device.
-// With raceSummary, the race summary of the bikes (FormatRaceSummary, with
-// the current folder) is stored there when the device is destroyed, just
-// before the scene and its bikes go with it.
-void RegisterCallbacks(framework::Framework& framework, CZandrift& app, std::string* raceSummary = nullptr);
+// With a headless report (a run without a display):
+//  - the race summary of the bikes (FormatRaceSummary, with the current
+//    folder) is stored in it when the device is destroyed, just before the
+//    scene and its bikes go with it;
+//  - once the physics has halted (a body went wild) the run ends after that
+//    frame with exit code 1 and the failure named: its world would stand
+//    still to the end, and nothing could tell its results from a real race's.
+//    A window run keeps showing the frozen scene.
+struct SHeadlessReport {
+    std::string raceSummary;
+    std::string failure;  // empty unless the run ended early as failed
+};
+void RegisterCallbacks(framework::Framework& framework, CZandrift& app, SHeadlessReport* headless = nullptr);
 
 // A self-test of the neural-network library kept for developers (nothing
 // calls it): a perceptron learns the XOR of two random bits and logs its

@@ -569,7 +569,7 @@ private:
 // The one application object of the program (part of the executable), and
 // the pointer the host exports and the menus read: the application object
 // constructed last.
-extern CZandrift g_Zandrift;
+extern CZandrift& g_Zandrift;
 extern CZandrift* g_pZandrift;
 
 // Registers the script API table `zd` (122 functions) in a Lua state.

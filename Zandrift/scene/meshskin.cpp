@@ -36,7 +36,12 @@ struct SSharedSkinning {
     std::array<gfx::ShaderProgramPtr, kShaderCount> shaders;
     bool shadersCreated = false;
 };
-SSharedSkinning g_Skinning;
+// Never destroyed: a mesh may release it from the destructor of another
+// static object when the process exits (by `exit` from a library or a
+// script) with its scene still loaded, after this file's statics are gone.
+// The last mesh's release empties it, so a run that ends normally holds
+// nothing here.
+SSharedSkinning& g_Skinning = *new SSharedSkinning;
 
 // ---- The application's side of drawing -----------------------------------------------
 

@@ -1,5 +1,9 @@
 #include "platform/core/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +44,17 @@ void TraceV(const char* format, va_list arguments) {
     const int length = FormatTextV(text, sizeof text, format, arguments);
     WriteLog(std::string_view(text, length));
     WriteToDebugOutput(std::string_view(text, length));
+}
+
+void OpenClosedStandardStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this stream's, as the ones below are open.
+        const int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0 || opened == stream) continue;
+        dup2(opened, stream);
+        close(opened);
+    }
 }
 
 }  // namespace platform

@@ -55,11 +55,28 @@ int SharedPipe() {
     return AdoptPublishedPipe() ? g_readFd.load() : -1;
 }
 
+// A descriptor of the pipe moved to 3 or above: one that took the number of
+// a closed standard stream would receive whatever is written to that stream
+// as stop requests. -1 when it cannot be moved (and is closed).
+int AboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 // Makes the pipe and publishes it, unless the process has one already.
 void MakeSharedPipe() {
     if (SharedPipe() >= 0) return;
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    fds[0] = AboveStandardStreams(fds[0]);
+    fds[1] = AboveStandardStreams(fds[1]);
+    if (fds[0] < 0 || fds[1] < 0) {
+        if (fds[0] >= 0) close(fds[0]);
+        if (fds[1] >= 0) close(fds[1]);
+        return;
+    }
     struct stat info {};
     fstat(fds[0], &info);
     char value[96];

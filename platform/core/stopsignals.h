@@ -7,7 +7,8 @@
 // boxes), whose variables never see a signal the game's copy caught. So the
 // stop is also recorded in one process-wide marker that every copy reads: a
 // pipe, made non-blocking and close-on-exec by the first scope of the
-// process. Its descriptors are published in the environment variable
+// process, with both descriptors at 3 or above (never a closed standard
+// stream's number). Its descriptors are published in the environment variable
 // ZANDRIFT_STOP_PIPE as "pid:read:write:inode" when the pipe is made (never
 // in a handler); a copy takes the pipe only when the process id and the
 // pipe's inode match, so a child that inherits the variable but not the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/stopsignals.h"
 #include "platform/gfx/gl_device.h"
@@ -62,6 +63,7 @@ Framework::~Framework() {
     m_inMainLoop = false;
     Shutdown(m_exitCode);
     if (m_sdlSystems != 0) SDL_QuitSubSystem(m_sdlSystems);
+    m_xErrors.reset();
 }
 
 gfx::Result Framework::Fail(gfx::Result result, const std::string& text) {
@@ -88,6 +90,7 @@ gfx::Result Framework::Init(const Options& options, bool handleDefaultHotKeys) {
     if (!m_headless) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             m_sdlSystems = SDL_INIT_VIDEO;
+            TrapWindowSystemErrors();
         } else {
             m_headless = true;
         }
@@ -106,6 +109,14 @@ void Framework::CatchStopSignals() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_stopSignals = std::make_unique<platform::StopSignalScope>();
     m_stopCount = platform::StopSignalCount();
+}
+
+// On X11 an error no longer ends the process but makes the loop check its
+// window, and the window system's events show the window's destruction.
+void Framework::TrapWindowSystemErrors() {
+    if (!IsX11()) return;
+    m_xErrors = X11ErrorTrap::Install();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
@@ -229,6 +240,7 @@ int Framework::MainLoop() {
     while (!m_quit) {
         PumpMessages();
         HandleStopSignal();
+        HandleWindowLoss();
         FollowParentWindow();
         if (m_quit) break;
         RunFrame();
@@ -256,6 +268,7 @@ void Framework::PumpMessages() {
     const std::uint32_t windowId = m_window ? m_window->Id() : 0;
     SDL_Event event;
     while (!m_quit && SDL_PollEvent(&event)) {
+        if (m_window) m_window->NoteEvent(event);
         if (m_event) m_event(event);
         for (const input::WindowMessage& message : input::TranslateEvent(event))
             Dispatch(message);
@@ -272,6 +285,15 @@ void Framework::HandleStopSignal() {
     // A stop that only another copy of the stop-signal code saw (a
     // plug-in's) has no number here: it came as SIGTERM or SIGINT.
     if (m_stopSignal == 0) m_stopSignal = platform::LastStopSignal() ? platform::LastStopSignal() : SIGTERM;
+    Dispatch({wm::kClose, 0, 0});
+    Shutdown(0);
+}
+
+// The window is gone: the game closes as on its close button, and the loop
+// ends even when the game keeps that message (nothing could show it).
+void Framework::HandleWindowLoss() {
+    if (!m_window || m_quit || !m_window->IsGone(m_xErrors ? m_xErrors->ErrorCount() : 0)) return;
+    platform::Trace("The window \"%s\" was destroyed from outside: the program closes.\n", m_title.c_str());
     Dispatch({wm::kClose, 0, 0});
     Shutdown(0);
 }

@@ -20,6 +20,12 @@
 // and is waiting to be retried) no frame runs and the loop sleeps 100 ms;
 // while the window is inactive each frame first sleeps 20 ms.
 //
+// A window destroyed from outside (another client, a failing window
+// manager; on X11 also an X error once the window is gone) ends the loop as
+// its close message does, with exit code 0: the game's shutdown runs and
+// X errors meanwhile are only counted. A lost connection to the X server
+// ends the process with exit status 1 (see X11ErrorTrap).
+//
 // From Init on, SIGINT and SIGTERM arrive as a close message (before the next
 // frame, or before the first one when they come during start-up) and end
 // the loop with exit code 0 even when the message callback keeps that
@@ -211,8 +217,10 @@ private:
     bool CallCreatedAndReset();
 
     void CatchStopSignals();
+    void TrapWindowSystemErrors();
     void PumpMessages();
     void HandleStopSignal();
+    void HandleWindowLoss();
     // A window inside another program's: follows its size, ends with it.
     void FollowParentWindow();
     void Dispatch(const input::WindowMessage& message);
@@ -257,6 +265,7 @@ private:
     bool m_reset = false;    // device reset ran and device lost has not
     bool m_lost = false;     // a reset failed: retried before each frame
 
+    std::unique_ptr<X11ErrorTrap> m_xErrors;  // X11 only: from Init until SDL's video ends
     std::unique_ptr<platform::StopSignalScope> m_stopSignals;
     int m_stopCount = 0;   // the stop signals already turned into a close
     int m_stopSignal = 0;  // the first of them

@@ -100,11 +100,17 @@ std::unique_ptr<Window> Window::Create(std::string_view title, int x, int y, int
     return result;
 }
 
-namespace {
-
 bool IsX11() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "x11") == 0;
+}
+
+namespace {
+
+// The X11 display connection and window of an SDL window; false off X11.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
 }
 
 SDL_Window* WrapForeign(std::uintptr_t nativeWindow, std::string* error) {
@@ -146,6 +152,26 @@ std::unique_ptr<Window> Window::CreateInside(std::uintptr_t parent, std::string_
     return result;
 }
 
+Window::Window(SDL_Window* window, bool foreign) : m_window(window), m_foreign(foreign) {
+    SDL_SysWMinfo info;
+    if (X11Info(m_window, &info)) m_x11Window = info.info.x11.window;
+}
+
+void Window::NoteEvent(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || m_x11Window == 0 || !event.syswm.msg) return;
+    const SDL_SysWMmsg& message = *event.syswm.msg;
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = message.msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == m_x11Window) m_gone = true;
+}
+
+bool Window::IsGone(int xErrorCount) {
+    if (m_gone || m_x11Window == 0 || xErrorCount == m_xErrorsChecked) return m_gone;
+    m_xErrorsChecked = xErrorCount;
+    m_gone = !X11WindowExists(m_x11Window, nullptr);
+    return m_gone;
+}
+
 bool Window::FollowParent(bool* resized) {
     *resized = false;
     if (!m_child) return true;
@@ -154,9 +180,14 @@ bool Window::FollowParent(bool* resized) {
     return true;
 }
 
+// The errors of destroying a window someone else destroyed first come back
+// while the framework's error trap is still installed.
 Window::~Window() {
+    SDL_SysWMinfo info;
+    const bool x11 = X11Info(m_window, &info);
     SDL_SetWindowGrab(m_window, SDL_FALSE);
     SDL_DestroyWindow(m_window);
+    if (x11) X11Sync(info.info.x11.display);
 }
 
 std::uint32_t Window::Id() const {
@@ -219,8 +250,7 @@ void Window::CoverDisplay() {
     SDL_Rect bounds;
     if (!IsX11() || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &bounds) != 0) return;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(m_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11Info(m_window, &info)) return;
     X11MoveResizeWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 

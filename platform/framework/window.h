@@ -107,8 +107,16 @@ public:
     // *resized is set. Other windows: always true.
     bool FollowParent(bool* resized);
 
+    // Whether the window was destroyed by someone else (another client, a
+    // failing window manager): seen in the window system's own events
+    // (NoteEvent), or asked of the X server when the count of X errors
+    // (X11ErrorTrap) changed since the last call. Only on X11; elsewhere
+    // always false.
+    void NoteEvent(const SDL_Event& event);
+    bool IsGone(int xErrorCount);
+
 private:
-    Window(SDL_Window* window, bool foreign) : m_window(window), m_foreign(foreign) {}
+    Window(SDL_Window* window, bool foreign);
     void CoverDisplay();
 
     SDL_Window* m_window;
@@ -116,7 +124,13 @@ private:
     bool m_centreX = false, m_centreY = false;  // placed by default on that axis
     int m_windowedX = 0, m_windowedY = 0;       // the place before full screen
     std::unique_ptr<X11ChildWindow> m_child;    // destroyed after the SDL window
+    unsigned long m_x11Window = 0;              // the X window drawn into; 0 off X11
+    bool m_gone = false;
+    int m_xErrorsChecked = 0;
 };
+
+// True when SDL's video runs on an X server.
+bool IsX11();
 
 // True when a display may be present: SDL_VIDEODRIVER names a real driver
 // (anything but "dummy"), or DISPLAY or WAYLAND_DISPLAY is set.

@@ -1,11 +1,18 @@
 #include "platform/framework/x11embed.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/core/log.h"
 
 namespace framework {
 namespace {
 
 using Handler = int (*)(void*, void*);
+using IOHandler = int (*)(void*);
 
 // Errors seen while a recording handler is installed.
 int g_errors = 0;
@@ -13,6 +20,17 @@ int g_errors = 0;
 int RecordError(void*, void*) {
     ++g_errors;
     return 0;
+}
+
+// The connection to the X server is gone: Xlib would call exit next, and
+// the static objects' destructors would run while the main loop's objects
+// are alive and every window call fails. One line says why, the log is
+// flushed, and the process ends with status 1 without running them.
+[[noreturn]] int EndOnLostConnection(void*) {
+    platform::Trace("The connection to the X server was lost.\n");
+    std::fprintf(stderr, "%s: the connection to the X server was lost\n", program_invocation_short_name);
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 void SetError(std::string* error, std::string text) {
@@ -25,6 +43,7 @@ struct XlibFunctions {
     using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*)(void*);
     using SetErrorHandler = Handler (*)(Handler);
+    using SetIOErrorHandler = IOHandler (*)(IOHandler);
     using GetGeometry = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*,
                                 unsigned*, unsigned*);
     using CreateSimpleWindow = unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
@@ -39,6 +58,7 @@ struct XlibFunctions {
         open = Bind<OpenDisplay>("XOpenDisplay");
         close = Bind<CloseDisplay>("XCloseDisplay");
         setHandler = Bind<SetErrorHandler>("XSetErrorHandler");
+        setIOHandler = Bind<SetIOErrorHandler>("XSetIOErrorHandler");
         geometry = Bind<GetGeometry>("XGetGeometry");
         createWindow = Bind<CreateSimpleWindow>("XCreateSimpleWindow");
         mapWindow = Bind<WindowCall>("XMapWindow");
@@ -79,6 +99,7 @@ struct XlibFunctions {
     OpenDisplay open = nullptr;
     CloseDisplay close = nullptr;
     SetErrorHandler setHandler = nullptr;
+    SetIOErrorHandler setIOHandler = nullptr;
     GetGeometry geometry = nullptr;
     CreateSimpleWindow createWindow = nullptr;
     WindowCall mapWindow = nullptr;
@@ -89,11 +110,40 @@ struct XlibFunctions {
     Sync sync = nullptr;
 };
 
+std::unique_ptr<X11ErrorTrap> X11ErrorTrap::Install() {
+    auto xlib = std::make_unique<XlibFunctions>();
+    if (!xlib->setHandler || !xlib->setIOHandler) return nullptr;
+    auto trap = std::unique_ptr<X11ErrorTrap>(new X11ErrorTrap(std::move(xlib)));
+    trap->m_previous = reinterpret_cast<void*>(trap->m_xlib->setHandler(RecordError));
+    trap->m_previousIO = reinterpret_cast<void*>(trap->m_xlib->setIOHandler(EndOnLostConnection));
+    return trap;
+}
+
+X11ErrorTrap::X11ErrorTrap(std::unique_ptr<XlibFunctions> xlib) : m_xlib(std::move(xlib)) {}
+
+// Each handler goes back to what it was, unless someone replaced it since
+// (SDL puts back its own when its video ends): theirs stays.
+X11ErrorTrap::~X11ErrorTrap() {
+    const Handler current = m_xlib->setHandler(reinterpret_cast<Handler>(m_previous));
+    if (current != RecordError) m_xlib->setHandler(current);
+    const IOHandler currentIO = m_xlib->setIOHandler(reinterpret_cast<IOHandler>(m_previousIO));
+    if (currentIO != EndOnLostConnection) m_xlib->setIOHandler(currentIO);
+}
+
+int X11ErrorTrap::ErrorCount() const {
+    return g_errors;
+}
+
 void X11MoveResizeWindow(void* display, unsigned long window, int x, int y, int width, int height) {
     const XlibFunctions xlib;
     if (!display || !xlib.moveResize || !xlib.sync || width <= 0 || height <= 0) return;
     xlib.moveResize(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
     xlib.sync(display, 0);
+}
+
+void X11Sync(void* display) {
+    const XlibFunctions xlib;
+    if (display && xlib.sync) xlib.sync(display, 0);
 }
 
 bool X11WindowExists(unsigned long id, std::string* error) {

@@ -21,6 +21,36 @@ bool X11WindowExists(unsigned long id, std::string* error);
 // nothing else would, and the window would keep its old place and size.
 void X11MoveResizeWindow(void* display, unsigned long window, int x, int y, int width, int height);
 
+// While it lives, an X error no longer ends the process (Xlib's default
+// handler calls exit, with the game's objects alive and a window that may be
+// gone): it is counted, and whoever draws asks afterwards whether its window
+// still exists. A lost connection to the X server ends the process at once
+// with one line on standard error and exit status 1: nothing can be drawn
+// or closed through that connection any more.
+// Waits until the X server has handled every request of the display
+// connection, so that the errors they cause reach the error handler
+// installed now.
+void X11Sync(void* display);
+
+class X11ErrorTrap {
+public:
+    // Null when Xlib is not available.
+    static std::unique_ptr<X11ErrorTrap> Install();
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    // The X errors counted so far in the process: a new one changes it.
+    int ErrorCount() const;
+
+private:
+    explicit X11ErrorTrap(std::unique_ptr<XlibFunctions> xlib);
+
+    std::unique_ptr<XlibFunctions> m_xlib;
+    void* m_previous = nullptr;
+    void* m_previousIO = nullptr;
+};
+
 class X11ChildWindow {
 public:
     // A child window titled `title` at (0, 0) of the parent, with the

@@ -25,6 +25,9 @@ struct SSpawnOptions {
     bool errorsOnly = false;
     // The program is looked up on PATH.
     bool searchPath = false;
+    // Standard input, output and error are closed in the child (a launcher
+    // that closes them); outputFile is then not used.
+    bool closeStandardStreams = false;
 };
 
 // Starts words[0] with the words as its arguments; the child's process id, or
@@ -52,7 +55,10 @@ inline pid_t SpawnProgram(std::vector<std::string> words, const SSpawnOptions& o
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!options.outputFile.empty()) {
+    if (options.closeStandardStreams) {
+        for (int stream = 0; stream <= 2; ++stream)
+            posix_spawn_file_actions_addclose(&actions, stream);
+    } else if (!options.outputFile.empty()) {
         const int target = options.errorsOnly ? 2 : 1;
         posix_spawn_file_actions_addopen(&actions, target, options.outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -2,7 +2,7 @@
 # aidata train writes its FILE only when the race itself saved a population,
 # and never changes the install folder it copies, even through links.
 #
-#   aidata_train_test.sh AIDATA STAGE_DIR
+#   aidata_train_test.sh AIDATA STAGE_DIR PULL_APART_SCRIPT
 #
 # The install folder of the runs holds links to the staged folder's entries;
 # its ai/ is a link to a copy of the staged ai/ whose evaluation period is
@@ -11,6 +11,7 @@
 set -euo pipefail
 AIDATA=$1
 STAGE=$2
+PULL_APART=$3
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/aidata_train_test.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -53,6 +54,20 @@ rm out.nn
 	fail "a race of one period failed: $(cat log.txt)"
 [ -s out.nn ] || fail "no population written: $(cat log.txt)"
 if cmp -s out.nn "$from"; then fail "the population written is the one started from"; fi
+
+# A race whose world halts (PULL_APART_SCRIPT, appended to the race scene,
+# throws the bikes beyond the world's bounds at 2 s) fails at once, says why
+# and writes nothing, instead of training on a world that stands still.
+rm install/scripts
+cp -r "$STAGE/scripts" install/scripts
+cat "$PULL_APART" >>install/scripts/airace.lua
+echo old >out.nn
+status=0
+"$AIDATA" --dir install train short 600 out.nn >log.txt 2>&1 || status=$?
+[ "$status" = 1 ] || fail "a race whose world halted ended with status $status: $(cat log.txt)"
+grep -q "aidata: the race's physics halted (a body went beyond the world's bounds)" log.txt ||
+	fail "no reason given for the halted race: $(cat log.txt)"
+[ "$(cat out.nn)" = old ] || fail "out.nn was written from a race whose world halted"
 
 [ "$(snapshot)" = "$before" ] || fail "the runs changed the install folder's ai/ through its link"
 echo "ok"

@@ -86,19 +86,22 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+constexpr const char* kInterrupted = "interrupted";
+constexpr const char* kHalted = "the race's physics halted (a body went beyond the world's bounds)";
+
 // Runs the race one step per frame until `seconds` of simulated time have
-// passed, calling `each` after every step; false when an interrupt stopped
-// it (the run then writes no result).
+// passed, calling `each` after every step. Null when it ran; else why it
+// stopped early (the run then writes no result): an interrupt, or a world
+// that halted and would only stand still from then on.
 template <typename F>
-bool RunFor(airun::CAIRace& race, double seconds, F&& each) {
-    while (race.SimulatedSeconds() < seconds - kHalfStep && !race.Quit()) {
+const char* RunFor(airun::CAIRace& race, double seconds, F&& each) {
+    while (race.SimulatedSeconds() < seconds - kHalfStep && !race.Quit() && !race.App().m_Physic.IsHalted()) {
         race.Frame();
         each();
     }
-    return !airun::InterruptHeld();
+    if (airun::InterruptHeld()) return kInterrupted;
+    return race.App().m_Physic.IsHalted() ? kHalted : nullptr;
 }
-
-constexpr const char* kInterrupted = "interrupted";
 
 // ---- train ----
 
@@ -196,7 +199,7 @@ int Train(int argc, char** argv) {
     SLapBlock block;  // the laps since the last progress line
     CLapTally tally(race.App().m_pBike.GetSize());
     double next = kReportEvery;
-    const bool ran = RunFor(race, seconds, [&] {
+    const char* stopped = RunFor(race, seconds, [&] {
         airun::CollectLaps(race.App(), tally, block);
         if (wallLimit > 0 && wall() >= wallLimit) race.App().m_bQuit = 1;
         if (race.SimulatedSeconds() < next - kHalfStep) return;
@@ -207,7 +210,7 @@ int Train(int argc, char** argv) {
         block = SLapBlock{};
         next += kReportEvery;
     });
-    if (!ran) return Fail(kInterrupted);
+    if (stopped) return Fail(stopped);
     // Before the first period's end only the population trained from the
     // training set has been saved, into the AI file itself (removed from the
     // copy before the race).
@@ -241,8 +244,8 @@ bool RecordTrainingSet(const std::string& track, const std::string& aiFile, doub
     if (!race.Start(track, false, error, aiFile)) return false;
     for (int i = 0; i < kRecordedRiders; ++i)
         race.App().m_pComputerBike[i]->StartTrainingSet(RecordingName(i).c_str(), track.c_str());
-    if (!RunFor(race, seconds, [] {})) {
-        *error = kInterrupted;
+    if (const char* stopped = RunFor(race, seconds, [] {})) {
+        *error = stopped;
         return false;
     }
     return true;  // the bikes close their recordings when the race ends
@@ -388,8 +391,9 @@ bool RaceTrack(const std::string& track, double seconds, const std::string& aiFi
     }
     if (!race.Start(track, false, error, aiFile)) return false;
     airun::CRaceWatch watch;
-    if (!RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); })) {
-        *error = kInterrupted;
+    if (const char* stopped =
+            RunFor(race, seconds, [&] { watch.Observe(race.App(), race.SimulatedSeconds()); })) {
+        *error = stopped;
         return false;
     }
     riders = watch.Reports(race.App(), race.SimulatedSeconds());

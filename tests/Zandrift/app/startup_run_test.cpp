@@ -50,10 +50,11 @@ struct RunResult {
 
 // Runs the program with the arguments; the install folder is `install`
 // (made, with the logging scene as its start script) unless the environment
-// given says otherwise. No display.
+// given says otherwise. No display. With closedStreams the program starts
+// with its standard input, output and error closed (and no output is read).
 RunResult RunProgram(const std::vector<std::string>& arguments,
-                     std::map<std::string, std::string> environment = {},
-                     const fs::path& install = "install") {
+                     std::map<std::string, std::string> environment = {}, const fs::path& install = "install",
+                     bool closedStreams = false) {
     fs::create_directories(install / "scripts");
     fs::copy_file(kSceneScript, install / "scripts/zandrift.lua", fs::copy_options::overwrite_existing);
     environment.try_emplace("ZANDRIFT_DIR", fs::absolute(install).string());
@@ -61,6 +62,8 @@ RunResult RunProgram(const std::vector<std::string>& arguments,
     options.variables = environment;
     options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
     options.outputFile = "output.txt";
+    options.closeStandardStreams = closedStreams;
+    fs::remove("output.txt");
     std::vector<std::string> words = {ZD_ZANDRIFT_EXE, "-headless", "-constantframetime:0.01"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     RunResult run;
@@ -102,13 +105,31 @@ TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
 // apart), the lap-time files, and then how the run ended. The frame limit
 // is out of reach (fast motion would make its steps run for hours): only
 // the race length ends it.
-TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
+// The install folder "install" with the staged data a race needs; the
+// named script of this folder's scripts/ appended to its race scene.
+void MakeRaceInstall(const std::string& appendedToRace = "") {
+    fs::remove_all("install");
     fs::create_directories("install/ai");
     fs::create_directories("install/LapTimes");
     for (const char* folder : {"scripts", "models", "skinning", "textures", "tracks", "UI", "sound"})
         fs::copy(fs::path(ZD_STAGE_DIR) / folder, fs::path("install") / folder, fs::copy_options::recursive);
     for (const char* file : {"Evolution.release.so", "Evolution.lua"})
         fs::copy(fs::path(ZD_STAGE_DIR) / "ai" / file, fs::path("install/ai") / file);
+    if (appendedToRace.empty()) return;
+    std::ofstream(fs::path("install/scripts/airace.lua"), std::ios::app)
+        << ReadText(std::string(ZD_TEST_DIR) + "/scripts/" + appendedToRace);
+}
+
+// A race of ten minutes on the staged data whose scene has the named
+// script of this folder's scripts/ appended: only that script ends it early.
+RunResult RunAlteredRace(const std::string& appendedToRace) {
+    MakeRaceInstall(appendedToRace);
+    return RunProgram(
+        {"-quitafterframe:100000", "script=\"scripts/airace.lua\"", "g_vRaceSeconds=600", "g_bFastMotion=1"});
+}
+
+TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
+    MakeRaceInstall();
     const RunResult run = RunProgram(
         {"-quitafterframe:100000", "script=\"scripts/airace.lua\"", "g_vRaceSeconds=1", "g_bFastMotion=1"});
     ASSERT_EQ(run.exitCode, 0) << run.output << run.log;
@@ -149,6 +170,46 @@ TEST(StartupRunTest, AStopSignalEndsAHeadlessRunAsStopped) {
                                  fs::canonical("install").string() + "/zandrift.log\n";
         EXPECT_TRUE(run.output.ends_with(last)) << run.output;
     }
+}
+
+// A race whose world halted (a scene set a gravity that throws the bikes
+// beyond the world's bounds) would stand still to its end and look like a
+// race that ran: it ends at once as failed, names why, prints no race
+// summary and ends with status 1.
+TEST(StartupRunTest, AHeadlessRaceWhoseWorldHaltedEndsAtOnceAsFailed) {
+    const RunResult run = RunAlteredRace("pullapart.lua");
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.log;
+    EXPECT_TRUE(run.Has("A body of the physics went beyond the world's bounds")) << run.log;
+    EXPECT_EQ(run.output.find("Race summary"), std::string::npos) << run.output;
+    const std::string last =
+        "zandrift: failed: the physics of the scene halted (a body went beyond the "
+        "world's bounds); log in " +
+        fs::canonical("install").string() + "/zandrift.log\n";
+    EXPECT_TRUE(run.output.ends_with(last)) << run.output;
+}
+
+// `exit` may come at any point of a run (from a library, an error handler,
+// a script) with the scene loaded. The static objects then go in an order
+// of their own, and nothing may release the scene through one that is
+// already gone (the heap was corrupted: the skinned meshes' shared effect
+// freed twice, the AI plug-in's registry of networks read after its end).
+TEST(StartupRunTest, ExitCalledMidRaceEndsTheProgramWithItsStatus) {
+    const RunResult run = RunAlteredRace("exitmidrace.lua");
+    EXPECT_EQ(run.exitCode, 3) << run.output << run.log;
+}
+
+// A launcher may close standard input, output and error: the files and the
+// stop pipe opened at start must not take their numbers, or a report
+// written to standard error (here a refused script call) would reach the
+// pipe as a stop request. The run goes on to its last frame and ends "done".
+TEST(StartupRunTest, AHeadlessRunWithItsStandardStreamsClosedRunsToItsEnd) {
+    fs::remove_all("install");
+    const RunResult run = RunProgram(
+        {"-quitafterframe:20", "script=\"" + kSceneScript + "\"", "g_nRefuseAtStep=2"}, {}, "install", true);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.InOrder({"scene: UpdateScene 2", "PhysicSetProperties: ", "scene: RenderScene 20",
+                             "CZandrift::DeleteDeviceObjects"}))
+        << run.log;
 }
 
 // Bad input is reported in the log; the program still shuts down by itself.

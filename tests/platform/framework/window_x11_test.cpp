@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/messages.h"
 #include "platform/framework/framework.h"
@@ -133,6 +134,54 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
         EXPECT_EQ(placed.height, c.expected.height);
         EXPECT_TRUE(boxes.Messages().empty());
         fw.Shutdown();
+    }
+}
+
+// Another client destroys the window while the loop runs (a failing window
+// manager, a forced close). The loop ends as on a close message, with exit
+// code 0 and its shutdown callbacks, and the process lives on: neither the
+// window system's notice nor the X errors of using the window afterwards
+// (as drawing into it does) end it the way Xlib's default handler would.
+TEST(WindowLossTest, AWindowDestroyedByAnotherClientEndsTheLoopAsAClose) {
+    ScopedXvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    constexpr int kLossFrame = 3, kFrameLimit = 10000;
+    for (const bool usedAfterLoss : {false, true}) {
+        SCOPED_TRACE(usedAfterLoss ? "used after its loss" : "left alone after its loss");
+        Framework fw;
+        fw.Init(ParseOptions("-quitafterframe:" + std::to_string(kFrameLimit)));
+        ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
+        fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
+            return std::make_unique<gfx::RecordingDevice>(width, height);
+        });
+        std::vector<std::string> calls;
+        fw.SetMessageCallback([&](const input::WindowMessage& message, bool*) {
+            if (message.message == wm::kClose) calls.push_back("close");
+            return std::intptr_t{0};
+        });
+        fw.SetDeviceLostCallback([&] { calls.push_back("lost"); });
+        fw.SetDeviceDestroyedCallback([&] { calls.push_back("destroyed"); });
+        fw.SetFrameMoveCallback([&](gfx::Device&, double, float) {
+            if (fw.GetFrameCount() != kLossFrame) return;
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            ASSERT_TRUE(SDL_GetWindowWMInfo(fw.GetWindow(), &info));
+            ::Display* other = XOpenDisplay(server.Display().c_str());
+            ASSERT_NE(other, nullptr);
+            XDestroyWindow(other, info.info.x11.window);
+            XCloseDisplay(other);
+            if (!usedAfterLoss) return;
+            SDL_SetWindowTitle(fw.GetWindow(), "gone");
+            XSync(info.info.x11.display, False);
+        });
+        ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+        ASSERT_EQ(fw.CreateDevice(true, 320, 240), gfx::kOk);
+        EXPECT_EQ(fw.MainLoop(), 0);
+        EXPECT_GT(fw.GetFrameCount(), kLossFrame);
+        EXPECT_LT(fw.GetFrameCount(), kFrameLimit);
+        EXPECT_EQ(calls, (std::vector<std::string>{"close", "lost", "destroyed"}));
+        EXPECT_EQ(fw.GetWindow(), nullptr);
     }
 }
 

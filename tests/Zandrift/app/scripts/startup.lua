@@ -23,6 +23,11 @@ end
 function UpdateScene(dt)
 	Log("UpdateScene")
 	zd.Msg(string.format("scene: g_vTime %.2f\n", g_vTime or -1))
+	-- g_nRefuseAtStep: that step makes a script call the program refuses,
+	-- which reports on the standard error.
+	if count.UpdateScene == g_nRefuseAtStep then
+		zd.PhysicSetProperties(0 / 0, 0.001, 10, 1)
+	end
 	if count.UpdateScene == g_nSignalAtStep then
 		local kill = io.popen("kill -" .. g_sSignal .. " $PPID")
 		kill:close()
