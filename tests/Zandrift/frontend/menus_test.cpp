@@ -447,8 +447,8 @@ TEST_F(MenuSceneTest, TheShowroomStandsOnTheBikeAndRiderPagesOnly) {
 
 // The Advanced AI page's GO buttons (bNext 2 after g_nTraining 2 or 3)
 // start their scenes; its own GO and Back lead to the options page. Both
-// get back the "Yes !" choice their button overwrote; the optimising hands the chosen AI file to the genetic algorithm's race. The
-// page shows the message line, which leaving the page clears.
+// get back the "Yes !" choice their button overwrote; the optimising hands the chosen AI file to the genetic
+// algorithm's race. The page shows the message line, which leaving the page clears.
 TEST_F(MenuSceneTest, TheAdvancedAIPagesGoButtonsStartTheirScenes) {
     CopyMenuScene();
     if (HasFatalFailure()) return;
