@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,26 +61,34 @@ TEST_F(FrontEndXvfbTest, EveryPageIntoARaceAndBackOutThenQuit) {
     for (const char* key : {"End", "z", "x"})
         m_driver->Key(key);
     // Each page's shot is taken once the window shows something else than
-    // the page before.
-    shots["2-rider"] = Shoot("2-rider", ChangedFrom(shots["1-bike"]));
+    // every page shot before it (all but `same`, the shots of this very
+    // page): the game lists a page before it draws it, and a click may lead
+    // on before a listed page was ever shown.
+    const auto shootPage = [&](const std::string& name, const std::set<std::string>& same = {}) {
+        std::vector<gfx::Image> others;
+        for (const auto& [earlier, image] : shots)
+            if (!same.contains(earlier)) others.push_back(image);
+        shots[name] = Shoot(name, ChangedFromEach(std::move(others)));
+    };
+    shootPage("2-rider");
     page = Press(page, kGo, kTrack);
-    shots["3-track"] = Shoot("3-track", ChangedFrom(shots["2-rider"]));
+    shootPage("3-track");
     page = Press(page, kOptionsButton, kOptions);
-    shots["4-options"] = Shoot("4-options", ChangedFrom(shots["3-track"]));
+    shootPage("4-options");
     page = Press(page, kDetailsButton, kDetails);
-    shots["5-details"] = Shoot("5-details", ChangedFrom(shots["4-options"]));
+    shootPage("5-details");
     page = Press(page, kGo, kOptions);
     page = Press(page, kAdvancedAIButton, kAdvancedAI);
-    shots["6-advanced-ai"] = Shoot("6-advanced-ai", ChangedFrom(shots["4-options"]));
+    shootPage("6-advanced-ai");
     page = Press(page, kGo, kOptions);
     page = Press(page, kGo, kTrack);  // options return to the page they were opened from
 
     // GO on the track page loads the race scene with the race interface.
     Press(page, kGo, kRace, kRaceSeconds);
     ASSERT_TRUE(WaitForTime(1.0));  // the race has run a while
-    shots["7-race"] = Shoot("7-race", ChangedFrom(shots["6-advanced-ai"]));
+    shootPage("7-race");
     page = HoldUntilPage("Escape", kTrack, kRaceSeconds);
-    shots["8-track-after-race"] = Shoot("8-track-after-race", ChangedFrom(shots["7-race"]));
+    shootPage("8-track-after-race", {"3-track"});
 
     m_driver->Key("Escape");  // the Back button's hot key
     page = Expect(kRider);

@@ -119,12 +119,12 @@ TEST_F(RaceXvfbTest, SixBikesFromTheMenusRaceAndTheRaceKeysAct) {
     page = Press(page, kOptionsButton, kOptions);
     SetSlider(page, kNumberOfBikesSlider, kMaxBikes, kRaceBikes - 1);
     SetSlider(page, kHumanPlayerSlider, 0, 1);
-    Shoot("race-2-options", ChangedFrom(bikeShot));
+    const gfx::Image optionsShot = Shoot("race-2-options", ChangedFrom(bikeShot));
     page = Press(page, kGo, kBike);  // back to the page the options were opened from
     page = Press(page, kGo, kRider);
-    const gfx::Image riderShot = Shoot("race-3-rider", ChangedFrom(bikeShot));
+    const gfx::Image riderShot = Shoot("race-3-rider", ChangedFromEach({bikeShot, optionsShot}));
     page = Press(page, kGo, kTrack);
-    const gfx::Image trackShot = Shoot("race-4-track", ChangedFrom(riderShot));
+    const gfx::Image trackShot = Shoot("race-4-track", ChangedFromEach({bikeShot, optionsShot, riderShot}));
     page = Press(page, kGo, kRace, kRaceSeconds);  // the race interface is up
     ASSERT_EQ(page.kind, kRace);
 

@@ -90,12 +90,24 @@ inline bool NotBlank(const gfx::Image& image) {
     return ColourCount(image) > 8;
 }
 
-// A condition for a capture that shows something else than `before`: more
-// than `fraction` of its pixels differ, and it is not blank.
-inline std::function<bool(const gfx::Image&)> ChangedFrom(const gfx::Image& before, double fraction = 0.002) {
-    return [before, fraction](const gfx::Image& image) {
-        return NotBlank(image) && DifferingFraction(image, before) > fraction;
+// A condition for a capture that shows something else than each of
+// `before`: more than `fraction` of its pixels differ from every one, and it
+// is not blank. A page listed by the game may not be drawn yet (a loaded
+// machine draws late, and a click may lead on before a page was ever
+// shown), so a page's shot waits until the window differs from every page
+// shot before it, not only from the last one.
+inline std::function<bool(const gfx::Image&)> ChangedFromEach(std::vector<gfx::Image> before,
+                                                              double fraction = 0.002) {
+    return [before = std::move(before), fraction](const gfx::Image& image) {
+        if (!NotBlank(image)) return false;
+        for (const gfx::Image& earlier : before)
+            if (DifferingFraction(image, earlier) <= fraction) return false;
+        return true;
     };
+}
+
+inline std::function<bool(const gfx::Image&)> ChangedFrom(const gfx::Image& before, double fraction = 0.002) {
+    return ChangedFromEach({before}, fraction);
 }
 
 // One X server, the game on it and the driver of its window.
