@@ -158,10 +158,11 @@ const std::vector<SPlace>& PagePlaces(int kind) {
 
 // The common slots, the GO and Back buttons and the camera sliders: each is
 // placed when the page has it. The loading screen's text (9) has the width
-// and the rows above the progress bar (0.45 down), so that the texts of the
-// work behind it stand whole, wrapped where a line is too long.
+// and the rows between the genetic algorithm's status lines at the top and
+// the progress bar (0.45 down), so that the texts of the work behind it
+// stand whole, wrapped where a line is too long.
 const std::vector<SPlace> kCommonPlaces = {{8, 0.2f, 0.9f, 0.6f, 0.07f},
-                                           {9, 0.05f, 0.05f, 0.9f, 0.35f},
+                                           {9, 0.05f, 0.1f, 0.9f, 0.3f},
                                            {10, 0.3f, 0.2f, 0.7f, 0.6f},
                                            {80, 0.55f, 0.0f, 0.4f, 1.0f},
                                            {3, 0.3f, 0.4f, 0.4f, 0.2f},
