@@ -54,7 +54,14 @@ int main(int argc, char** argv) {
         }
     }  // the bike closes its training set
     std::string bytes;
-    if (!platform::ReadFileBytes(kRecording, bytes) || !platform::WriteFileAtomic(output, bytes)) {
+    const bool written =
+        platform::ReadFileBytes(kRecording, bytes) && platform::WriteFileAtomic(output, bytes);
+    // The recording is no training set of the install folder's own: the game
+    // would list it beside the player's.
+    std::error_code ignored;
+    if (!std::filesystem::equivalent(kRecording, output, ignored))
+        std::filesystem::remove(kRecording, ignored);
+    if (!written) {
         std::fprintf(stderr, "Cannot write the training set %s\n", output.c_str());
         return 1;
     }

@@ -157,9 +157,12 @@ const std::vector<SPlace>& PagePlaces(int kind) {
 }
 
 // The common slots, the GO and Back buttons and the camera sliders: each is
-// placed when the page has it.
+// placed when the page has it. The loading screen's text (9) has the width
+// and the rows between the genetic algorithm's status lines at the top and
+// the progress bar (0.45 down), so that the texts of the work behind it
+// stand whole, wrapped where a line is too long.
 const std::vector<SPlace> kCommonPlaces = {{8, 0.2f, 0.9f, 0.6f, 0.07f},
-                                           {9, 0.05f, 0.05f, 0.5f, 0.1f},
+                                           {9, 0.05f, 0.1f, 0.9f, 0.3f},
                                            {10, 0.3f, 0.2f, 0.7f, 0.6f},
                                            {80, 0.55f, 0.0f, 0.4f, 1.0f},
                                            {3, 0.3f, 0.4f, 0.4f, 0.2f},
@@ -376,8 +379,8 @@ void CZandrift::CreateMenus(int interfaceKind) {
 
     m_Dialog.RebuildFonts();
     LuaSetGlobalFloat(m_pLua, 0, "g_vTime");
-    for (int id : {8, 9})
-        StyleText(m_Dialog.AddStatic(id, "", 0, 0, 100, 50), 2, 0xFFFFFFFFu);
+    StyleText(m_Dialog.AddStatic(8, "", 0, 0, 100, 50), 2, 0xFFFFFFFFu);
+    StyleText(m_Dialog.AddStatic(kStaticLoading, "", 0, 0, 100, 50), 2, kFormatCentredWrap);
     StyleText(m_Dialog.AddStatic(10, "", 0, 0, 100, 50), 1, kFormatTopLeft);
     StyleText(m_Dialog.AddStatic(kStaticOverlay, "", 0, 0, 100, 50), -1, kFormatWrap);
     StyleText(m_Dialog.AddStatic(kStaticPaused, "", 0, 0, 200, 100), 3, kFormatCentredWrap, 0x44FFFF00);

@@ -387,6 +387,37 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
     }
 }
 
+// The loading screen's text, what the work behind it writes (its longest
+// forms), stands whole above the progress bar (0.45 of the window's height
+// down) on the interfaces whose scenes queue such work, at 800 x 600 and at
+// the smallest window.
+TEST_F(TextFitTest, TheLoadingTextOfEachJobFitsAboveTheProgressBar) {
+    const char* const jobTexts[] = {
+        "Generating ai/menumade.nn\nfrom TrainingSet/training.sav (429761 samples)\n"
+        "with evolution.release.so: Escape stops it",
+        "Processing Training Set...\ntracks/jumps.tra",
+        "Generating Shadow Data...\njumps Perimeter\n",
+        "Training the motion predictor (100%).",
+        "R BP SubIA 19 (123456,234567)\nai/Evolution_jumps.nn",
+        "Recreate All Tracks...",
+    };
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{kMenuMinWidth, kMenuMinHeight}}) {
+        for (int kind : {+kInterfaceRace, +kInterfaceEmpty, +kMenuAdvancedAI}) {
+            app.CreateMenus(kind);
+            app.LayoutMenus(width, height);
+            for (const char* text : jobTexts) {
+                SCOPED_TRACE(std::string(text) + " on " + std::to_string(kind) + " at " +
+                             std::to_string(width) + "x" + std::to_string(height));
+                app.m_Dialog.SetText(kStaticLoading, text);
+                for (const std::string& cut : m_fit.ClippedTexts(width, height))
+                    EXPECT_EQ(cut.find(text), std::string::npos) << cut;
+                EXPECT_LE(app.m_Dialog.GetControl(kStaticLoading)->GetBoundingBox().bottom,
+                          height * 45 / 100);
+            }
+        }
+    }
+}
+
 // The debug display (Left Ctrl + Left Shift + D) writes its lines on the
 // race screen; switched on there, it stays off the menu pages.
 TEST_F(MenuTest, TheDebugTextStaysOffTheMenuPages) {
