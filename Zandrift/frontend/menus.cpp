@@ -157,9 +157,11 @@ const std::vector<SPlace>& PagePlaces(int kind) {
 }
 
 // The common slots, the GO and Back buttons and the camera sliders: each is
-// placed when the page has it.
+// placed when the page has it. The loading text (9) is centred on the point
+// (0.3, 0.1) of the window; its box reaches the window's top and left edges,
+// so that three lines of its fixed 30-pixel font fit at the smallest window.
 const std::vector<SPlace> kCommonPlaces = {{8, 0.2f, 0.9f, 0.6f, 0.07f},
-                                           {9, 0.05f, 0.05f, 0.5f, 0.1f},
+                                           {9, 0.0f, 0.0f, 0.6f, 0.2f},
                                            {10, 0.3f, 0.2f, 0.7f, 0.6f},
                                            {80, 0.55f, 0.0f, 0.4f, 1.0f},
                                            {3, 0.3f, 0.4f, 0.4f, 0.2f},

@@ -387,6 +387,27 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
     }
 }
 
+// The loading screen's text in its fixed large font, at every window size
+// the options offer: the jobs' texts of two and three lines are not cut.
+TEST_F(TextFitTest, TheLoadingTextFitsAtEveryWindowSize) {
+    const char* const texts[] = {
+        "Recreate All Tracks...",
+        "Generating Shadow Data...\nmixed Perimeter\n",
+        "Processing Training Set...\nhills",
+        "R BP SubIA 12 (0,4000)\nai/evolution_hills.nn",
+    };
+    app.CreateMenus(kInterfaceEmpty);
+    for (const auto& [width, height] :
+         {std::pair{640, 480}, std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}}) {
+        app.LayoutMenus(width, height);
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ": " + text);
+            app.m_Dialog.SetText(kStaticLoading, text);
+            EXPECT_EQ(m_fit.ClippedTexts(width, height), std::vector<std::string>{});
+        }
+    }
+}
+
 // The debug display (Left Ctrl + Left Shift + D) writes its lines on the
 // race screen; switched on there, it stays off the menu pages.
 TEST_F(MenuTest, TheDebugTextStaysOffTheMenuPages) {
