@@ -502,9 +502,13 @@ int CZandrift::RecreateTrackTask(void* data, char*, float*, int) {
     if (++app->m_nFindIndex >= app->m_FindData.size()) {
         app->m_FindData.clear();
         app->m_nFindIndex = 0;
+        // The last rebuilt track goes before the page comes back: the frames
+        // until the scene is built again would draw its map over the page
+        // (its jobs are done: they were queued before this one).
+        app->m_DirtBike.Destroy();
         app->CreateMenus(kInterfaceAdvancedAI);
-        // The scene is built again: the last rebuilt track, its sky and its
-        // lighting are not the scene's own.
+        // The scene is built again: its sky and lighting are not the scene's
+        // own either.
         app->RequestRecreate(nullptr);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../track/trackfixture.h"
 #include "appfixture.h"
 #include "platform/input/keycodes.h"
 
@@ -440,7 +441,7 @@ TEST_F(AppTest, RebuildAllOverAnEmptyTracksFolderChangesNothing) {
     EXPECT_EQ(app.m_nInterfaceKind, kInterfaceAdvancedAI);
 }
 
-// The rebuild leaves the last track loaded; the scene is built again from
+// The rebuild drops the last track it loaded; the scene is built again from
 // its script afterwards, without that track.
 TEST_F(AppTest, AfterRebuildAllTheSceneIsBuiltAgainWithoutTheLastTrack) {
     StartCounting();
@@ -454,6 +455,28 @@ TEST_F(AppTest, AfterRebuildAllTheSceneIsBuiltAgainWithoutTheLastTrack) {
     EXPECT_TRUE(g_ProgressBars.empty());
     EXPECT_EQ(Count("InitScene"), scenes + 1);
     EXPECT_FALSE(app.m_DirtBike.IsCreated());
+}
+
+// The page comes back before its scene is built again: the frames between
+// show the page alone, not the map of the last rebuilt track (the menus'
+// scene leaves the map switched on in its corner).
+class RebuildAllTest : public TrackTest {};
+
+TEST_F(RebuildAllTest, ThePageComesBackWithoutTheLastTracksMap) {
+    WriteFile("tracks/oval.tra", "1,5000,0,2400,0\n0,1500,180,2400,0\n1,5000,0,2400,0\n0,1500,180,2400,0\n");
+    app.CreateMenus(kInterfaceAdvancedAI);
+    app.RecreateAllTracks();
+    ASSERT_FALSE(g_ProgressBars.empty());
+    for (int frame = 0; frame < 1000 && !g_ProgressBars.empty(); ++frame)
+        Frame(0.01f);
+    ASSERT_TRUE(g_ProgressBars.empty());
+    ASSERT_EQ(app.m_nInterfaceKind, kInterfaceAdvancedAI);
+    ASSERT_GT(app.m_nRecreateCountdown, 0);
+    for (; app.m_nRecreateCountdown > 0;) {
+        device.ClearCalls();
+        Frame(0.01f);
+        EXPECT_TRUE(DrawnRectangles().empty());
+    }
 }
 
 TEST_F(AppTest, DestroyingTheSceneDropsItsJobs) {

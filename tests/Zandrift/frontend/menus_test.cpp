@@ -368,7 +368,8 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
         {kStaticSpeedFactor, " X 10.0\n"},
         {kStaticPaused, "PAUSED\n"},
     };
-    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{kMenuMinWidth, kMenuMinHeight}}) {
+    for (const auto& [width, height] : {std::pair{kMenuMinWidth, kMenuMinHeight}, std::pair{800, 600},
+                                        std::pair{1024, 768}, std::pair{1280, 1024}}) {
         for (int kind : {static_cast<int>(kInterfaceRace), +kMenuBike, +kMenuRider, +kMenuTrack,
                          +kMenuDetails, +kMenuAdvancedAI, +kMenuOptions}) {
             SCOPED_TRACE("page " + std::to_string(kind) + " at " + std::to_string(width) + "x" +
@@ -389,8 +390,8 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
 
 // The loading screen's text, what the work behind it writes (its longest
 // forms), stands whole above the progress bar (0.45 of the window's height
-// down) on the interfaces whose scenes queue such work, at 800 x 600 and at
-// the smallest window.
+// down) on the interfaces whose scenes queue such work, at every window size
+// the options offer.
 TEST_F(TextFitTest, TheLoadingTextOfEachJobFitsAboveTheProgressBar) {
     const char* const jobTexts[] = {
         "Generating ai/menumade.nn\nfrom TrainingSet/training.sav (429761 samples)\n"
@@ -401,7 +402,8 @@ TEST_F(TextFitTest, TheLoadingTextOfEachJobFitsAboveTheProgressBar) {
         "R BP SubIA 19 (123456,234567)\nai/Evolution_jumps.nn",
         "Recreate All Tracks...",
     };
-    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{kMenuMinWidth, kMenuMinHeight}}) {
+    for (const auto& [width, height] : {std::pair{kMenuMinWidth, kMenuMinHeight}, std::pair{800, 600},
+                                        std::pair{1024, 768}, std::pair{1280, 1024}}) {
         for (int kind : {+kInterfaceRace, +kInterfaceEmpty, +kMenuAdvancedAI}) {
             app.CreateMenus(kind);
             app.LayoutMenus(width, height);
