@@ -572,7 +572,7 @@ private:
 extern CZandrift& g_Zandrift;
 extern CZandrift* g_pZandrift;
 
-// Registers the script API table `zd` (122 functions) in a Lua state.
+// Registers the script API table `zd` (124 functions) in a Lua state.
 void RegisterScriptApi(lua_State* L);
 // The number of functions in `zd`.
 int ScriptApiFunctionCount();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
 #include "Neural/bytestream.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -130,9 +130,7 @@ namespace {
 
 // A shipped track: a track file in the folder "tracks" that is there.
 bool IsTrackFile(const std::string& name) {
-    std::string lower = name;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = platform::ToLowerAscii(name);
     std::replace(lower.begin(), lower.end(), '\\', '/');
     const bool shape = lower.starts_with("tracks/") && lower.ends_with(".tra") &&
                        lower.find("..") == std::string::npos && lower.find('/', 7) == std::string::npos;

@@ -21,17 +21,17 @@ bool X11WindowExists(unsigned long id, std::string* error);
 // nothing else would, and the window would keep its old place and size.
 void X11MoveResizeWindow(void* display, unsigned long window, int x, int y, int width, int height);
 
+// Waits until the X server has handled every request of the display
+// connection, so that the errors they cause reach the error handler
+// installed now.
+void X11Sync(void* display);
+
 // While it lives, an X error no longer ends the process (Xlib's default
 // handler calls exit, with the game's objects alive and a window that may be
 // gone): it is counted, and whoever draws asks afterwards whether its window
 // still exists. A lost connection to the X server ends the process at once
 // with one line on standard error and exit status 1: nothing can be drawn
 // or closed through that connection any more.
-// Waits until the X server has handled every request of the display
-// connection, so that the errors they cause reach the error handler
-// installed now.
-void X11Sync(void* display);
-
 class X11ErrorTrap {
 public:
     // Null when Xlib is not available.
