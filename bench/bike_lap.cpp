@@ -12,7 +12,9 @@
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
@@ -23,14 +25,14 @@ constexpr char kUsage[] = "usage: bike_lap [--dir folder] output.keys [track [tr
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "bike_lap")) return 1;
-    if (argc < 2) {
-        std::fprintf(stderr, "%s\n", kUsage);
-        return 2;
-    }
-    const std::string output = (start / argv[1]).string();
-    const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
-    const platform::FilePtr trace = argc > 3 ? platform::OpenFile((start / argv[3]).string(), "w") : nullptr;
+    if (!bench::EnterInstallFolder(argc, argv, "bike_lap")) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(1, 3);
+    if (!args.Fits()) return bench::kUsage;
+    const std::string output = (start / args.Word(1)).string();
+    const std::string track = args.Word(2, "tracks/long.tra");
+    const platform::FilePtr trace =
+        args.Has(3) ? platform::OpenFile((start / args.Word(3)).string(), "w") : nullptr;
     platform::MakeDirectories("LapTimes");
     // The recording is written beside the scene (its path must be short)
     // and then copied to the output.
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
         biketune::Ride ride("", track);
         if (!ride.Error().empty()) {
             std::fprintf(stderr, "no ride: %s\n", ride.Error().c_str());
-            return 1;
+            return bench::kFailed;
         }
         ride.SetTrace(trace.get(), "lap");
         CInput& input = ride.App().GetInput();
@@ -53,8 +55,8 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (!platform::ReadFileBytes(kRecording, bytes) || !platform::WriteFileAtomic(output, bytes)) {
         std::fprintf(stderr, "Cannot write the key recording %s\n", output.c_str());
-        return 1;
+        return bench::kFailed;
     }
     std::printf("%zu steps recorded in %s\n", bytes.size(), output.c_str());
-    return lap.finished ? 0 : 1;
+    return lap.finished ? bench::kSucceeded : bench::kFailed;
 }

@@ -12,44 +12,99 @@
 // values, e.g. bike_tuning 'function TuneBike(t) t.B[18] = 80000 end'.
 // With a trace file, each ride writes a line of its state every 0.1 s there.
 // Runs in the install folder (--dir, else the current folder).
+// Before any ride: a chunk that is not valid Lua is a usage error (status
+// 2); a track that is not there, a trace file that cannot be written, and a
+// chunk or scene that fails when the scene is first built (any message box)
+// end the program with status 1. So does a lap on the track not finished.
+#include <lua.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
+#include "bench/scratch.h"
+#include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
 #include "tools/commandline.h"
 
+namespace {
+
 constexpr char kUsage[] =
     "usage: bike_tuning [--dir folder] [-track tracks/long.tra] ['lua chunk' [trace file]]";
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "bike_tuning: %s\n", reason.c_str());
+    return bench::kFailed;
+}
+
+// Empty when the chunk is valid Lua; else Lua's complaint.
+std::string CompileError(const std::string& chunk) {
+    const std::unique_ptr<lua_State, decltype(&lua_close)> L(luaL_newstate(), &lua_close);
+    if (!L) return "no Lua state";
+    if (luaL_loadbuffer(L.get(), chunk.data(), chunk.size(), "=lua chunk") == 0) return "";
+    const char* error = lua_tostring(L.get(), -1);
+    return error ? error : "not valid Lua";
+}
+
+// Empty when the scene builds with the chunk without a message box (a Lua
+// error in the chunk, in its TuneBike or in the scene shows one); else what
+// went wrong.
+std::string TrialRide(const std::string& chunk, const std::string& track) {
+    const platform::MessageRecorder boxes;
+    const biketune::Ride ride(chunk, track);
+    if (!ride.Error().empty()) return ride.Error();
+    if (boxes.Messages().empty()) return "";
+    const platform::MessageRequest& box = boxes.Messages().front();
+    return box.caption + ": " + box.text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption, {"-track", true}}))
         return *status;
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "bike_tuning")) return 1;
+    if (!bench::EnterInstallFolder(argc, argv, "bike_tuning")) return bench::kFailed;
     std::string track;
     if (argc > 2 && std::string_view(argv[1]) == "-track") {
         track = argv[2];
+        std::copy(argv + 3, argv + argc + 1, argv + 1);
         argc -= 2;
-        argv += 2;
     }
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    if (!args.Fits()) return bench::kUsage;
+    const std::string chunk = args.Word(1);
+    if (const std::string error = CompileError(chunk); !error.empty()) {
+        std::fprintf(stderr, "bike_tuning: the Lua chunk is not valid Lua: %s\n%s\n", error.c_str(), kUsage);
+        return bench::kUsage;
+    }
+    if (!track.empty() && (!platform::FileExists(track) || platform::IsDirectory(track)))
+        return Fail("no track " + track + " in " + platform::CurrentFolder());
     // The trace file is named from where the program was started.
-    const platform::FilePtr trace = argc > 2 ? platform::OpenFile((start / argv[2]).string(), "w") : nullptr;
-    if (argc > 2 && !trace) {
-        std::fprintf(stderr, "Cannot write the trace file %s\n", argv[2]);
-        return 1;
-    }
-    const std::string chunk = argc > 1 ? argv[1] : "";
+    const std::string traceName = args.Has(2) ? (start / args.Word(2)).string() : "";
+    std::string error;
+    if (!traceName.empty() && !bench::CanSaveFile(traceName, &error)) return Fail(error);
+    error = TrialRide(chunk, track);
+    if (!error.empty()) return Fail("no ride with the Lua chunk: " + error);
+    const platform::FilePtr trace = traceName.empty() ? nullptr : platform::OpenFile(traceName, "w");
+    if (!traceName.empty() && !trace) return Fail("cannot write the trace file " + traceName);
+
     const biketune::Figures figures = biketune::Measure(chunk, trace.get(), track);
     biketune::Print(figures, stdout);
-    if (!figures.error.empty()) return 1;
-    if (track.empty()) return 0;
+    if (!figures.error.empty()) return bench::kFailed;
+    if (track.empty()) return bench::kSucceeded;
     biketune::Ride ride(chunk, track);
     ride.SetTrace(trace.get(), "lap");
-    biketune::PrintLap(biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints), stdout);
-    return 0;
+    const biketune::SLap lap = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
+    biketune::PrintLap(lap, stdout);
+    return lap.finished ? bench::kSucceeded : bench::kFailed;
 }

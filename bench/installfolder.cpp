@@ -53,16 +53,20 @@ bool TakeInstallFolder(int& argc, char** argv, fs::path& folder, std::string* er
     return IsInstallFolder(folder, error);
 }
 
+bool TakeInstallFolder(int& argc, char** argv, const char* program, fs::path& folder) {
+    std::string error;
+    if (TakeInstallFolder(argc, argv, folder, &error)) return true;
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return false;
+}
+
 bool EnterInstallFolder(int& argc, char** argv, const char* program) {
     fs::path folder;
-    std::string error;
+    if (!TakeInstallFolder(argc, argv, program, folder)) return false;
     std::error_code ec;
-    if (TakeInstallFolder(argc, argv, folder, &error)) {
-        fs::current_path(folder, ec);
-        if (!ec) return true;
-        error = "cannot enter " + folder.string() + ": " + ec.message();
-    }
-    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    fs::current_path(folder, ec);
+    if (!ec) return true;
+    std::fprintf(stderr, "%s: cannot enter %s: %s\n", program, folder.c_str(), ec.message().c_str());
     return false;
 }
 

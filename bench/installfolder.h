@@ -24,6 +24,10 @@ bool IsInstallFolder(const std::filesystem::path& folder, std::string* error);
 // or --dir lacks its value.
 bool TakeInstallFolder(int& argc, char** argv, std::filesystem::path& folder, std::string* error);
 
+// The same for a program: false, after printing "<program>: <reason>" on
+// the standard error, when that fails.
+bool TakeInstallFolder(int& argc, char** argv, const char* program, std::filesystem::path& folder);
+
 // For a program that works in the install folder itself: takes it from the
 // arguments and makes it the current folder. False, after printing
 // "<program>: <reason>" on the standard error, when that fails.

@@ -9,7 +9,8 @@
 //
 // Runs in a scratch copy of the install folder (--dir, else the current
 // folder), so the populations the plug-in writes stay out of it. Times are
-// wall time: the rasteriser runs on threads of its own.
+// wall time: the rasteriser runs on threads of its own. It ends with status 0
+// when the goal is met (at least 30 frames per second), else 1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +20,10 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+#include "bench/arguments.h"
 #include "bench/headlessrace.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
 #include "platform/input/keycodes.h"
 #include "tools/aidata/airun.h"
 
@@ -109,22 +112,22 @@ constexpr char kUsage[] = "usage: menu_race_bench [--dir folder] [simulated seco
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     std::filesystem::path folder;
+    if (!bench::TakeInstallFolder(argc, argv, "menu_race_bench", folder)) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    const double seconds = args.Number(1, "simulated seconds", 0.01, 100000.0, 30.0);
+    const double warmUp = args.Number(2, "warm-up seconds", 0.0, 100000.0, 3.0);
+    if (!args.Fits()) return bench::kUsage;
     std::string error;
-    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
-        std::fprintf(stderr, "menu_race_bench: %s\n", error.c_str());
-        return 1;
-    }
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 30.0;
-    const double warmUp = argc > 2 ? std::max(0.0, std::atof(argv[2])) : 3.0;
     airun::CScratchInstall scratch;
     if (!scratch.Create(folder, "menu_race_bench", &error)) {
         std::fprintf(stderr, "menu_race_bench: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     CMenuRace race;
     if (!race.Start(&error)) {
         std::fprintf(stderr, "menu_race_bench: the race does not start: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     std::printf(
         "The menu race on long.tra: %d bikes (the player and %d computer riders), race interface, "
@@ -137,16 +140,21 @@ int main(int argc, char** argv) {
     const int frames = Frames(seconds);
     const Clock::time_point start = Clock::now();
     for (int f = 0; f < frames; ++f) {
-        if (airun::InterruptHeld()) return 1;  // the scratch copy goes, then the signal ends the bench
+        // The scratch copy goes, then the signal ends the bench.
+        if (airun::InterruptHeld()) return bench::kFailed;
         race.Frame();
     }
     const double wall = Since(start);
     const double fps = frames / wall;
     std::printf(
-        "%d frames (%.0f simulated s) in %.1f s: %.1f frames per second (goal at least %.0f)\n"
+        "%d frames (%.0f simulated s) in %.1f s: %.1f frames per second\n"
         "    per frame %.2f ms moving, %.2f ms rendering\n",
-        frames, seconds, wall, fps, kGoalFps, race.MoveSeconds() / frames * 1000,
-        race.RenderSeconds() / frames * 1000);
+        frames, seconds, wall, fps, race.MoveSeconds() / frames * 1000, race.RenderSeconds() / frames * 1000);
     race.PrintBikes();
-    return fps >= kGoalFps ? 0 : 2;
+    char text[80];
+    std::snprintf(text, sizeof text, "%.1f frames per second, at least %.0f", fps, kGoalFps);
+    bench::CChecks goals;
+    std::printf("Goal:\n");
+    goals.Check(fps >= kGoalFps, text);
+    return goals.Outcome();
 }

@@ -1,5 +1,6 @@
-// The race benchmark: ten bikes and riders on long.tra (bench/race_bench.lua),
-// each riding at full throttle and steering toward the waypoints ahead of it.
+// The race benchmark: ten bikes and riders on long.tra (the race scene with
+// the riders of bench/race_bench.lua, which the program carries), each
+// riding at full throttle and steering toward the waypoints ahead of it.
 // In one run it measures
 //   (a) the application's full step (physics, bike logic, waypoints, camera),
 //   (b) the bare physics step of the same scene, in rounds alternating with
@@ -10,7 +11,8 @@
 //     race_bench [--dir folder] [rounds [frames]]   (default 10 rounds of 100 steps each, 300 frames)
 //
 // Runs in the install folder (--dir, else the current folder). Times are the thread's processor time
-// (steps) and wall time (frames: the rasteriser runs on threads of its own).
+// (steps) and wall time (frames: the rasteriser runs on threads of its own). It ends with status 0
+// when both goals are met (a / b at most 1.3, at least 30 frames per second), else 1.
 #include <time.h>
 #include <lua.hpp>
 
@@ -26,7 +28,10 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/shadow.h"
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
+#include "embedded/kRaceBenchScript.h"
 #include "platform/gfx/gl_device.h"
 
 namespace {
@@ -38,6 +43,8 @@ constexpr int kWarmUpSteps = 100;
 constexpr int kWarmUpFrames = 10;
 constexpr int kLookAhead = 3;          // waypoints past the next checkpoint steered toward
 constexpr float kSteeringGain = 2.0f;  // full steering at half a radian off course
+constexpr double kGoalRatio = 1.3;     // the full step against the physics step, at most
+constexpr double kGoalFps = 30;        // frames per second, at least
 
 // A rider that holds full throttle from the start and steers toward the
 // waypoint a few ahead of its next checkpoint. It counts as a computer bike,
@@ -118,6 +125,16 @@ public:
         m_pApp.reset();  // before the device it drew with
     }
 
+    // The bench's riders laid over the race scene, before it is built.
+    static bool AddRiders(lua_State* L, std::string* error) {
+        const bench::SEmbeddedFile& script = bench::kRaceBenchScript[0];
+        const bool ran = luaL_loadbuffer(L, script.text.data(), script.text.size(), "=race_bench.lua") == 0 &&
+                         lua_pcall(L, 0, 0, 0) == 0;
+        if (!ran) *error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "race_bench.lua did not run";
+        lua_settop(L, 0);
+        return ran;
+    }
+
     bool Start(std::string* error) {
         m_pDevice = gfx::CreateHeadlessDevice(kWidth, kHeight, error);
         if (!m_pDevice) return false;
@@ -125,12 +142,13 @@ public:
         CZandrift& app = *m_pApp;
         app.GetInput().Create(input::Keyboard::Source::Manual);
         app.m_Draw.Init(&app, CZandrift::kDrawLineVertices, CZandrift::kDrawCommandBytes);
-        app.InitApp(ZD_SOURCE_DIR "/bench/race_bench.lua", "");
+        app.InitApp("scripts/race.lua", "");
         lua_State* L = app.GetLua();
         lua_getglobal(L, "zd");
         lua_pushcfunction(L, &CreateBenchRider);
         lua_setfield(L, -2, "BikeCreate");
         lua_pop(L, 1);
+        if (!AddRiders(L, error)) return false;
         app.OnCreateDevice(m_pDevice.get());
         app.OnResetDevice();
         if (app.m_pComputerBike.GetSize() != kBikes || app.m_WayPoints.GetNumWayPoints() <= 0) {
@@ -198,41 +216,51 @@ constexpr char kUsage[] = "usage: race_bench [--dir folder] [rounds [frames]]";
 
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    if (!bench::EnterInstallFolder(argc, argv, "race_bench")) return 1;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
-    CRaceBench bench;
+    if (!bench::EnterInstallFolder(argc, argv, "race_bench")) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    const int rounds = args.Number(1, "rounds", 1, 100000, 10);
+    const int frames = args.Number(2, "frames", 1, 1000000, 300);
+    if (!args.Fits()) return bench::kUsage;
+    CRaceBench race;
     std::string error;
-    if (!bench.Start(&error)) {
-        std::fprintf(stderr, "The race does not start: %s\n", error.c_str());
-        return 1;
+    if (!race.Start(&error)) {
+        std::fprintf(stderr, "race_bench: the race does not start: %s\n", error.c_str());
+        return bench::kFailed;
     }
     std::printf("%d bikes on long.tra, %d rounds of %d full and %d bare physics steps of %.2f s\n", kBikes,
                 rounds, kStepsPerRound, kStepsPerRound, CZandrift::kStepTime);
-    TimeSteps(kWarmUpSteps, [&] { bench.FullStep(); });
+    TimeSteps(kWarmUpSteps, [&] { race.FullStep(); });
     double full = 0, physics = 0;
     for (int r = 0; r < rounds; ++r) {
-        full += TimeSteps(kStepsPerRound, [&] { bench.FullStep(); });
-        physics += TimeSteps(kStepsPerRound, [&] { bench.PhysicsStep(); });
+        full += TimeSteps(kStepsPerRound, [&] { race.FullStep(); });
+        physics += TimeSteps(kStepsPerRound, [&] { race.PhysicsStep(); });
     }
     const double steps = static_cast<double>(rounds) * kStepsPerRound;
     const double fullMs = full / steps * 1000, physicsMs = physics / steps * 1000;
-    std::printf(
-        "(a) full step     %.3f ms\n(b) physics step  %.3f ms\n    ratio a / b   %.2f (goal at most 1.3)\n",
-        fullMs, physicsMs, fullMs / physicsMs);
-    bench.PrintBikes();
+    const double ratio = fullMs / physicsMs;
+    std::printf("(a) full step     %.3f ms\n(b) physics step  %.3f ms\n    ratio a / b   %.2f\n", fullMs,
+                physicsMs, ratio);
+    race.PrintBikes();
 
     for (int f = 0; f < kWarmUpFrames; ++f)
-        bench.Frame();
-    const long shadowsBefore = bench.Shadows();
+        race.Frame();
+    const long shadowsBefore = race.Shadows();
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f)
-        bench.Frame();
+        race.Frame();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf(
-        "(c) %d x %d headless, shadows on: %.1f frames per second (goal at least 30), "
-        "%.1f shadows drawn per frame\n",
-        kWidth, kHeight, frames / seconds, static_cast<double>(bench.Shadows() - shadowsBefore) / frames);
-    bench.PrintBikes();
-    return 0;
+    const double fps = frames / seconds;
+    std::printf("(c) %d x %d headless, shadows on: %.1f frames per second, %.1f shadows drawn per frame\n",
+                kWidth, kHeight, fps, static_cast<double>(race.Shadows() - shadowsBefore) / frames);
+    race.PrintBikes();
+
+    char text[120];
+    bench::CChecks goals;
+    std::printf("Goals:\n");
+    std::snprintf(text, sizeof text, "ratio a / b %.2f, at most %.1f", ratio, kGoalRatio);
+    goals.Check(ratio <= kGoalRatio, text);
+    std::snprintf(text, sizeof text, "%.1f frames per second, at least %.0f", fps, kGoalFps);
+    goals.Check(fps >= kGoalFps, text);
+    return goals.Outcome();
 }

@@ -1,10 +1,9 @@
--- The race benchmark's scene: the race scene on long.tra with ten riders,
--- the first as the race scene makes it and nine more, each placed behind
--- waypoint 0 on the first free spot. The benchmark makes every bike of the
--- scene its own rider (through zd.BikeCreate), so the kind given here is
--- only the race scene's.
-
-dofile("scripts/race.lua")
+-- The race benchmark's riders, laid over the race scene on long.tra
+-- (scripts/race.lua, loaded first as the scene script): the first rider as
+-- the race scene makes it and nine more, each placed behind waypoint 0 on
+-- the first free spot. The benchmark makes every bike of the scene its own
+-- rider (through zd.BikeCreate), so the kind given here is only the race
+-- scene's.
 
 local RaceInitScene = InitScene
 

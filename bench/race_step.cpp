@@ -9,7 +9,8 @@
 // Runs in a scratch copy of the install folder (--dir, else the current
 // folder) with its populations (the plug-in's own files of the run are thrown away). Times are
 // the thread's processor time; the riders first ride a few seconds so that
-// every one of them has started.
+// every one of them has started. It ends with status 0 when the goal is met
+// (at least 15 times real time), else 1.
 #include <time.h>
 
 #include <algorithm>
@@ -20,7 +21,9 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
 #include "tools/aidata/airun.h"
 
 namespace {
@@ -48,34 +51,39 @@ constexpr char kUsage[] = "usage: race_step [--dir folder] [simulated seconds [t
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     std::filesystem::path folder;
+    if (!bench::TakeInstallFolder(argc, argv, "race_step", folder)) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    const double seconds = args.Number(1, "simulated seconds", 0.01, 100000.0, 60.0);
+    if (!args.Fits()) return bench::kUsage;
     std::string error;
-    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
-        std::fprintf(stderr, "race_step: %s\n", error.c_str());
-        return 1;
-    }
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 60.0;
-    const std::string track = airun::TrackPath(argc > 2 ? argv[2] : "long");
+    const std::string track = airun::TrackPath(args.Word(2, "long"));
     airun::CScratchInstall scratch;
     airun::CAIRace race;
     if (!scratch.Create(folder, "race_step", &error) || !race.Start(track, false, &error)) {
         std::fprintf(stderr, "race_step: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     const int warmUp = static_cast<int>(kWarmUpSeconds / airun::kStepTime);
     for (int i = 0; i < warmUp && !airun::InterruptHeld(); ++i)
         race.Step();
-    const int steps = static_cast<int>(seconds / airun::kStepTime);
+    const int steps = std::max(1, static_cast<int>(seconds / airun::kStepTime));
     const double start = ThreadSeconds();
     for (int i = 0; i < steps; ++i) {
-        if (airun::InterruptHeld()) return 1;  // the scratch copy goes, then the signal ends the bench
+        if (airun::InterruptHeld())
+            return bench::kFailed;  // the scratch copy goes, then the signal ends the bench
         race.Step();
     }
     const double used = ThreadSeconds() - start;
     const double simulated = steps * static_cast<double>(airun::kStepTime);
     std::printf("%d computer riders on %s, %.0f simulated seconds (%d steps): %.3f ms per step\n",
                 airun::kRiders, track.c_str(), simulated, steps, used / steps * 1000);
-    std::printf("race step: %.1f x real time (simulated seconds per processor second; goal at least %.0f)\n",
-                simulated / used, kGoal);
+    std::printf("race step: %.1f x real time (simulated seconds per processor second)\n", simulated / used);
     std::printf("%d of %d riders riding at the end\n", Riding(race.App()), airun::kRiders);
-    return 0;
+    char text[80];
+    std::snprintf(text, sizeof text, "%.1f x real time, at least %.0f", simulated / used, kGoal);
+    bench::CChecks goals;
+    std::printf("Goal:\n");
+    goals.Check(simulated / used >= kGoal, text);
+    return goals.Outcome();
 }

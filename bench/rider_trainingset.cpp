@@ -8,63 +8,79 @@
 // The track defaults to tracks/long.tra and the laps to 1; each lap's
 // figures are printed. Runs in the install folder (--dir, else the current
 // folder); the output is named from where the program was started.
-#include <algorithm>
+// The laps are recorded into a file of the run's own beside the output
+// ("<output>.part<process id>"), tried before the first lap and renamed to
+// the output once every lap is finished; on any other ending (a lap not
+// finished, a failed write, SIGINT or SIGTERM) it is removed and the output
+// is left as it was. Two runs at once thus never mix their recordings.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/bike.h"
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
+#include "bench/scratch.h"
 #include "platform/core/paths.h"
+#include "platform/core/stopsignals.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
 #include "tools/commandline.h"
 
+namespace {
+
 constexpr char kUsage[] = "usage: rider_trainingset [--dir folder] output.sav [track [laps]]";
+constexpr float kLapLimit = 300;  // simulated seconds
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "rider_trainingset: %s\n", reason.c_str());
+    return bench::kFailed;
+}
+
+// Rides the laps with the training set recording into `recording`; the
+// reason it stopped short, or empty when every lap was finished and
+// recorded. The samples recorded go to `samples`.
+std::string RideLaps(const std::string& track, int laps, const std::string& recording, int* samples) {
+    biketune::Ride ride("", track);
+    if (!ride.Error().empty()) return "no ride on " + track + ": " + ride.Error();
+    CBike& bike = ride.Bike();
+    bike.StartTrainingSet(recording.c_str(), track.c_str());
+    for (int lap = 1; lap <= laps && bike.m_bRecording; ++lap) {
+        const biketune::SLap result = biketune::RideLap(ride, kLapLimit, biketune::SteerTowardWaypoints);
+        if (platform::StopRequested()) return "stopped during lap " + std::to_string(lap);
+        biketune::PrintLap(result, stdout);
+        if (!result.finished)
+            return "lap " + std::to_string(lap) + " was not finished within " +
+                   std::to_string(static_cast<int>(kLapLimit)) + " s";
+    }
+    *samples = bike.m_nSamples;
+    return bike.m_bRecording ? "" : "the training set could not be written into " + recording;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "rider_trainingset")) return 1;
-    if (argc < 2) {
-        std::fprintf(stderr, "%s\n", kUsage);
-        return 2;
-    }
-    const std::string output = (start / argv[1]).string();
-    const std::string track = argc > 2 ? argv[2] : "tracks/long.tra";
-    const int laps = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    if (!bench::EnterInstallFolder(argc, argv, "rider_trainingset")) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(1, 3);
+    const int laps = args.Number(3, "laps", 1, 1000, 1);
+    if (!args.Fits()) return bench::kUsage;
+    const std::string output = (start / args.Word(1)).string();
+    const std::string track = args.Word(2, "tracks/long.tra");
+    if (!platform::FileExists(track) || platform::IsDirectory(track))
+        return Fail("no track " + track + " in " + platform::CurrentFolder());
+    std::string error;
+    bench::CPartFile recording;
+    if (!recording.Create(output, &error)) return Fail(error);
     platform::MakeDirectories("LapTimes");
-    platform::MakeDirectories("TrainingSet");
-    // Recorded beside the scene, then copied to the output.
-    constexpr char kRecording[] = "TrainingSet/rider_trainingset.sav";
-    std::filesystem::remove(kRecording);
-    bool finished = true;
-    {
-        biketune::Ride ride("", track);
-        if (!ride.Error().empty()) {
-            std::fprintf(stderr, "no ride: %s\n", ride.Error().c_str());
-            return 1;
-        }
-        ride.Bike().StartTrainingSet(kRecording, track.c_str());
-        for (int lap = 0; lap < laps && finished; ++lap) {
-            const biketune::SLap result = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
-            biketune::PrintLap(result, stdout);
-            finished = result.finished;
-        }
-    }  // the bike closes its training set
-    std::string bytes;
-    const bool written =
-        platform::ReadFileBytes(kRecording, bytes) && platform::WriteFileAtomic(output, bytes);
-    // The recording is no training set of the install folder's own: the game
-    // would list it beside the player's.
-    std::error_code ignored;
-    if (!std::filesystem::equivalent(kRecording, output, ignored))
-        std::filesystem::remove(kRecording, ignored);
-    if (!written) {
-        std::fprintf(stderr, "Cannot write the training set %s\n", output.c_str());
-        return 1;
-    }
-    std::printf("%zu bytes recorded in %s\n", bytes.size(), output.c_str());
-    return finished ? 0 : 1;
+    int samples = 0;
+    const std::string stopped = RideLaps(track, laps, recording.Path(), &samples);
+    if (!stopped.empty()) return Fail(stopped + "; " + output + " is not written");
+    if (!recording.Commit(&error)) return Fail(error);
+    std::printf("%d samples of %d laps recorded in %s\n", samples, laps, output.c_str());
+    return bench::kSucceeded;
 }

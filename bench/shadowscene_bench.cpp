@@ -2,67 +2,77 @@
 // projected shadows onto a flat ground), run by the application object
 // headless at 1024 x 768, with each skinning method.
 //
-//     shadowscene_bench [frames]   (default 200 per method, after 10 warm-up frames)
+//     shadowscene_bench [--dir folder] [frames]   (default 200 per method, after 10 warm-up frames)
 //
-// The scene and the skinning files are staged into a scratch folder, which
-// becomes the current folder.
-#include <algorithm>
+// The scene (its script and models, which the program carries) and the
+// skinning effect and shaders of the install folder (--dir, else the current
+// folder) are staged into a scratch folder of its own under TMPDIR, the
+// current folder while the scene runs; it is removed at the end.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "platform/core/paths.h"
+#include "bench/arguments.h"
+#include "bench/installfolder.h"
+#include "bench/outcome.h"
+#include "bench/scratch.h"
+#include "embedded/kShadowSceneFiles.h"
+#include "platform/core/stopsignals.h"
 #include "shadowscene.h"
 #include "tools/commandline.h"
 
 namespace {
 
+constexpr char kUsage[] = "usage: shadowscene_bench [--dir folder] [frames]";
 constexpr int kWarmUpFrames = 10;
+constexpr char kCarried[] = "carried";  // the scene's files as the program carries them
 
-// Runs one skinning method; false when the scene cannot start.
-bool RunMethod(int method, int frames) {
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "shadowscene_bench: %s\n", reason.c_str());
+    return bench::kFailed;
+}
+
+// Runs one skinning method; the reason when the scene did not start or a stop
+// signal came, else empty.
+std::string RunMethod(int method, int frames) {
     CShadowScene scene;
     std::string error;
-    if (!scene.Start(method, &error)) {
-        std::fprintf(stderr, "The scene does not start: %s\n", error.c_str());
-        return false;
-    }
+    if (!scene.Start(method, &error)) return "the scene does not start: " + error;
     for (int f = 0; f < kWarmUpFrames; ++f)
         scene.Frame();
     const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f)
+    for (int f = 0; f < frames; ++f) {
+        if (platform::StopRequested()) return "stopped";
         scene.Frame();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     CZandrift& app = scene.App();
     std::printf("method %d (%s): %.1f frames per second, %d shadows drawn\n", app.m_nSkinningMethod,
                 CZandrift::GetSkinningMethodName(app.m_nSkinningMethod), frames / seconds,
                 scene.Receiver().GetShadowsDrawn());
-    return true;
+    return "";
 }
 
 }  // namespace
 
-constexpr char kUsage[] = "usage: shadowscene_bench [frames]";
-
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "shadowscene_bench";
-    if (!platform::MakeDirectories(scratch.string())) {
-        std::fprintf(stderr, "Cannot make %s\n", scratch.c_str());
-        return 1;
-    }
-    std::filesystem::current_path(scratch);
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
+    std::filesystem::path folder;
+    if (!bench::TakeInstallFolder(argc, argv, "shadowscene_bench", folder)) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 1);
+    const int frames = args.Number(1, "frames", 1, 1000000, 200);
+    if (!args.Fits()) return bench::kUsage;
     std::string error;
-    if (!StageShadowScene(ZD_SOURCE_DIR "/tests/Zandrift/app/scenes", ZD_SOURCE_DIR "/data", &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    bench::CScratchFolder scratch;
+    if (!scratch.Create("shadowscene_bench", &error) || !scratch.Enter(&error) ||
+        !bench::WriteEmbeddedFiles(bench::kShadowSceneFiles, kCarried, &error) ||
+        !StageShadowScene(kCarried, folder.string(), &error))
+        return Fail(error);
     std::printf("10 skinned posts with projected shadows, %d x %d, headless, %d frames per method\n",
                 CShadowScene::kWidth, CShadowScene::kHeight, frames);
     for (int method : {0, 1, 2, 3})
-        if (!RunMethod(method, frames)) return 1;
-    return 0;
+        if (error = RunMethod(method, frames); !error.empty()) return Fail(error);
+    return bench::kSucceeded;
 }

@@ -2,10 +2,11 @@
 // two-bone tubes (about 1,900 triangles each) bending every frame, drawn with
 // each of the four skinning methods.
 //
-//     skinmesh_bench [frames]      (default 200 per method, after 10 warm-up frames)
+//     skinmesh_bench [--dir folder] [frames]      (default 200 per method, after 10 warm-up frames)
 //
-// Runs in the source tree's data folder (for the skinning effect and shaders);
-// the tube model is written to a scratch folder first.
+// Runs in the install folder (--dir, else the current folder) for its
+// skinning effect and shaders; the tube model is written into a scratch
+// folder of its own under TMPDIR, removed at the end.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,7 +19,12 @@
 
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/scene/meshskin.h"
+#include "bench/arguments.h"
+#include "bench/installfolder.h"
+#include "bench/outcome.h"
+#include "bench/scratch.h"
 #include "platform/core/paths.h"
+#include "platform/core/stopsignals.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/math/math.h"
 #include "tools/commandline.h"
@@ -29,7 +35,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kMeshes = 10;
 constexpr int kSides = 24, kRings = 40;
 constexpr float kPi = 3.14159265f;
-constexpr char kModel[] = "skinmesh_bench/tube.x";
+constexpr char kModel[] = "tube.x";
 
 // A tube along x from 0 to 2, radius 0.2: bone Upper holds x < 1, Lower
 // (pivoting at x = 1) the rest, blended across the middle fifth.
@@ -137,34 +143,35 @@ long DrawnPixels(gfx::Device& device) {
 
 }  // namespace
 
-constexpr char kUsage[] = "usage: skinmesh_bench [frames]";
+constexpr char kUsage[] = "usage: skinmesh_bench [--dir folder] [frames]";
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "skinmesh_bench: %s\n", reason.c_str());
+    return bench::kFailed;
+}
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    std::filesystem::current_path(ZD_SOURCE_DIR "/data");
+    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
+    if (!bench::EnterInstallFolder(argc, argv, "skinmesh_bench")) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 1);
+    const int frames = args.Number(1, "frames", 1, 1000000, 200);
+    if (!args.Fits()) return bench::kUsage;
+    if (!platform::IsDirectory("skinning")) return Fail("no skinning folder in " + platform::CurrentFolder());
     std::string error;
+    bench::CScratchFolder scratch;
+    if (!scratch.Create("skinmesh_bench", &error)) return Fail(error);
+    const std::string model = (scratch.Path() / kModel).string();
+    if (!platform::WriteFileAtomic(model, TubeModel())) return Fail("cannot write " + model);
     std::unique_ptr<gfx::Device> device = gfx::CreateHeadlessDevice(kWidth, kHeight, &error);
-    if (!device) {
-        std::fprintf(stderr, "No headless device: %s\n", error.c_str());
-        return 1;
-    }
-    const std::string scratch = (std::filesystem::temp_directory_path() / kModel).string();
-    if (!platform::MakeDirectories(std::filesystem::path(scratch).parent_path().string()) ||
-        !platform::WriteFileAtomic(scratch, TubeModel())) {
-        std::fprintf(stderr, "Cannot write %s\n", scratch.c_str());
-        return 1;
-    }
+    if (!device) return Fail("no headless device: " + error);
     SetUpScene(*device);
     BenchHost host;
     std::vector<std::unique_ptr<CMesh>> meshes;
     for (int i = 0; i < kMeshes; ++i) {
         auto mesh = std::make_unique<CMesh>();
-        mesh->SetFileName(&host, scratch);
-        if (gfx::Failed(mesh->Load(device.get(), &device->GetCaps()))) {
-            std::fprintf(stderr, "Cannot load %s\n", scratch.c_str());
-            return 1;
-        }
+        mesh->SetFileName(&host, model);
+        if (gfx::Failed(mesh->Load(device.get(), &device->GetCaps()))) return Fail("cannot load " + model);
         mesh->RestoreDeviceObjects();
         mesh->SetTransform(
             math::MatrixTranslation(static_cast<float>(i % 5) * 1.2f - 1, static_cast<float>(i / 5) * 3, 0));
@@ -177,13 +184,15 @@ int main(int argc, char** argv) {
         for (int f = 0; f < 10; ++f)
             Frame(*device, meshes, f);
         const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f)
+        for (int f = 0; f < frames; ++f) {
+            if (platform::StopRequested()) return Fail("stopped");
             Frame(*device, meshes, f);
+        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("method %d: %.1f frames per second (%ld pixels drawn)\n", method, frames / seconds,
                     DrawnPixels(*device));
     }
     meshes.clear();
-    return 0;
+    return bench::kSucceeded;
 }

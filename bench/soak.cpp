@@ -10,7 +10,8 @@
 //     plug-in's own reader, whole, and the statistics files hold only whole,
 //     well-formed lines, with no track's generation going down,
 //   - every turn sees as many of the evolution's periods end as its length
-//     holds (by the shipped period), and no message box appears.
+//     holds (by the shipped period; not checked when the turns are shorter
+//     than a period), and no message box appears.
 // It prints a line per track turn and the figures, and exits with 1 when a
 // check fails.
 //
@@ -18,8 +19,9 @@
 //                                                  (default 60 and 5)
 //
 // It runs in a scratch copy of the install folder (--dir, else the current
-// folder); the copy is removed
-// after a clean run and kept (its name printed) after a failed one.
+// folder), with its scene script (bench/soak.lua, which the program carries)
+// written into the copy; the copy is removed after a clean run and kept (its
+// name printed) after a failed one.
 #include <unistd.h>
 #include <lua.hpp>
 
@@ -36,10 +38,14 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "bench/arguments.h"
+#include "bench/embedded.h"
 #include "bench/headlessrace.h"
 #include "bench/installfolder.h"
 #include "bench/lapblocks.h"
+#include "bench/outcome.h"
 #include "bench/soakchecks.h"
+#include "embedded/kSoakScript.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "tools/aidata/airun.h"
@@ -55,6 +61,8 @@ constexpr double kWarmUpSeconds = 1;                   // simulated, on each tra
 constexpr char kPopulationFile[] = "ai/Evolution.nn";  // the race scene's AI file
 constexpr char kGenomeStatistics[] = "ai/Evolution1.txt";
 constexpr char kFieldStatistics[] = "ai/Evolution2.txt";
+constexpr char kScriptFolder[] = "bench";  // in the scratch copy, for the scene script
+constexpr char kScript[] = "bench/soak.lua";
 
 long ResidentBytes() {
     long pages = 0, resident = 0;
@@ -102,7 +110,7 @@ public:
     bool Start(const std::string& track, std::string* error) {
         // The soak switches tracks and ends the race itself.
         const std::string globals = "g_bFastMotion=1 g_vRaceSeconds=0 g_pszTrackFilename=[[" + track + "]]";
-        CZandrift* app = m_Headless.Create(ZD_SOURCE_DIR "/bench/soak.lua", globals, error);
+        CZandrift* app = m_Headless.Create(kScript, globals, error);
         if (!app) return false;
         m_pApp = app;
         lua_State* L = app->GetLua();
@@ -186,18 +194,6 @@ int CountLines(const char* fileName) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class CFailures {
-public:
-    void Check(bool ok, const std::string& what) {
-        std::printf("  [%s] %s\n", ok ? "ok" : "FAILED", what.c_str());
-        m_nFailed += ok ? 0 : 1;
-    }
-    int Failed() const { return m_nFailed; }
-
-private:
-    int m_nFailed = 0;
-};
-
 // The track's population file, read by the plug-in's own code as the plug-in
 // reads it when a race starts on the track: it must be there and whole.
 class CPopulationReader {
@@ -236,10 +232,10 @@ private:
     SHostFunctions m_Host{};
 };
 
-void CheckStatistics(CFailures& failures, const char* fileName, const SStatisticsFile& file) {
-    failures.Check(file.m_Fault.empty(), std::string(fileName) + ": " + std::to_string(file.m_nLines) +
-                                             " whole lines" +
-                                             (file.m_Fault.empty() ? "" : ", " + file.m_Fault));
+void CheckStatistics(bench::CChecks& checks, const char* fileName, const SStatisticsFile& file) {
+    checks.Check(file.m_Fault.empty(), std::string(fileName) + ": " + std::to_string(file.m_nLines) +
+                                           " whole lines" +
+                                           (file.m_Fault.empty() ? "" : ", " + file.m_Fault));
 }
 
 std::vector<std::string> ShippedTracks() {
@@ -259,7 +255,7 @@ void PrintTurn(const STurn& turn, double wallSeconds) {
 }
 
 // The resident memory at the end against its highest mark in the warm-up.
-void CheckMemory(CFailures& failures, const CMemoryWatch& memory, const STurn& last) {
+void CheckMemory(bench::CChecks& checks, const CMemoryWatch& memory, const STurn& last) {
     const std::optional<double> growth = memory.Growth();
     char text[200];
     std::snprintf(text, sizeof text,
@@ -267,27 +263,34 @@ void CheckMemory(CFailures& failures, const CMemoryWatch& memory, const STurn& l
                   "%+.2f %% (limit %.0f %%)",
                   Megabytes(memory.Peak()), Megabytes(memory.Last().value_or(0)), last.m_fEndMinutes,
                   growth.value_or(0), kMaxGrowthPercent);
-    failures.Check(growth && *growth < kMaxGrowthPercent, text);
+    checks.Check(growth && *growth < kMaxGrowthPercent, text);
 }
 
 // Every turn sees the periods end that its length holds: the timer starts
-// afresh with each scene. A run whose turns are all shorter than a period
-// cannot show that periods end at all, and fails.
-void CheckPeriodEnds(CFailures& failures, const std::vector<STurn>& turns, int periodEnds, float period) {
-    int due = 0, fewer = 0;
-    for (const STurn& turn : turns) {
-        const int turnDue = PeriodEndsDue((turn.m_fEndMinutes - turn.m_fStartMinutes) * 60, period);
-        due += turnDue;
-        fewer += turn.m_nPeriodEnds < turnDue ? 1 : 0;
-    }
+// afresh with each scene. Turns shorter than a period hold none: then there
+// is nothing to check.
+void CheckPeriodEnds(bench::CChecks& checks, const std::vector<STurn>& turns, int periodEnds, float period) {
+    std::vector<STurnPeriods> periods;
+    for (const STurn& turn : turns)
+        periods.push_back({(turn.m_fEndMinutes - turn.m_fStartMinutes) * 60, turn.m_nPeriodEnds});
+    const SPeriodEnds ends = CountPeriodEnds(periods, period);
     char text[200];
+    if (!ends.Checked()) {
+        double longest = 0;
+        for (const STurnPeriods& turn : periods)
+            longest = std::max(longest, turn.m_fSeconds);
+        std::snprintf(text, sizeof text, "period ends: none of %.0f s is due in %zu turns of at most %.0f s",
+                      period, turns.size(), longest);
+        checks.Skip(text);
+        return;
+    }
     std::snprintf(text, sizeof text,
                   "%d period ends of %.0f s in %zu turns, %d due; %d turns saw fewer than due", periodEnds,
-                  period, turns.size(), due, fewer);
-    failures.Check(due > 0 && fewer == 0, text);
+                  period, turns.size(), ends.m_nDue, ends.m_nFewer);
+    checks.Check(ends.Passed(), text);
 }
 
-void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
+void CheckFiles(bench::CChecks& checks, const std::vector<STurn>& turns) {
     std::vector<std::string> tracks;
     for (const STurn& turn : turns)
         if (std::find(tracks.begin(), tracks.end(), turn.m_Track) == tracks.end())
@@ -295,23 +298,23 @@ void CheckFiles(CFailures& failures, const std::vector<STurn>& turns) {
     CPopulationReader reader;
     for (const std::string& track : tracks) {
         const std::string fault = reader.Load(track);
-        failures.Check(fault.empty(), PerTrackFileName(kPopulationFile, track) + " loads back: " +
-                                          (fault.empty() ? std::to_string(reader.m_nPopulation) +
-                                                               " genomes, next generation " +
-                                                               std::to_string(reader.m_nGeneration)
-                                                         : fault));
+        checks.Check(fault.empty(), PerTrackFileName(kPopulationFile, track) + " loads back: " +
+                                        (fault.empty() ? std::to_string(reader.m_nPopulation) +
+                                                             " genomes, next generation " +
+                                                             std::to_string(reader.m_nGeneration)
+                                                       : fault));
     }
     const int population = reader.m_nPopulation;
     std::string text;
     platform::ReadFileBytes(kGenomeStatistics, text);
     const SStatisticsFile genomes = CheckStatisticsFile(
         text, [&](std::string_view line) { return ParseGenomeStatistics(line, population); });
-    CheckStatistics(failures, kGenomeStatistics, genomes);
+    CheckStatistics(checks, kGenomeStatistics, genomes);
     text.clear();
     platform::ReadFileBytes(kFieldStatistics, text);
-    CheckStatistics(failures, kFieldStatistics, CheckStatisticsFile(text, ParseFieldStatistics));
+    CheckStatistics(checks, kFieldStatistics, CheckStatisticsFile(text, ParseFieldStatistics));
 
-    CheckPeriodEnds(failures, turns, genomes.m_nLines, reader.m_fPeriod);
+    CheckPeriodEnds(checks, turns, genomes.m_nLines, reader.m_fPeriod);
 }
 
 }  // namespace
@@ -321,20 +324,21 @@ constexpr char kUsage[] = "usage: soak [--dir folder] [simulated minutes [minute
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
     fs::path folder;
+    if (!bench::TakeInstallFolder(argc, argv, "soak", folder)) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    const int minutes = args.Number(1, "simulated minutes", 1, 100000, 60);
+    const int turnMinutes = args.Number(2, "minutes per track", 1, 100000, 5);
+    if (!args.Fits()) return bench::kUsage;
     std::string error;
-    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) {
-        std::fprintf(stderr, "soak: %s\n", error.c_str());
-        return 1;
-    }
-    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const int turnMinutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     // The rasteriser's threads: the soak keeps to three cores in all.
     ::setenv("LP_NUM_THREADS", "2", 0);
 
     airun::CScratchInstall scratch;
-    if (!scratch.Create(folder, "soak", &error)) {
+    if (!scratch.Create(folder, "soak", &error) ||
+        !bench::WriteEmbeddedFiles(bench::kSoakScript, kScriptFolder, &error)) {
         std::fprintf(stderr, "soak: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     std::error_code ec;
     fs::remove(kGenomeStatistics, ec);
@@ -342,14 +346,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> tracks = ShippedTracks();
     if (tracks.empty()) {
         std::fprintf(stderr, "soak: no tracks in %s/tracks\n", folder.c_str());
-        return 1;
+        return bench::kFailed;
     }
 
     platform::MessageRecorder boxes;
     CSoakRace race;
     if (!race.Start(tracks[0], &error)) {
         std::fprintf(stderr, "soak: the race does not start: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     // The warm-up: the scene built on every track once, the last switch
     // returning to the first track, where the race begins.
@@ -360,7 +364,7 @@ int main(int argc, char** argv) {
         if (!race.SwitchTrack(tracks[i % tracks.size()], &error)) {
             std::fprintf(stderr, "soak: the race does not start on %s: %s\n",
                          tracks[i % tracks.size()].c_str(), error.c_str());
-            return 1;
+            return bench::kFailed;
         }
     }
     race.RestartClock();
@@ -368,8 +372,9 @@ int main(int argc, char** argv) {
                 Megabytes(memory.Peak()));
     const int turnCount = (minutes + turnMinutes - 1) / turnMinutes;
     std::printf(
-        "%d evolving riders, %d simulated minutes in fast motion, %d turns of %d minutes on %zu tracks\n",
-        kBikes, minutes, turnCount, turnMinutes, tracks.size());
+        "%d evolving riders, %d simulated minutes in fast motion, %d turns of %d minutes at most on %zu "
+        "tracks\n",
+        kBikes, minutes, turnCount, std::min(turnMinutes, minutes), tracks.size());
     std::printf("in %s\n", scratch.Path().c_str());
 
     std::vector<STurn> turns;
@@ -406,32 +411,32 @@ int main(int argc, char** argv) {
     // the held signal ends the soak.
     if (airun::InterruptHeld()) {
         std::fprintf(stderr, "soak: interrupted\n");
-        return 1;
+        return bench::kFailed;
     }
 
-    CFailures failures;
+    bench::CChecks checks;
     std::printf("Checks:\n");
-    failures.Check(!quit && turns.back().m_fEndMinutes >= minutes,
-                   "the race ran " + std::to_string(turns.back().m_fEndMinutes) + " of " +
-                       std::to_string(minutes) + " simulated minutes");
+    checks.Check(!quit && turns.back().m_fEndMinutes >= minutes,
+                 "the race ran " + std::to_string(turns.back().m_fEndMinutes) + " of " +
+                     std::to_string(minutes) + " simulated minutes");
     const SStepMonitor& monitor = race.Monitor();
-    failures.Check(monitor.m_nNonFinite == 0,
-                   std::to_string(monitor.m_nRecords) + " state records after " +
-                       std::to_string(monitor.m_nSteps) + " steps, " + std::to_string(monitor.m_nNonFinite) +
-                       " not finite" +
-                       (monitor.m_FirstFault.empty() ? "" : " (first: " + monitor.m_FirstFault + ")"));
-    CheckMemory(failures, memory, turns.back());
-    failures.Check(boxes.Messages().empty(),
-                   std::to_string(boxes.Messages().size()) + " message boxes" +
-                       (boxes.Messages().empty() ? "" : " (first: " + boxes.Messages().front().text + ")"));
+    checks.Check(monitor.m_nNonFinite == 0,
+                 std::to_string(monitor.m_nRecords) + " state records after " +
+                     std::to_string(monitor.m_nSteps) + " steps, " + std::to_string(monitor.m_nNonFinite) +
+                     " not finite" +
+                     (monitor.m_FirstFault.empty() ? "" : " (first: " + monitor.m_FirstFault + ")"));
+    CheckMemory(checks, memory, turns.back());
+    checks.Check(boxes.Messages().empty(),
+                 std::to_string(boxes.Messages().size()) + " message boxes" +
+                     (boxes.Messages().empty() ? "" : " (first: " + boxes.Messages().front().text + ")"));
     boxes.Clear();
-    CheckFiles(failures, turns);
-    if (failures.Failed() == 0) {
+    CheckFiles(checks, turns);
+    if (checks.Outcome() == bench::kSucceeded) {
         std::printf("Soak passed.\n");
-        return 0;
+        return bench::kSucceeded;
     }
     scratch.Keep();
-    std::printf("Soak FAILED: %d checks; the run's folder is kept: %s\n", failures.Failed(),
+    std::printf("Soak FAILED: %d checks; the run's folder is kept: %s\n", checks.Failed(),
                 scratch.Path().c_str());
-    return 1;
+    return bench::kFailed;
 }

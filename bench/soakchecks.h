@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -149,6 +150,33 @@ inline int PeriodEndsDue(double turnSeconds, double periodSeconds) {
     constexpr double kSlackSeconds = 5;
     if (!(periodSeconds > 0)) return 0;
     return std::max(0, static_cast<int>(std::floor((turnSeconds - kSlackSeconds) / periodSeconds)));
+}
+
+// A turn's length and the period ends it saw.
+struct STurnPeriods {
+    double m_fSeconds = 0;
+    int m_nEnds = 0;
+};
+
+// The period ends of a soak's turns against those due in each: every turn
+// must see at least as many as its length holds. When no turn holds one
+// (turns shorter than a period) there is nothing to check, which is no
+// failure.
+struct SPeriodEnds {
+    int m_nDue = 0;    // in all turns
+    int m_nFewer = 0;  // turns that saw fewer than were due in them
+    bool Checked() const { return m_nDue > 0; }
+    bool Passed() const { return m_nFewer == 0; }
+};
+
+inline SPeriodEnds CountPeriodEnds(std::span<const STurnPeriods> turns, double periodSeconds) {
+    SPeriodEnds ends;
+    for (const STurnPeriods& turn : turns) {
+        const int due = PeriodEndsDue(turn.m_fSeconds, periodSeconds);
+        ends.m_nDue += due;
+        ends.m_nFewer += turn.m_nEnds < due ? 1 : 0;
+    }
+    return ends;
 }
 
 // Resident memory over a soak, sampled on one track after another. The

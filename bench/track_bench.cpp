@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "Zandrift/track/dirtbike.h"
+#include "bench/arguments.h"
 #include "bench/installfolder.h"
+#include "bench/outcome.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -50,12 +52,15 @@ constexpr char kUsage[] = "usage: track_bench [--dir folder] [runs]";
 
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    if (!bench::EnterInstallFolder(argc, argv, "track_bench")) return 1;
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    if (!bench::EnterInstallFolder(argc, argv, "track_bench")) return bench::kFailed;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 1);
+    const int runs = args.Number(1, "runs", 1, 1000000, 200);
+    if (!args.Fits()) return bench::kUsage;
     const std::vector<std::string> files = platform::ListDirectory("tracks/*.tra");
     if (files.empty()) {
         std::fprintf(stderr, "track_bench: no tracks in %s/tracks\n", platform::CurrentFolder().c_str());
-        return 1;
+        return bench::kFailed;
     }
     dInitODE2(0);
     CDirtBike track;
@@ -63,14 +68,14 @@ int main(int argc, char** argv) {
     std::printf("%d runs each, mean times in microseconds\n", runs);
     std::printf("%-10s %6s %10s %10s %16s %10s\n", "track", "gates", "load", "trace", "trace+resample",
                 "waypoints");
-    int status = 0;
+    int status = bench::kSucceeded;
     for (const std::string& file : files) {
         const std::string name = "tracks/" + file;
         bool loaded = true;
         const double load = MeanSeconds(runs, [&] { loaded = loaded && track.Serialize(name, 0, 0) == 1; });
         if (!loaded) {
             std::fprintf(stderr, "%s did not load\n", name.c_str());
-            status = 1;
+            status = bench::kFailed;
             continue;
         }
         const int waypoints = track.GetNumWayPoints();

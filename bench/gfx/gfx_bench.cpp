@@ -2,7 +2,10 @@
 // rendered headless: a lit, fogged ground of 2,000 triangles, 20 lit textured
 // meshes and 200 lines of text, drawn with the game's default states.
 //
-//     gfx_bench [frames] [last-frame.png]   (default 300, after 10 warm-up frames)
+//     gfx_bench [frames [last-frame.png]]   (default 300, after 10 warm-up frames)
+//
+// The image's folder is tried before the first frame: a last frame that could
+// not be saved ends the program with status 1 before any work.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/arguments.h"
+#include "bench/outcome.h"
+#include "bench/scratch.h"
 #include "platform/gfx/devicefont.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/imagefile.h"
@@ -235,28 +241,36 @@ void RenderFrame(Device& device, const Scene& scene, int frame) {
 
 }  // namespace
 
-constexpr char kUsage[] = "usage: gfx_bench [frames] [last-frame.png]";
+constexpr char kUsage[] = "usage: gfx_bench [frames [last-frame.png]]";
 
 int main(int argc, char** argv) {
     if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    bench::CArguments args(argc, argv, kUsage);
+    args.Expect(0, 2);
+    const int frames = args.Number(1, "frames", 1, 1000000, 300);
+    if (!args.Fits()) return bench::kUsage;
+    const std::string lastFrame = args.Word(2);
     std::string error;
+    if (!lastFrame.empty() && !bench::CanSaveFile(lastFrame, &error)) {
+        std::fprintf(stderr, "gfx_bench: %s\n", error.c_str());
+        return bench::kFailed;
+    }
     auto device = CreateHeadlessDevice(kWidth, kHeight, &error);
     if (!device) {
         std::fprintf(stderr, "gfx_bench: no headless device: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     Scene scene;
     scene.texture = MakeTexture(*device);
     if (!scene.texture || !MakeGround(*device, &scene.ground) || !MakeSphere(*device, &scene.sphere)) {
         std::fprintf(stderr, "gfx_bench: could not create the scene's resources\n");
-        return 1;
+        return bench::kFailed;
     }
     scene.font = std::make_unique<DeviceFont>(*device);
     scene.sprite = std::make_unique<Sprite>(*device);
     if (Failed(scene.font->Create(FontDesc{"Arial", 15, 700, false}, &error))) {
         std::fprintf(stderr, "gfx_bench: no font: %s\n", error.c_str());
-        return 1;
+        return bench::kFailed;
     }
     SetDefaultStates(*device);
 
@@ -279,7 +293,9 @@ int main(int argc, char** argv) {
         "lines\n",
         kWidth, kHeight, scene.sphere.triangleCount);
     std::printf("%d frames in %.3f s: %.1f frames per second\n", frames, seconds, frames / seconds);
-    if (argc > 2 && !SaveImageToFile(argv[2], image, ImageFileType::Png, &error))
-        std::fprintf(stderr, "gfx_bench: %s not written: %s\n", argv[2], error.c_str());
-    return 0;
+    if (!lastFrame.empty() && !SaveImageToFile(lastFrame, image, ImageFileType::Png, &error)) {
+        std::fprintf(stderr, "gfx_bench: %s not written: %s\n", lastFrame.c_str(), error.c_str());
+        return bench::kFailed;
+    }
+    return bench::kSucceeded;
 }

@@ -138,6 +138,37 @@ TEST(SoakChecks, PeriodEndsDueInATurn) {
         EXPECT_EQ(PeriodEndsDue(c.turn, c.period), c.due) << c.turn << " s, period " << c.period;
 }
 
+// A soak's turns against the period ends due in them: every turn must see
+// those its length holds (more is fine: a turn may start mid-period). Turns
+// too short to hold a period leave nothing to check, which is no failure: a
+// one-minute soak reported "0 due, 0 turns saw fewer" as a failure.
+TEST(SoakChecks, PeriodEndsOfTheTurns) {
+    struct Case {
+        const char* what;
+        std::vector<STurnPeriods> turns;
+        int due, fewer;
+        bool checked, passed;
+    };
+    const Case cases[] = {
+        {"one turn of a minute", {{60, 0}}, 0, 0, false, true},
+        {"turns of three minutes", {{180, 0}, {180, 0}, {180, 1}}, 0, 0, false, true},
+        {"a period's end in the last seconds", {{243, 0}}, 0, 0, false, true},
+        {"five-minute turns", {{300, 1}, {300, 1}}, 2, 0, true, true},
+        {"a turn that saw none", {{300, 1}, {300, 0}}, 2, 1, true, false},
+        {"a long turn that saw too few", {{600, 1}, {60, 0}}, 2, 1, true, false},
+        {"more than due", {{300, 2}}, 1, 0, true, true},
+        {"no turns", {}, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SPeriodEnds ends = CountPeriodEnds(c.turns, 240);
+        EXPECT_EQ(ends.m_nDue, c.due);
+        EXPECT_EQ(ends.m_nFewer, c.fewer);
+        EXPECT_EQ(ends.Checked(), c.checked);
+        EXPECT_EQ(ends.Passed(), c.passed);
+    }
+}
+
 // Memory is measured against its highest mark once every track has been
 // loaded, whichever track came first: a small track loaded first is no
 // baseline for the larger terrains after it, while memory that keeps
@@ -173,7 +204,9 @@ TEST(SoakChecks, MemoryGrowthCountsFromTheWarmUpOnEveryTrack) {
         for (const Sample& sample : c.samples)
             memory.Sample(sample.track, sample.megabytes << 20);
         EXPECT_EQ(memory.Growth().has_value(), c.growth.has_value());
-        if (c.growth && memory.Growth()) EXPECT_NEAR(*memory.Growth(), *c.growth, 0.01);
+        if (c.growth && memory.Growth()) {
+            EXPECT_NEAR(*memory.Growth(), *c.growth, 0.01);
+        }
     }
 }
 

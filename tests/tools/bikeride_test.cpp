@@ -8,17 +8,22 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "../Zandrift/app/appfixture.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
 #include "Zandrift/scene/physicobject.h"
+#include "platform/core/stopsignals.h"
 #include "system/input.h"
 #include "tools/biketune/biketune.h"
 #include "tools/biketune/laprider.h"
@@ -366,6 +371,78 @@ TEST(ScriptedRider, RidesEveryLapItIsAskedFor) {
         if (lap > 1) {
             EXPECT_NEAR(result.seconds, result.lapTime, 0.2f);
         }
+    }
+}
+
+// A stop signal ends the lap under way at its next step, unfinished: a
+// program recording laps stops there and cleans up.
+TEST(ScriptedRider, AStopSignalEndsTheLap) {
+    CopyStage();
+    ASSERT_TRUE(platform::MakeDirectories("LapTimes"));
+    biketune::Ride ride("", "tracks/short.tra");
+    ASSERT_EQ(ride.Error(), "");
+    biketune::SLap lap;
+    {
+        const platform::StopSignalScope stop;
+        ::raise(SIGTERM);
+        lap = biketune::RideLap(ride, 300, biketune::SteerTowardWaypoints);
+    }
+    platform::ClearStopRequest();
+    EXPECT_FALSE(lap.finished);
+    EXPECT_LT(ride.Time(), 0.02f);
+}
+
+std::string Printed(const biketune::SLap& lap) {
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::tmpfile(), &std::fclose);
+    biketune::PrintLap(lap, out.get());
+    std::rewind(out.get());
+    std::string text;
+    for (int c; (c = std::fgetc(out.get())) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+// A figure the lap did not measure is named so, never printed as the -1
+// that stands for it: the 0-50 km/h time of a lap begun at speed (every lap
+// after the first), the times of a lap not finished, a jump never made.
+TEST(ScriptedRider, FiguresNotMeasuredAreNamedNotPrintedAsNumbers) {
+    biketune::SLap fromRest;
+    fromRest.finished = true;
+    fromRest.fromRest = true;
+    fromRest.lapTime = 53.05f;
+    fromRest.seconds = 53.27f;
+    fromRest.to50 = 2.08f;
+    fromRest.upright = true;
+    fromRest.longestAir = 0.15f;
+    fromRest.airSpeed = 36;
+    fromRest.airLength = 0.8f;
+    biketune::SLap atSpeed = fromRest;
+    atSpeed.fromRest = false;
+    atSpeed.to50 = -1;
+    biketune::SLap slow = fromRest;
+    slow.to50 = -1;
+    slow.longestAir = slow.airSpeed = slow.airLength = -1;
+    const biketune::SLap unfinished;  // every figure unmeasured
+    struct Case {
+        const char* what;
+        biketune::SLap lap;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"from rest",
+         fromRest,
+         {"finished yes in 53.27 s (lap time 53.05 s), upright yes", "0-50 km/h 2.08 s",
+          "longest jump  0.15 s in the air from 36 km/h, 0.8 m"}},
+        {"begun at speed", atSpeed, {"0-50 km/h not timed (begun above 50 km/h)"}},
+        {"never at 50 km/h, no jump", slow, {"0-50 km/h not reached", "longest jump  none"}},
+        {"not finished", unfinished, {"finished NO,", "0-50 km/h not timed", "longest jump  none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Printed(c.lap);
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(text.find(shown), std::string::npos) << text;
+        EXPECT_EQ(text.find("-1"), std::string::npos) << text;
     }
 }
 

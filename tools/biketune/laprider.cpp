@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/physicobject.h"
+#include "platform/core/stopsignals.h"
 #include "platform/input/keycodes.h"
 #include "system/input.h"
 
@@ -46,6 +49,14 @@ float Bend(const CWayPoints& waypoints, int from, int count) {
         bend = std::max(bend, std::abs(std::remainder(
                                   Angle(waypoints.GetWayPointDirection(from + i, 0)) - start, 2 * kPi)));
     return bend;
+}
+
+// Seconds with two decimals, or `unmeasured` for a time not measured (-1).
+std::string Seconds(float seconds, const char* unmeasured) {
+    if (seconds < 0) return unmeasured;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
 }
 
 // The speed the bends of the next 30 m allow, km/h.
@@ -101,14 +112,14 @@ SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
     const std::vector<float>& laps = ride.Bike().m_Checkpoint.m_LapTimes;
     const std::size_t done = std::max<std::size_t>(laps.size(), 1) + 1;
     const float start = ride.Time();
-    const bool fromRest = ride.Speed() * kKmh < 50;
+    lap.fromRest = ride.Speed() * kKmh < 50;
     bool crashed = false;
     float takeOff = -1, speed = 0;
     math::Vec3 from{}, last = ride.Position();
-    while (ride.Time() - start < limit) {
+    while (ride.Time() - start < limit && !platform::StopRequested()) {
         ride.Step(keys ? keys(ride) : Keys{});
         const float kmh = ride.Speed() * kKmh;
-        if (fromRest && lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time() - start;
+        if (lap.fromRest && lap.to50 < 0 && kmh >= 50) lap.to50 = ride.Time() - start;
         if (ride.State() == CBike::kCrashed && !crashed) ++lap.crashes;
         // Put back on the track when too long without passing a checkpoint.
         if (math::Vec3Length(ride.Position() - last) > 500) ++lap.respawns;
@@ -135,14 +146,19 @@ SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&)) {
 }
 
 void PrintLap(const SLap& lap, std::FILE* out) {
-    std::fprintf(
-        out,
-        "lap           finished %s in %.2f s (lap time %.2f s), 0-50 km/h %.2f s, %d crashes, %d respawns, "
-        "upright at the finish %s\n",
-        lap.finished ? "yes" : "NO", lap.seconds, lap.lapTime, lap.to50, lap.crashes, lap.respawns,
-        lap.upright ? "yes" : "NO");
-    std::fprintf(out, "longest jump  %.2f s in the air from %.0f km/h, %.1f m\n", lap.longestAir,
-                 lap.airSpeed, lap.airLength);
+    const std::string finish = lap.finished ? "yes in " + Seconds(lap.seconds, "?") + " (lap time " +
+                                                  Seconds(lap.lapTime, "?") + "), upright " +
+                                                  (lap.upright ? "yes" : "NO")
+                                            : std::string("NO");
+    const std::string to50 =
+        Seconds(lap.to50, lap.fromRest ? "not reached" : "not timed (begun above 50 km/h)");
+    std::fprintf(out, "lap           finished %s, 0-50 km/h %s, %d crashes, %d respawns\n", finish.c_str(),
+                 to50.c_str(), lap.crashes, lap.respawns);
+    if (lap.longestAir < 0)
+        std::fprintf(out, "longest jump  none\n");
+    else
+        std::fprintf(out, "longest jump  %.2f s in the air from %.0f km/h, %.1f m\n", lap.longestAir,
+                     lap.airSpeed, lap.airLength);
 }
 
 }  // namespace biketune

@@ -29,6 +29,7 @@ struct SLap {
     bool finished = false;  // the lap event came: waypoint 0 passed a second time
     float lapTime = -1;     // the lap's time in the lap-time list
     float seconds = -1;     // from the lap's first step until it was finished
+    bool fromRest = false;  // the lap began below 50 km/h
     float to50 = -1;        // 0 to 50 km/h, when the lap began below 50 km/h
     int crashes = 0;
     int respawns = 0;       // put back on the track (after a crash or too long off it)
@@ -39,10 +40,12 @@ struct SLap {
 };
 
 // Rides one lap: until the next lap is finished (the first one when the ride
-// has not yet crossed the start line) or `limit` seconds have passed since
-// the call. Called again, it rides the lap after. `keys` gives each step's
-// keys (null: the keys stay up, as during a playback).
+// has not yet crossed the start line), `limit` seconds have passed since
+// the call, or a stop signal came (platform/core/stopsignals.h). Called again, it rides the lap after. `keys`
+// gives each step's keys (null: the keys stay up, as during a playback).
 SLap RideLap(Ride& ride, float limit, Keys (*keys)(Ride&));
+// The lap's figures; one that was not measured is named as such, never
+// printed as a number.
 void PrintLap(const SLap& lap, std::FILE* out);
 
 }  // namespace biketune
