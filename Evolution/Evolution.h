@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Neural/Neural.h"
@@ -90,6 +91,10 @@ void SortPopulation();
 void ResizePopulation(int size, int numWeights);
 // Folder, base name, "_" + track short name, extension.
 std::string PerTrackFileName(const std::string& fileName, const std::string& shortName);
+// Whether the bytes are a whole population file (of a network of any size):
+// empty when they are; else why the plug-in would not use the file
+// `fileName`, as its box says.
+std::string CheckPopulationFile(std::string_view bytes, const std::string& fileName);
 const char* GetSubAIRoleName(int role);
 
 struct SEvolution : SNeural {

@@ -74,59 +74,70 @@ bool ReadGenome(neural::ByteReader& in, std::int32_t version, SGenome& genome) {
            std::fabs(genome.m_fMeanLapTime) < kLapTimeLimit;
 }
 
-// The box for a file that is damaged, cut short or holds impossible values.
-int RefuseDamaged(const std::string& fileName) {
+// Why a population file is not used: the caption and text of the box that
+// says so. An empty text: the file is used.
+struct SRefusal {
+    const char* m_pCaption = "";
+    std::string m_Text;
+};
+
+// The refusal of a file that is damaged, cut short or holds impossible values.
+SRefusal Damaged(const std::string& fileName) {
     char text[1024];
     FormatString(text, sizeof text, "The Evolution file %s is damaged or was cut short; it is not used.",
                  fileName.c_str());
-    return Refuse("Error Dll", text);
+    return {"Error Dll", text};
 }
 
 // Parses the bytes of the population file `fileName` for a network of
-// numWeights weights and numInputs inputs; shows the failure box and answers
-// 0 when they do not fit.
-int ParsePopulation(std::string_view bytes, const std::string& fileName, int numWeights, int numInputs,
-                    SPopulationFile& file) {
+// numWeights weights and numInputs inputs (negative: any number the file
+// holds); the refusal when they do not fit.
+SRefusal ParsePopulation(std::string_view bytes, const std::string& fileName, int numWeights, int numInputs,
+                         SPopulationFile& file) {
     neural::ByteReader in(bytes);
     SAIFileHeader header{};
     if (!ReadAIFileHeader(in, header) || AIFileHeaderName(header) != kEvolutionAIName)
-        return Refuse("Error Dll", "This is not a valid Evolution file (wrong file header)");
-    if (!in.Int32(file.m_nVersion)) return RefuseDamaged(fileName);
+        return {"Error Dll", "This is not a valid Evolution file (wrong file header)"};
+    if (!in.Int32(file.m_nVersion)) return Damaged(fileName);
     if (file.m_nVersion < 0 || file.m_nVersion > kPopulationFileVersion)
-        return Refuse("Error Dll", "This Evolution file has an unknown format version; it is not used.");
+        return {"Error Dll", "This Evolution file has an unknown format version; it is not used."};
     if (file.m_nVersion >= 2) {
         std::int32_t nameLength = 0;
         std::string name;
-        if (!in.Int32(file.m_nGeneration) || !in.Int32(nameLength)) return RefuseDamaged(fileName);
-        if (nameLength < 0 || nameLength > kMaxTrackNameBytes) return RefuseDamaged(fileName);
+        if (!in.Int32(file.m_nGeneration) || !in.Int32(nameLength)) return Damaged(fileName);
+        if (nameLength < 0 || nameLength > kMaxTrackNameBytes) return Damaged(fileName);
         name.resize(static_cast<std::size_t>(nameLength));
-        if (!in.Bytes(name.data(), name.size())) return RefuseDamaged(fileName);
+        if (!in.Bytes(name.data(), name.size())) return Damaged(fileName);
     }
     std::int32_t savedCount = 0, weights = 0, entries = 0;
-    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries)) return RefuseDamaged(fileName);
-    if (weights != numWeights) {
+    if (!in.Int32(savedCount) || !in.Int32(weights) || !in.Int32(entries)) return Damaged(fileName);
+    if (numWeights >= 0 && weights != numWeights) {
         DebugTrace("%d %d.\n", weights, numWeights);
-        return Refuse("Error", "Wrong number of weights");
+        return {"Error", "Wrong number of weights"};
     }
-    if (entries != numInputs) {
+    if (numInputs >= 0 && entries != numInputs) {
         DebugTrace("%d %d.\n", entries, numInputs);
-        return Refuse("Error", "Wrong number of normalizer entries");
+        return {"Error", "Wrong number of normalizer entries"};
     }
+    if (savedCount < 0 || weights < 0 || entries < 0) return Damaged(fileName);
     const std::size_t genomeBytes =
         4 * static_cast<std::size_t>(weights) + 12 + (file.m_nVersion >= 3 ? 8 : 0);
-    const std::size_t expected = 8 * static_cast<std::size_t>(entries) +
-                                 static_cast<std::size_t>(std::max(savedCount, 0)) * genomeBytes;
-    if (savedCount < 0 || in.Remaining() != expected) return RefuseDamaged(fileName);
+    const std::size_t normalizerBytes = 8 * static_cast<std::size_t>(entries);
+    // Compared by division first: counts the file holds could overflow the product.
+    if (normalizerBytes > in.Remaining() ||
+        static_cast<std::size_t>(savedCount) > (in.Remaining() - normalizerBytes) / genomeBytes ||
+        in.Remaining() != normalizerBytes + static_cast<std::size_t>(savedCount) * genomeBytes)
+        return Damaged(fileName);
 
     file.m_Normalizer.resize(static_cast<std::size_t>(entries));
     for (Normalizer& entry : file.m_Normalizer)
-        if (!in.FiniteFloat(entry.m_fMin) || !in.FiniteFloat(entry.m_fMax)) return RefuseDamaged(fileName);
+        if (!in.FiniteFloat(entry.m_fMin) || !in.FiniteFloat(entry.m_fMax)) return Damaged(fileName);
     file.m_Genomes.resize(static_cast<std::size_t>(savedCount));
     for (SGenome& genome : file.m_Genomes) {
         genome.m_Weights.resize(static_cast<std::size_t>(weights));
-        if (!ReadGenome(in, file.m_nVersion, genome)) return RefuseDamaged(fileName);
+        if (!ReadGenome(in, file.m_nVersion, genome)) return Damaged(fileName);
     }
-    return 1;
+    return {};
 }
 
 }  // namespace
@@ -142,6 +153,11 @@ std::string PerTrackFileName(const std::string& fileName, const std::string& sho
     char name[1024];
     FormatString(name, sizeof name, "%s_%s", base.c_str(), shortName.c_str());
     return folder + name + extension;
+}
+
+std::string CheckPopulationFile(std::string_view bytes, const std::string& fileName) {
+    SPopulationFile file;
+    return ParsePopulation(bytes, fileName, -1, -1, file).m_Text;
 }
 
 int SEvolution::Serialize(const std::string& fileName, bool save, bool perTrack) {
@@ -166,8 +182,9 @@ int SEvolution::LoadPopulation(const std::string& fileName, bool perTrack) {
         return Refuse("Error", text);
     }
     SPopulationFile file;
-    if (!ParsePopulation(bytes, name, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file))
-        return 0;
+    const SRefusal refusal =
+        ParsePopulation(bytes, name, m_pNet->GetNumberOfWeights(false), m_pNet->GetNumInputs(), file);
+    if (!refusal.m_Text.empty()) return Refuse(refusal.m_pCaption, refusal.m_Text.c_str());
 
     g_Evolution.m_nGeneration = file.m_nVersion < 2 ? 0 : file.m_nGeneration + 1;
     const std::size_t size =

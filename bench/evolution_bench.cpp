@@ -8,6 +8,10 @@
 //     evolution_bench [--dir folder] [--params file] [simulated minutes [track]]
 //                                      (default 120 minutes on tracks/long.tra)
 //
+// The options may stand anywhere; minutes are a whole number of 1 to
+// 1000000. A value missing, malformed or out of range gives the usage and
+// exit status 2 before any work.
+//
 // It runs in a scratch copy of the install folder (--dir, else the current
 // folder), so its population and statistics files are not touched; the copy
 // is removed at the end. Every population the plug-in could load for the
@@ -19,7 +23,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,7 +37,8 @@
 namespace {
 
 constexpr int kDefaultMinutes = 120;
-constexpr int kBlocksWanted = 12;  // about a dozen lines, whatever the length
+constexpr int kMostMinutes = 1000000;  // about two years
+constexpr int kBlocksWanted = 12;      // about a dozen lines, whatever the length
 
 std::string MeanText(const SLapBlock& block) {
     return block.m_nLaps > 0 ? FormatLapTime(static_cast<float>(block.Mean())) : "-";
@@ -86,23 +90,6 @@ struct SArguments {
     std::string m_szParams;  // empty: the staged parameter script
 };
 
-bool ParseArguments(int argc, char** argv, SArguments& args) {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg != "--params") {
-            positional.push_back(arg);
-            continue;
-        }
-        if (++i >= argc) return false;
-        args.m_szParams = argv[i];
-    }
-    if (positional.size() > 2) return false;
-    if (!positional.empty()) args.m_nMinutes = std::max(1, std::atoi(positional[0].c_str()));
-    if (positional.size() > 1) args.m_szTrack = positional[1];
-    return true;
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "evolution_bench: %s\n", message.c_str());
     return 1;
@@ -110,19 +97,26 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-constexpr char kUsage[] = "usage: evolution_bench [--dir folder] [--params file] [simulated minutes [track]]";
+constexpr char kUsage[] =
+    "usage: evolution_bench [--dir folder] [--params file] [simulated minutes [track]]\n"
+    "Options may stand anywhere; minutes: a whole number of 1 to 1000000 (default 120).";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption, {"--params", true}}))
+    SArguments args;
+    std::string dir;
+    tools::COptionParser line(kUsage);
+    line.Value(bench::kDirOption.name, tools::Text(dir, "an install folder"))
+        .Value("--params", tools::Text(args.m_szParams, "a parameter script"));
+    if (const auto status = line.Parse(argc, argv)) return *status;
+    if (const auto status = line.ReadWords(0,
+                                           {{"minutes", tools::WholeNumber(args.m_nMinutes, 1, kMostMinutes)},
+                                            {"track", tools::Text(args.m_szTrack, "a track")}},
+                                           0))
         return *status;
+    // The parsing above left the arguments as they were: --dir is read from them.
     std::filesystem::path folder;
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, folder, &error)) return Fail(error);
-    SArguments args;
-    if (!ParseArguments(argc, argv, args)) {
-        std::fprintf(stderr, "%s\n", kUsage);
-        return 2;
-    }
     const int minutes = args.m_nMinutes;
     const std::string track = airun::TrackPath(args.m_szTrack);
     const int blockMinutes = std::max(1, (minutes + kBlocksWanted / 2) / kBlocksWanted);

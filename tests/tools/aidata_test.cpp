@@ -2,20 +2,26 @@
 // acceptance goals over the riders' reports), their scratch install folder
 // and the shipped motion predictor in a race.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
+#include "platform/core/paths.h"
 #include "platform/core/rand.h"
 #include "platform/math/vector.h"
 #include "tools/aidata/airun.h"
@@ -408,6 +414,95 @@ TEST(ScratchInstall, AnInterruptEndsTheProcessOnlyAfterTheCopyIsRemoved) {
     }
 }
 
+// ---- Workers ----
+
+// Whether process `pid` runs (a zombie no longer does).
+bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// The workers' process ids, which each wrote into `folder` as the file of
+// its job.
+std::vector<pid_t> WorkerIds(const std::filesystem::path& folder) {
+    std::vector<pid_t> ids;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        ids.push_back(static_cast<pid_t>(std::stol(FileText(entry.path()))));
+    return ids;
+}
+
+// A worker's job for the tests below, on a scratch copy of `from` tagged
+// `tag`: once its copy is made it writes its process id into
+// `ids`/<job>; the first worker then, once the second has written its id
+// too, sends `signal` to the parent; every worker then waits for an
+// interrupt as a race runs until one (at most a minute).
+bool WaitingJob(int job, const std::filesystem::path& from, const std::string& tag,
+                const std::filesystem::path& ids, int signal) {
+    airun::CScratchInstall scratch;
+    std::string error;
+    if (!scratch.Create(from, tag, &error)) return false;
+    WriteText(ids / std::to_string(job), std::to_string(::getpid()));
+    constexpr int kTries = 60000;
+    int tries = 0;
+    if (job == 0) {
+        while (!std::filesystem::exists(ids / "1") && ++tries < kTries)
+            ::usleep(1000);
+        ::kill(::getppid(), signal);
+    }
+    for (tries = 0; !airun::InterruptHeld() && tries < kTries; ++tries)
+        ::usleep(1000);
+    return true;
+}
+
+// A stop of the parent reaches every worker. An interrupt sent to the
+// parent alone is passed on: each running worker stops, removes its scratch
+// copy and ends by it, and the parent ends by the same signal once every
+// worker has ended. A parent that dies with no chance to pass anything on
+// (SIGKILL) still ends its workers: each gets SIGTERM, stops and removes
+// its copy. Either way no worker starts after the stop.
+TEST(Workers, AStopOfTheParentReachesEveryWorker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    namespace fs = std::filesystem;
+    const fs::path here = fs::current_path();
+    WriteText("workers_install/zandrift", "game");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const std::string tag = "aidata_workers_" + std::to_string(signal);
+        const fs::path ids = here / tag;
+        fs::remove_all(ids);
+        fs::create_directories(ids);
+        auto run = [&] {
+            airun::RunWorkers(
+                3, 2, [&](int job) { return WaitingJob(job, here / "workers_install", tag, ids, signal); });
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(run(), ::testing::KilledBySignal(signal), "");
+        const std::vector<pid_t> workers = WorkerIds(ids);
+        EXPECT_EQ(workers.size(), 2u) << "a worker started after the stop, or one never did";
+        // Orphans end by themselves, at their next look at the interrupts.
+        for (int tries = 0; tries < 600 && std::any_of(workers.begin(), workers.end(), Running); ++tries)
+            ::usleep(100000);
+        for (const pid_t worker : workers)
+            EXPECT_FALSE(Running(worker)) << "worker " << worker << " outlived its parent";
+        EXPECT_FALSE(ScratchLeft(tag));
+    }
+}
+
+// The jobs' statuses are counted: a job that fails or ends by a signal is a
+// failure; with no interrupt every job runs, at most `jobs` at a time.
+TEST(Workers, CountsTheJobsThatFailed) {
+    EXPECT_EQ(airun::RunWorkers(5, 2, [](int job) { return job % 2 == 0; }), 2);
+    EXPECT_EQ(airun::RunWorkers(3, 1,
+                                [](int job) {
+                                    if (job == 1) std::raise(SIGKILL);
+                                    return true;
+                                }),
+              1);
+    EXPECT_EQ(airun::RunWorkers(0, 4, [](int) { return false; }), 0);
+}
+
 }  // namespace
 
 // ---- Races of the shipped riders ----
@@ -490,6 +585,66 @@ TEST(RaceWatch, ACrashBesideAnotherBikeIsACollision) {
         ASSERT_EQ(reports.size(), static_cast<std::size_t>(airun::kRiders));
         EXPECT_EQ(reports[0].m_nCollisions, c.collisions) << c.metres << " m";
         EXPECT_EQ(reports[1].m_nCollisions, 0) << "the bike that did not crash";
+    }
+}
+
+std::string Int32s(std::initializer_list<std::int32_t> values) {
+    std::string bytes;
+    for (const std::int32_t value : values)
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+// A population to start a run from is checked whole before the run: the
+// staged one is good; one cut short, one with bytes beyond its end, a
+// foreign file, one whose counts would need more bytes than any file holds,
+// a missing file and a folder are refused with a line naming the file.
+TEST(PopulationFile, IsCheckedWholeBeforeARun) {
+    namespace fs = std::filesystem;
+    std::string good;
+    ASSERT_TRUE(platform::ReadFileBytes(std::string(ZD_STAGE_DIR) + "/ai/Evolution_long.nn", good));
+    constexpr std::size_t kHeaderBytes = 36;  // the AI file header
+    const std::string header = good.substr(0, kHeaderBytes);
+    constexpr std::int32_t kMost = 0x7FFFFFFF;
+    const std::pair<const char*, std::string> files[] = {
+        {"good.nn", good},
+        {"cut.nn", good.substr(0, good.size() - 10)},
+        {"longer.nn", good + "x"},
+        {"foreign.nn", "This is a note, not a population of the evolving riders."},
+        // Version 3, generation 0, no track name, then the genome count,
+        // weights and normalizer entries.
+        {"huge.nn", header + Int32s({3, 0, 0, kMost, kMost, 0})},
+        {"entries.nn", header + Int32s({3, 0, 0, 0, 0, kMost})},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteText(fs::path("population") / name, bytes);
+    fs::create_directories("population/folder.nn");
+    struct SCase {
+        const char* name;
+        const char* reason;  // empty: the file is good
+    };
+    const SCase cases[] = {
+        {"good.nn", ""},
+        {"cut.nn", "is damaged or was cut short"},
+        {"longer.nn", "is damaged or was cut short"},
+        {"foreign.nn", "wrong file header"},
+        {"huge.nn", "is damaged or was cut short"},
+        {"entries.nn", "is damaged or was cut short"},
+        {"missing.nn", "no population file"},
+        {"folder.nn", "no population file"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (fs::current_path() / "population" / c.name).string();
+        std::string bytes, error;
+        const bool read = airun::ReadPopulationFile(path, bytes, &error);
+        EXPECT_EQ(read, *c.reason == '\0') << error;
+        if (read) {
+            EXPECT_EQ(bytes, good);
+            continue;
+        }
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 

@@ -85,4 +85,148 @@ TEST(CommandLine, ProgramsOfFixedNamesCheckTheirCount) {
     }
 }
 
+// The values a parse of the test program's line gave.
+struct SParsed {
+    std::string dir;
+    int laps = -1;
+    unsigned int seed = 1;
+    double within = -1;
+    bool pilot = false;
+    std::vector<std::string> words;
+    bool operator==(const SParsed&) const = default;
+};
+
+// Options of every kind stand anywhere, before, between or after the plain
+// words, and every value is checked: a missing one, a malformed one or one
+// out of its range, an option given twice and an unknown option are refused
+// with the reason and the usage on the standard error and status 2. The
+// arguments themselves are left as they were.
+TEST(OptionParser, TakesOptionsAnywhereAndChecksEveryValue) {
+    struct Case {
+        std::vector<std::string> words;
+        std::optional<int> status;
+        SParsed parsed;     // when the status is none
+        const char* error;  // a part of the standard error when it is 2
+    };
+    const std::vector<std::string> plain = {"accept", "10", "long"};
+    const Case cases[] = {
+        // dir, laps, seed, within, pilot, words
+        {{"accept", "10", "long"}, std::nullopt, {"", -1, 1, -1, false, plain}, ""},
+        {{"accept", "10", "long", "--laps", "1"}, std::nullopt, {"", 1, 1, -1, false, plain}, ""},
+        {{"--laps", "3", "accept", "--pilot", "10", "--seed", "7", "long"},
+         std::nullopt,
+         {"", 3, 7, -1, true, plain},
+         ""},
+        {{"accept", "--within", "2.5", "10", "long", "--dir", "-odd"},
+         std::nullopt,
+         {"-odd", -1, 1, 2.5, false, plain},
+         ""},
+        {{"--seed", "4294967295", "--laps", "0", "--within", "1e3"},
+         std::nullopt,
+         {"", 0, 4294967295u, 1000, false, {}},
+         ""},
+        {{"accept", "--within"}, 2, {}, "prog: --within takes a number of 0 to 1000\nusage: prog"},
+        {{"--laps", "x", "10", "long"}, 2, {}, "--laps takes a whole number of 0 to 1000, not \"x\""},
+        {{"--laps", "-1"}, 2, {}, "--laps takes a whole number of 0 to 1000, not \"-1\""},
+        {{"--laps", "1001"}, 2, {}, "not \"1001\""},
+        {{"--laps", "+1"}, 2, {}, "not \"+1\""},
+        {{"--laps", "1.0"}, 2, {}, "not \"1.0\""},
+        {{"--laps", "2 "}, 2, {}, "not \"2 \""},
+        {{"--laps", ""}, 2, {}, "not \"\""},
+        {{"--seed", "4294967296"}, 2, {}, "--seed takes a whole number of 0 to 4294967295, not"},
+        {{"--seed", "99999999999999999999"}, 2, {}, "--seed takes a whole number of 0 to 4294967295, not"},
+        {{"--within", "nan"}, 2, {}, "--within takes a number of 0 to 1000, not \"nan\""},
+        {{"--within", "inf"}, 2, {}, "not \"inf\""},
+        {{"--within", "1e999"}, 2, {}, "not \"1e999\""},
+        {{"--within", "-0.5"}, 2, {}, "not \"-0.5\""},
+        {{"--within", "0x10"}, 2, {}, "not \"0x10\""},
+        {{"--dir"}, 2, {}, "--dir takes a folder\n"},
+        {{"--pilot", "--pilot"}, 2, {}, "--pilot is given twice"},
+        {{"--seed", "1", "10", "--seed", "2"}, 2, {}, "--seed is given twice"},
+        {{"accept", "--lap", "1"}, 2, {}, "prog: unknown option --lap\nusage: prog"},
+        {{"accept", "-"}, 2, {}, "unknown option -\n"},
+        {{"accept", "--laps", "x", "--help"}, 2, {}, "not \"x\""},
+        {{"accept", "--help", "--laps", "x"}, 0, {}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> line = {"/bin/prog"};
+        line.insert(line.end(), c.words.begin(), c.words.end());
+        CommandWords args(line);
+        SParsed parsed;
+        tools::COptionParser parser(kUsage);
+        parser.Value("--dir", tools::Text(parsed.dir, "a folder"))
+            .Value("--laps", tools::WholeNumber(parsed.laps, 0, 1000))
+            .Value("--seed", tools::WholeNumber(parsed.seed, 0u, 4294967295u))
+            .Value("--within", tools::Number(parsed.within, 0, 1000))
+            .Flag("--pilot", parsed.pilot);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parser.Parse(args.Count(), args.m_Pointers.data());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string error = testing::internal::GetCapturedStderr();
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(args.m_Words, line) << "the arguments are left as they were";
+        if (!c.status) {
+            parsed.words = parser.Words();
+            EXPECT_EQ(parsed, c.parsed);
+            EXPECT_EQ(out + error, "");
+        } else if (*c.status == 2) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_NE(error.find(kUsage), std::string::npos) << error;
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(out, std::string(kUsage) + "\n");
+        }
+    }
+}
+
+// The plain words are read in order, each with its own type and range: the
+// required ones must be there, and a word too many is refused unless the
+// program reads the rest itself.
+TEST(OptionParser, ReadsThePlainWordsInOrder) {
+    struct Case {
+        std::vector<std::string> words;
+        std::size_t required;
+        bool more;
+        std::optional<int> status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"run", "long", "10"}, 2, false, std::nullopt, ""},
+        {{"run", "long"}, 1, false, std::nullopt, ""},
+        {{"run"}, 0, false, std::nullopt, ""},
+        {{"run", "long"}, 2, false, 2, "prog: SECONDS is missing\nusage: prog"},
+        {{"run"}, 1, false, 2, "TRACK is missing"},
+        {{"run", "long", "x"}, 1, false, 2, "SECONDS must be a number of 0.01 to 600, not \"x\""},
+        {{"run", "long", "0"}, 1, false, 2, "SECONDS must be a number of 0.01 to 600, not \"0\""},
+        {{"run", "long", "601"}, 1, false, 2, "not \"601\""},
+        {{"run", "long", "10", "more"}, 2, false, 2, "one word too many: \"more\""},
+        {{"run", "long", "10", "more", "words"}, 2, true, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> line = {"prog"};
+        line.insert(line.end(), c.words.begin(), c.words.end());
+        CommandWords args(line);
+        tools::COptionParser parser(kUsage);
+        ASSERT_EQ(parser.Parse(args.Count(), args.m_Pointers.data()), std::nullopt);
+        std::string track;
+        double seconds = -1;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parser.ReadWords(
+            1, {{"TRACK", tools::Text(track, "a track")}, {"SECONDS", tools::Number(seconds, 0.01, 600)}},
+            c.required, c.more);
+        const std::string error = testing::internal::GetCapturedStderr();
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        EXPECT_EQ(status, c.status);
+        if (c.status) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(track, c.words.size() > 1 ? c.words[1] : "");
+        EXPECT_EQ(seconds, c.words.size() > 2 ? 10.0 : -1.0);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/aidata/airun.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <lua.hpp>
 
@@ -237,6 +239,86 @@ bool RemoveLoadablePopulations(const std::string& trackPath, std::vector<std::st
         }
     }
     return true;
+}
+
+// ---- Workers ----------------------------------------------------------------------------------
+
+namespace {
+
+// In a new worker, before anything else: the worker gets SIGTERM when the
+// process that started it ends, and ends at once if that happened already.
+void FollowParent(pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) std::_Exit(1);
+}
+
+// A worker's status: true when it ended with 0.
+bool Succeeded(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int RunWorkers(int count, int jobs, const std::function<bool(int)>& job) {
+    // Interrupts and the ends of workers are taken one at a time, in order.
+    sigset_t awaited = InterruptsNotIgnored();
+    sigaddset(&awaited, SIGCHLD);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &awaited, &previous);
+    const pid_t parent = ::getpid();
+    std::vector<pid_t> running;
+    int failed = 0, next = 0, stop = 0;
+    for (;;) {
+        while (stop == 0 && next < count && static_cast<int>(running.size()) < jobs) {
+            std::fflush(nullptr);  // nothing buffered is written twice
+            const pid_t worker = ::fork();
+            if (worker == 0) {
+                FollowParent(parent);
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                std::_Exit(job(next) ? 0 : 1);
+            }
+            ++next;
+            if (worker < 0)
+                ++failed;
+            else
+                running.push_back(worker);
+        }
+        if (running.empty()) break;
+        siginfo_t info{};
+        const int signal = ::sigwaitinfo(&awaited, &info);
+        if (signal == SIGCHLD) {
+            int status = 0;
+            for (pid_t ended; (ended = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+                std::erase(running, ended);
+                if (!Succeeded(status)) ++failed;
+            }
+        } else if (signal > 0 && stop == 0) {
+            stop = signal;
+            for (const pid_t worker : running)
+                ::kill(worker, signal);
+        }
+    }
+    // The interrupt taken from the pending ones is raised again: it ends the
+    // process once the mask no longer holds it.
+    if (stop != 0) {
+        std::fprintf(stderr, "%s: interrupted\n", program_invocation_short_name);
+        ::raise(stop);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return failed;
+}
+
+bool ReadPopulationFile(const std::string& file, std::string& bytes, std::string* error) {
+    if (!platform::FileExists(file) || platform::IsDirectory(file)) {
+        *error = "no population file " + file;
+        return false;
+    }
+    if (!platform::ReadFileBytes(file, bytes)) {
+        *error = "cannot read the population file " + file;
+        return false;
+    }
+    const std::string problem = CheckPopulationFile(bytes, file);
+    if (!problem.empty()) *error = "the population file " + file + " cannot be used: " + problem;
+    return problem.empty();
 }
 
 // ---- The race ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,24 @@ private:
 // True when an interrupt held by a scratch install is waiting: the run
 // should stop and write no result.
 bool InterruptHeld();
+
+// Runs job(0) to job(count - 1), each in a process of its own (a worker),
+// at most `jobs` at a time; the number of jobs that failed (ended with a
+// status other than 0, or could not start). An interrupt (SIGINT, SIGTERM,
+// SIGHUP, unless the process ignores it) that reaches this process while
+// workers run is passed on to each of them, and no worker starts after it;
+// once every worker has ended, "<program>: interrupted" is printed on the
+// standard error and the interrupt ends this process as it would have
+// (held while a scratch install of the caller holds interrupts; the count
+// is then returned). A worker ends with this process however it ends:
+// should it die otherwise (SIGKILL), each worker gets SIGTERM, which its
+// scratch install holds until the copy is removed.
+int RunWorkers(int count, int jobs, const std::function<bool(int)>& job);
+
+// The bytes of the population file `file` of the evolving plug-in, checked
+// whole before a run starts from them; false (with a line naming the file
+// and the reason) when it cannot be read or the plug-in would not use it.
+bool ReadPopulationFile(const std::string& file, std::string& bytes, std::string* error);
 
 // "long.tra" and "long" stand for "tracks/long.tra"; a path is kept.
 std::string TrackPath(const std::string& argument);

@@ -48,25 +48,37 @@
 //       from the training set SET (recorded on long.tra, as `record` does),
 //       behind the loading screen of a race there; the network's AI file is
 //       written to FILE. The genetic algorithm's race starts from it.
+//
+// Options stand anywhere on the command line, before or after the command
+// and its words. All of them, and every word, are checked before any work:
+// a value that is missing, malformed or out of range, an option the command
+// does not take or a word too many gives the usage and exit status 2. An
+// input that is missing or damaged (a track, the training set, the
+// population to start from, the folder of a result) is refused naming it,
+// with status 1, and nothing is written. Otherwise the status is 0 when the
+// run did what was asked and every goal held, 1 when it failed or a goal
+// failed. Interrupted (Ctrl-C, or SIGINT, SIGTERM, SIGHUP sent to the
+// program alone), a run stops at its next frame, and so does every worker
+// it started; each removes its scratch copy, no result is written, and the
+// program then ends by that signal.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Zandrift/app/progress.h"
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
+#include "Zandrift/bikes/trainingset.h"
 #include "bench/installfolder.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
@@ -74,16 +86,79 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double kHalfStep = 0.005;
+// The ranges of the numbers on the command line: simulated seconds run at
+// least one step; seconds of either kind at most about four months.
+constexpr double kLeastSeconds = 2 * kHalfStep;
+constexpr double kMostSeconds = 1e7;
+constexpr int kMostLaps = 1000;
+constexpr double kMostPercent = 1000;
 constexpr int kRecordedRiders = 4;
 constexpr double kMaxStuckSeconds = 10.0;
 const char* const kShippedTracks[] = {"long", "short", "jumps", "fast", "hills", "mixed"};
 // The install folder every run copies (set in main).
-std::filesystem::path g_Install;
+fs::path g_Install;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "aidata: %s\n", message.c_str());
     return 1;
+}
+
+// The options of every command; each command takes some of them.
+struct SOptions {
+    std::string m_szDir;  // checked here, taken by bench::TakeInstallFolder
+    std::string m_szTrainingSet;
+    unsigned int m_nSeed = platform::kInitialSeed;
+    int m_nLaps = -1;       // -1: each track's own goal
+    double m_fWithin = -1;  // -1: no goal
+    bool m_bPilot = false;
+};
+
+tools::ValueReader SimulatedSeconds(double& into) {
+    return tools::Number(into, kLeastSeconds, kMostSeconds);
+}
+
+std::string Absolute(const std::string& path) {
+    return fs::absolute(path).string();
+}
+
+// ---- Inputs, checked before any work ----
+
+// Each track is a file of the install folder; false (with a line naming the
+// first that is not) otherwise.
+bool CheckTracks(const std::vector<std::string>& tracks, std::string* error) {
+    for (const std::string& track : tracks) {
+        const std::string path = (g_Install / track).string();
+        if (platform::FileExists(path) && !platform::IsDirectory(path)) continue;
+        *error = "no track " + track + " in the install folder " + g_Install.string();
+        return false;
+    }
+    return true;
+}
+
+// The folder a result `file` is written into is there.
+bool CheckOutputFolder(const std::string& file, std::string* error) {
+    const std::string folder = fs::path(file).parent_path().string();
+    if (platform::IsDirectory(folder)) return true;
+    *error = "cannot write " + file + ": there is no folder " + folder;
+    return false;
+}
+
+// The training set `set` checked as the game checks one an AI is to learn
+// from, its tracks looked up in the install folder: its samples, or 0 with
+// the game's line naming it when it is missing, unreadable, damaged or cut
+// short, recorded on a track the install folder lacks, or empty.
+std::size_t CheckTrainingSet(const std::string& set, std::string* error) {
+    std::error_code ec;
+    const fs::path previous = fs::current_path(ec);
+    fs::current_path(g_Install, ec);
+    const STrainingSetCheck check = CheckTrainingSetForAI(set, 1);
+    fs::current_path(previous, ec);
+    if (check.m_Error.empty()) return check.m_nSamples;
+    *error = check.m_Error;
+    return 0;
 }
 
 constexpr const char* kInterrupted = "interrupted";
@@ -107,46 +182,6 @@ const char* RunFor(airun::CAIRace& race, double seconds, F&& each) {
 
 constexpr double kReportEvery = 600;  // simulated seconds between progress lines
 
-// Removes "NAME VALUE" from the arguments; the value (empty when NAME is
-// the last argument, without one), or nothing when the option is not there.
-std::optional<std::string> TakeOption(int& argc, char** argv, const std::string& name) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] != name) continue;
-        const int taken = i + 1 < argc ? 2 : 1;
-        const std::string value = taken == 2 ? argv[i + 1] : "";
-        for (int j = i; j + taken < argc; ++j)
-            argv[j] = argv[j + taken];
-        argc -= taken;
-        return value;
-    }
-    return std::nullopt;
-}
-
-// Removes "--trainingset FILE" from the arguments into `file` (its absolute
-// path; empty when the option is not there); false when FILE is missing.
-bool TakeTrainingSet(int& argc, char** argv, std::string& file) {
-    const std::optional<std::string> named = TakeOption(argc, argv, "--trainingset");
-    if (!named) return true;
-    if (named->empty()) return false;
-    file = std::filesystem::absolute(*named).string();
-    return true;
-}
-
-// Removes "--seed N" from the arguments into `seed` (the seed of the game's
-// generator for every race); false when N is missing or not a whole number
-// of 0 to 4294967295.
-bool TakeSeed(int& argc, char** argv, unsigned int& seed) {
-    const std::optional<std::string> text = TakeOption(argc, argv, "--seed");
-    if (!text) return true;
-    if (text->empty() || !std::isdigit(static_cast<unsigned char>(text->front()))) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text->c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull) return false;
-    seed = static_cast<unsigned int>(value);
-    return true;
-}
-
 // True when the race saved the population file `name`: it is there and is
 // not the file `held` (the population written before the race, or null when
 // none was). The plug-in saves a population as a new file renamed over the
@@ -161,22 +196,29 @@ bool SavedByRace(const std::string& name, std::FILE* held) {
            (now.st_ino != before.st_ino || now.st_dev != before.st_dev);
 }
 
-int Train(int argc, char** argv) {
-    std::string trainingSet;
-    if (!TakeTrainingSet(argc, argv, trainingSet)) return Fail("--trainingset needs a training set file");
-    if (argc < 5)
-        return Fail("usage: aidata train TRACK SECONDS FILE [WALL_SECONDS [FROM]] [--trainingset SET]");
-    const std::string track = airun::TrackPath(argv[2]);
-    const double seconds = std::atof(argv[3]);
-    const std::string file = std::filesystem::absolute(argv[4]).string();
-    const double wallLimit = argc > 5 ? std::atof(argv[5]) : 0;
-    const std::string from = argc > 6 ? std::filesystem::absolute(argv[6]).string() : "";
+int Train(const tools::COptionParser& line, const SOptions& options) {
+    std::string trackWord, fileWord, fromWord;
+    double seconds = 0, wallLimit = 0;
+    if (const auto status = line.ReadWords(1,
+                                           {{"TRACK", tools::Text(trackWord, "a track")},
+                                            {"SECONDS", SimulatedSeconds(seconds)},
+                                            {"FILE", tools::Text(fileWord, "a file")},
+                                            {"WALL_SECONDS", tools::Number(wallLimit, 0, kMostSeconds)},
+                                            {"FROM", tools::Text(fromWord, "a population file")}},
+                                           3))
+        return *status;
+    const std::string track = airun::TrackPath(trackWord);
+    const std::string file = Absolute(fileWord);
+    const std::string from = fromWord.empty() ? "" : Absolute(fromWord);
+    const std::string trainingSet = options.m_szTrainingSet.empty() ? "" : Absolute(options.m_szTrainingSet);
     const std::string shortName = airun::TrackShortName(track);
     const std::string population = airun::TrackPopulationFile(track);
-    std::string bytes;
-    if (!from.empty() && !platform::ReadFileBytes(from, bytes)) return Fail("cannot read " + from);
+    std::string bytes, error;
+    if (!CheckTracks({track}, &error) || !CheckOutputFolder(file, &error) ||
+        (!from.empty() && !airun::ReadPopulationFile(from, bytes, &error)) ||
+        (!trainingSet.empty() && CheckTrainingSet(trainingSet, &error) == 0))
+        return Fail(error);
     airun::CScratchInstall scratch;
-    std::string error;
     if (!scratch.Create(g_Install, "aidata-train-" + shortName, &error)) return Fail(error);
     // No population but the one to start from (none: random weights), and
     // statistics of this run only.
@@ -252,22 +294,36 @@ bool RecordTrainingSet(const std::string& track, const std::string& aiFile, doub
 }
 
 // One training set of every rider's recording, one run after the other,
-// written to `file`.
-bool JoinRecordings(const std::string& file, std::string* error) {
+// written to `file`: the samples it holds, or 0 (with the reason) when a
+// recording is missing or damaged, or the set cannot be written.
+std::size_t JoinRecordings(const std::string& file, std::string* error) {
     std::string all;
     for (int i = 0; i < kRecordedRiders; ++i) {
         std::string bytes;
         if (!platform::ReadFileBytes(RecordingName(i), bytes)) {
             *error = "no recording " + RecordingName(i);
-            return false;
+            return 0;
         }
         all += bytes;
     }
+    std::vector<STrainingSetSection> sections;
+    std::string damage;
+    if (!ParseTrainingSet(all, sections, &damage)) {
+        *error = "the recordings are damaged: " + damage;
+        return 0;
+    }
+    std::size_t samples = 0;
+    for (const STrainingSetSection& section : sections)
+        samples += section.m_Samples.size();
+    if (samples == 0) {
+        *error = "the riders recorded no sample";
+        return 0;
+    }
     if (!platform::WriteFileAtomic(file, all)) {
         *error = "cannot write " + file;
-        return false;
+        return 0;
     }
-    return true;
+    return samples;
 }
 
 // Without predictor files, the AI host trains the predictor from the
@@ -299,20 +355,25 @@ bool CopyInto(const std::string& file, const std::string& folder, std::string* e
     return false;
 }
 
-int Predictor(int argc, char** argv) {
-    if (argc < 4) return Fail("usage: aidata predictor SECONDS FOLDER");
-    const double seconds = std::atof(argv[2]);
-    const std::string folder = std::filesystem::absolute(argv[3]).string();
-    airun::CScratchInstall scratch;
+int Predictor(const tools::COptionParser& line, const SOptions&) {
+    std::string folderWord;
+    double seconds = 0;
+    if (const auto status = line.ReadWords(
+            1, {{"SECONDS", SimulatedSeconds(seconds)}, {"FOLDER", tools::Text(folderWord, "a folder")}}, 2))
+        return *status;
+    const std::string folder = Absolute(folderWord);
     std::string error;
+    if (!platform::IsDirectory(folder)) return Fail("there is no folder " + folder + " to write into");
+    if (!CheckTracks({"tracks/long.tra"}, &error)) return Fail(error);
+    airun::CScratchInstall scratch;
     if (!scratch.Create(g_Install, "aidata-predictor", &error)) return Fail(error);
     std::printf("recording %d riders on long.tra for %.0f simulated seconds\n", kRecordedRiders, seconds);
     std::fflush(stdout);
+    std::size_t samples = 0;
     if (!RecordTrainingSet("tracks/long.tra", airun::kAIFile, seconds, &error) ||
-        !JoinRecordings(CBikeAIHelper::kPredictorTrainingSet, &error))
+        (samples = JoinRecordings(CBikeAIHelper::kPredictorTrainingSet, &error)) == 0)
         return Fail(error);
-    std::printf("training set: %ld samples; training the motion predictor\n",
-                static_cast<long>(CountTrainingSamples(CBikeAIHelper::kPredictorTrainingSet)));
+    std::printf("training set: %zu samples; training the motion predictor\n", samples);
     std::fflush(stdout);
     if (!TrainPredictor(&error)) return Fail(error);
     for (const char* file : {CBikeAIHelper::kPredictorFile, CBikeAIHelper::kOutputRangeFile})
@@ -462,61 +523,45 @@ bool CompareTrack(const std::string& track, double seconds, double within, unsig
     return !slower;
 }
 
-// Runs `each` for every track in a process of its own (every race loads the
-// plug-ins afresh), at most four at a time; the number of tracks that failed.
-template <typename F>
-int ForEachTrack(const std::vector<std::string>& tracks, F&& each) {
-    constexpr int kJobs = 4;
-    int running = 0, failed = 0;
-    auto reap = [&] {
-        int status = 0;
-        if (::wait(&status) > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failed;
-        --running;
-    };
-    for (const std::string& track : tracks) {
-        if (running == kJobs) reap();
-        const pid_t child = ::fork();
-        if (child == 0) std::_Exit(each(track) ? 0 : 1);
-        if (child < 0) {
-            ++failed;
-            break;
-        }
-        ++running;
-    }
-    while (running > 0)
-        reap();
-    return failed;
-}
-
-// The tracks named from argument `first` on, or every shipped one.
-std::vector<std::string> TrackArguments(int argc, char** argv, int first) {
+// The tracks named in the words from `first` on, or every shipped one.
+std::vector<std::string> TrackArguments(const std::vector<std::string>& words, std::size_t first) {
     std::vector<std::string> tracks;
-    for (int i = first; i < argc; ++i)
-        tracks.push_back(airun::TrackPath(argv[i]));
+    for (std::size_t i = first; i < words.size(); ++i)
+        tracks.push_back(airun::TrackPath(words[i]));
     if (tracks.empty())
         for (const char* name : kShippedTracks)
             tracks.push_back(airun::TrackPath(name));
     return tracks;
 }
 
-int Accept(int argc, char** argv) {
-    unsigned int seed = platform::kInitialSeed;
-    if (!TakeSeed(argc, argv, seed)) return Fail("--seed takes a whole number of 0 to 4294967295");
-    int next = 2, laps = -1;
-    std::string aiFile = airun::kAIFile;
-    for (;;) {
-        if (argc > next + 1 && std::string(argv[next]) == "--laps") {
-            laps = std::max(0, std::atoi(argv[next + 1]));
-            next += 2;
-        } else if (argc > next && std::string(argv[next]) == "--pilot") {
-            aiFile = airun::kPilotFile;
-            ++next;
-        } else {
-            break;
-        }
-    }
-    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
-    const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
+// Runs `each` for every track in a worker of its own (every race loads the
+// plug-ins afresh), at most four at a time; the number of tracks that failed.
+template <typename F>
+int ForEachTrack(const std::vector<std::string>& tracks, F&& each) {
+    constexpr int kJobs = 4;
+    return airun::RunWorkers(static_cast<int>(tracks.size()), kJobs,
+                             [&](int i) { return each(tracks[static_cast<std::size_t>(i)]); });
+}
+
+// The SECONDS and TRACK... words of accept and compare into `seconds` and
+// `tracks`, checked; nothing, or the exit status.
+std::optional<int> ReadRaceWords(const tools::COptionParser& line, double& seconds,
+                                 std::vector<std::string>& tracks) {
+    if (const auto status = line.ReadWords(1, {{"SECONDS", SimulatedSeconds(seconds)}}, 0, true))
+        return status;
+    tracks = TrackArguments(line.Words(), 2);
+    std::string error;
+    if (!CheckTracks(tracks, &error)) return Fail(error);
+    return std::nullopt;
+}
+
+int Accept(const tools::COptionParser& line, const SOptions& options) {
+    double seconds = 600;
+    std::vector<std::string> tracks;
+    if (const auto status = ReadRaceWords(line, seconds, tracks)) return *status;
+    const std::string aiFile = options.m_bPilot ? airun::kPilotFile : airun::kAIFile;
+    const int laps = options.m_nLaps;
+    const unsigned int seed = options.m_nSeed;
     std::printf("%d computer riders per track, %.0f simulated seconds, %s\n", airun::kRiders, seconds,
                 aiFile == airun::kPilotFile ? "the hand-written pilot" : "the install folder's populations");
     std::printf(
@@ -530,17 +575,12 @@ int Accept(int argc, char** argv) {
     return failed ? 1 : 0;
 }
 
-int Compare(int argc, char** argv) {
-    unsigned int seed = platform::kInitialSeed;
-    if (!TakeSeed(argc, argv, seed)) return Fail("--seed takes a whole number of 0 to 4294967295");
-    int next = 2;
-    double within = -1;
-    if (argc > next + 1 && std::string(argv[next]) == "--within") {
-        within = std::max(0.0, std::atof(argv[next + 1]));
-        next += 2;
-    }
-    const double seconds = argc > next ? std::atof(argv[next]) : 600.0;
-    const std::vector<std::string> tracks = TrackArguments(argc, argv, next + 1);
+int Compare(const tools::COptionParser& line, const SOptions& options) {
+    double seconds = 600;
+    std::vector<std::string> tracks;
+    if (const auto status = ReadRaceWords(line, seconds, tracks)) return *status;
+    const double within = options.m_fWithin;
+    const unsigned int seed = options.m_nSeed;
     std::printf(
         "%d riders per track, %.0f simulated seconds: the install folder's evolved populations "
         "against the hand-written pilot\n",
@@ -559,32 +599,47 @@ int Compare(int argc, char** argv) {
 }
 
 // Ten pilots race a track while four of them record a training set.
-int Record(int argc, char** argv) {
-    if (argc < 5) return Fail("usage: aidata record TRACK SECONDS FILE");
-    const std::string track = airun::TrackPath(argv[2]);
-    const double seconds = std::atof(argv[3]);
-    const std::string file = std::filesystem::absolute(argv[4]).string();
-    airun::CScratchInstall scratch;
+int Record(const tools::COptionParser& line, const SOptions&) {
+    std::string trackWord, fileWord;
+    double seconds = 0;
+    if (const auto status = line.ReadWords(1,
+                                           {{"TRACK", tools::Text(trackWord, "a track")},
+                                            {"SECONDS", SimulatedSeconds(seconds)},
+                                            {"FILE", tools::Text(fileWord, "a file")}},
+                                           3))
+        return *status;
+    const std::string track = airun::TrackPath(trackWord);
+    const std::string file = Absolute(fileWord);
     std::string error;
+    if (!CheckTracks({track}, &error) || !CheckOutputFolder(file, &error)) return Fail(error);
+    airun::CScratchInstall scratch;
     if (!scratch.Create(g_Install, "aidata-record-" + airun::TrackShortName(track), &error))
         return Fail(error);
     if (!airun::WritePilotFile()) return Fail(std::string("cannot write ") + airun::kPilotFile);
-    if (!RecordTrainingSet(track, airun::kPilotFile, seconds, &error) || !JoinRecordings(file, &error))
+    std::size_t samples = 0;
+    if (!RecordTrainingSet(track, airun::kPilotFile, seconds, &error) ||
+        (samples = JoinRecordings(file, &error)) == 0)
         return Fail(error);
-    std::printf("%s: %ld samples of the pilot written to %s\n", track.c_str(),
-                static_cast<long>(CountTrainingSamples(file)), file.c_str());
+    std::printf("%s: %zu samples of the pilot written to %s\n", track.c_str(), samples, file.c_str());
     return 0;
 }
 
 // The plain network plug-in learns a network from a training set of
 // long.tra; its AI file is written to FILE.
-int Network(int argc, char** argv) {
-    if (argc < 4) return Fail("usage: aidata network SET FILE");
-    const std::string set = std::filesystem::absolute(argv[2]).string();
-    const std::string file = std::filesystem::absolute(argv[3]).string();
-    if (!platform::FileExists(set)) return Fail("no training set " + set);
-    airun::CScratchInstall scratch;
+int Network(const tools::COptionParser& line, const SOptions&) {
+    std::string setWord, fileWord;
+    if (const auto status = line.ReadWords(
+            1, {{"SET", tools::Text(setWord, "a training set")}, {"FILE", tools::Text(fileWord, "a file")}},
+            2))
+        return *status;
+    const std::string set = Absolute(setWord);
+    const std::string file = Absolute(fileWord);
     std::string error;
+    std::size_t samples = 0;
+    if (!CheckTracks({"tracks/long.tra"}, &error) || !CheckOutputFolder(file, &error) ||
+        (samples = CheckTrainingSet(set, &error)) == 0)
+        return Fail(error);
+    airun::CScratchInstall scratch;
     if (!scratch.Create(g_Install, "aidata-network", &error)) return Fail(error);
     if (!airun::WritePilotFile()) return Fail(std::string("cannot write ") + airun::kPilotFile);
     constexpr const char* kLearnt = "ai/network.nn";
@@ -604,17 +659,17 @@ int Network(int argc, char** argv) {
         if (airun::InterruptHeld()) return Fail(kInterrupted);
         race.Frame();
     }
+    // Null when the race ended: the network was saved, or the time ran out.
     constexpr double kLearningSeconds = 3600;
-    if (!RunFor(race, kLearningSeconds, [&] {
+    if (const char* stopped = RunFor(race, kLearningSeconds, [&] {
             if (platform::FileExists(kLearnt)) race.App().m_bQuit = 1;
         }))
-        return Fail(kInterrupted);
+        return Fail(stopped);
     std::string bytes;
     if (!platform::ReadFileBytes(kLearnt, bytes) || bytes.empty())
         return Fail("the plug-in saved no network (see zandrift.log); " + file + " not written");
     if (!platform::WriteFileAtomic(file, bytes)) return Fail("cannot write " + file);
-    std::printf("network of %ld samples written to %s\n", static_cast<long>(CountTrainingSamples(set)),
-                file.c_str());
+    std::printf("network of %zu samples written to %s\n", samples, file.c_str());
     return 0;
 }
 
@@ -626,26 +681,51 @@ constexpr char kUsage[] =
     "       aidata [--dir FOLDER] accept [--laps N] [--pilot] [--seed N] [SECONDS [TRACK...]]\n"
     "       aidata [--dir FOLDER] compare [--within PERCENT] [--seed N] [SECONDS [TRACK...]]\n"
     "       aidata [--dir FOLDER] record TRACK SECONDS FILE\n"
-    "       aidata [--dir FOLDER] network SET FILE";
+    "       aidata [--dir FOLDER] network SET FILE\n"
+    "Options may stand anywhere. SECONDS: simulated seconds, 0.01 to 10000000 (accept and compare:\n"
+    "600 by default); WALL_SECONDS: real seconds, 0 (no limit) to 10000000; --laps: 0 to 1000;\n"
+    "--within: 0 to 1000; --seed: 0 to 4294967295.";
+
+namespace {
+
+struct SCommand {
+    std::string_view m_Name;
+    int (*m_Run)(const tools::COptionParser& line, const SOptions& options);
+    std::vector<std::string_view> m_Options;  // besides --dir
+};
+
+const SCommand kCommands[] = {
+    {"train", Train, {"--trainingset"}},
+    {"predictor", Predictor, {}},
+    {"accept", Accept, {"--laps", "--pilot", "--seed"}},
+    {"compare", Compare, {"--within", "--seed"}},
+    {"record", Record, {}},
+    {"network", Network, {}},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    const auto status = tools::CheckOptions(argc, argv, kUsage,
-                                            {bench::kDirOption,
-                                             {"--trainingset", true},
-                                             {"--seed", true},
-                                             {"--laps", true},
-                                             {"--within", true},
-                                             {"--pilot"}});
-    if (status) return *status;
+    SOptions options;
+    tools::COptionParser line(kUsage);
+    line.Value(bench::kDirOption.name, tools::Text(options.m_szDir, "an install folder"))
+        .Value("--trainingset", tools::Text(options.m_szTrainingSet, "a training set file"))
+        .Value("--seed", tools::WholeNumber(options.m_nSeed, 0u, 0xFFFFFFFFu))
+        .Value("--laps", tools::WholeNumber(options.m_nLaps, 0, kMostLaps))
+        .Value("--within", tools::Number(options.m_fWithin, 0, kMostPercent))
+        .Flag("--pilot", options.m_bPilot);
+    if (const auto status = line.Parse(argc, argv)) return *status;
+    const std::string name = line.Words().empty() ? "" : line.Words().front();
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const SCommand& c) { return c.m_Name == name; });
+    if (command == std::end(kCommands))
+        return line.Refuse(name.empty() ? "no command" : "unknown command \"" + name + "\"");
+    for (const std::string& given : line.GivenOptions())
+        if (given != bench::kDirOption.name && std::find(command->m_Options.begin(), command->m_Options.end(),
+                                                         given) == command->m_Options.end())
+            return line.Refuse(given + " is no option of " + name);
+    // The parsing above left the arguments as they were: --dir is read from them.
     std::string error;
     if (!bench::TakeInstallFolder(argc, argv, g_Install, &error)) return Fail(error);
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "train") return Train(argc, argv);
-    if (command == "predictor") return Predictor(argc, argv);
-    if (command == "accept") return Accept(argc, argv);
-    if (command == "compare") return Compare(argc, argv);
-    if (command == "record") return Record(argc, argv);
-    if (command == "network") return Network(argc, argv);
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
+    return command->m_Run(line, options);
 }

@@ -24,7 +24,12 @@
 # data/ai only when every step succeeded, all together: each is copied to a
 # temporary file beside its destination and compared with the result, and
 # only when every copy is complete are they renamed into place. So data/ai
-# never holds a half-written or stale file.
+# never holds a half-written or stale file. Stopped (Ctrl-C, or SIGINT,
+# SIGTERM, SIGHUP sent to the script alone), the run passes the stop on to
+# every aidata it started and waits for them: each stops at its next frame,
+# writes no result and removes its scratch copy; nothing is installed, and
+# the script then ends with 128 + the signal's number. One run at a time
+# works in a build folder: a second one is refused.
 #
 #   tools/aidata/make_ai_data.sh [populations|predictor|network|all]
 #
@@ -69,6 +74,38 @@ WHAT=${1:-all}
 die() {
 	echo "$ME: $*" >&2
 	exit 1
+}
+
+# ---- Stopping ----
+
+# Passes the stop on to the shell's background jobs (the aidata run it waits
+# for; in the main shell also the workers that train the tracks), waits
+# until they have ended, and ends this shell with `status`.
+stop() {
+	trap '' TERM INT HUP
+	local pid
+	for pid in $(jobs -p); do kill -TERM "$pid" 2>/dev/null || true; done
+	wait
+	[ "$BASHPID" != $$ ] || echo "$ME: stopped; $OUT is as it was" >&2
+	exit "$1"
+}
+
+# Makes this shell (the script, or a worker's subshell, where traps start
+# afresh) stop that way.
+stoppable() {
+	trap 'stop 130' INT
+	trap 'stop 143' TERM
+	trap 'stop 129' HUP
+}
+
+# Runs aidata on the install folder in the background and waits for it, so
+# that a stop reaches it at once (a shell runs its traps only after a
+# command in the foreground has ended); its status.
+aidata() {
+	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" "$@" &
+	local status=0
+	wait $! || status=$?
+	return "$status"
 }
 
 # ---- The settings, checked before any work starts ----
@@ -175,6 +212,9 @@ FAILED="$WORK/failed.$$"
 # failure returns non-zero after saying why.
 train_track() {
 	local track=$1
+	stoppable
+	local limit=", at most $TRAIN_WALL_SECONDS s of real time"
+	[[ $TRAIN_WALL_SECONDS =~ [1-9] ]] || limit=", no limit on real time"
 	local rounds=${ROUNDS[$track]:-1}
 	local result="$WORK/Evolution_$track.nn"
 	local log="$WORK/train_$track.txt"
@@ -186,7 +226,7 @@ train_track() {
 	local -a from=()
 	if [ "$START" = pilot ]; then
 		echo "recording the pilots on $track: $RECORD_SECONDS simulated seconds"
-		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record "$track" "$RECORD_SECONDS" "$set" >>"$log" 2>&1 || {
+		aidata record "$track" "$RECORD_SECONDS" "$set" >>"$log" 2>&1 || {
 			echo "$ME: recording $track failed:" >&2
 			tail -5 "$log" >&2
 			return 1
@@ -198,9 +238,8 @@ train_track() {
 			echo "training $track stopped before round $round: another track failed"
 			return 1
 		fi
-		echo "training $track, round $round of $rounds: $TRAIN_SECONDS simulated seconds, at most ${TRAIN_WALL_SECONDS} s of real time"
-		ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" "${from[@]}" \
-			>>"$log" 2>&1 || {
+		echo "training $track, round $round of $rounds: $TRAIN_SECONDS simulated seconds$limit"
+		aidata train "$track" "$TRAIN_SECONDS" "$result" "$TRAIN_WALL_SECONDS" "${from[@]}" >>"$log" 2>&1 || {
 			echo "$ME: training $track failed:" >&2
 			tail -5 "$log" >&2
 			return 1
@@ -256,7 +295,7 @@ predictor() {
 	local result="$WORK/predictor"
 	rm -rf -- "$result"
 	mkdir -p -- "$result"
-	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" predictor "$PREDICTOR_SECONDS" "$result" ||
+	aidata predictor "$PREDICTOR_SECONDS" "$result" ||
 		die "the motion predictor's training failed; $OUT is as it was"
 	install_results "$result/predictor.nn" predictor/predictor.nn "$result/predictor.bin" predictor/predictor.bin
 }
@@ -268,14 +307,19 @@ network() {
 	local set="$WORK/pilot_network.sav" result="$WORK/garace.nn"
 	rm -f -- "$set" "$result"
 	echo "recording the pilots on long for the starting network: $NETWORK_SECONDS simulated seconds"
-	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" record long "$NETWORK_SECONDS" "$set" ||
+	aidata record long "$NETWORK_SECONDS" "$set" ||
 		die "recording the pilots for the starting network failed; $OUT is as it was"
-	ALSOFT_DRIVERS=null "$AIDATA" --dir "$STAGE_DIR" network "$set" "$result" ||
+	aidata network "$set" "$result" ||
 		die "learning the starting network failed; $OUT is as it was"
 	install_results "$result" garace.nn
 }
 
 check_settings
+stoppable
+# One run at a time in the build folder: two would write the same results.
+mkdir -p -- "$WORK"
+exec 9>"$WORK/lock"
+flock -n 9 || die "another run of $ME works in $WORK; nothing was done"
 case "$WHAT" in
 populations) populations ;;
 predictor) predictor ;;
