@@ -122,6 +122,47 @@ TEST_F(AppTest, PauseFreezesTheSimulationUntilUpOrEscapeAndSpaceActsOnlyInARace)
     EXPECT_EQ(Count("UpdateScene"), 2);
 }
 
+// While paused, a press of Up or Escape made during the pause goes on, as
+// Space does; a key held from before does not: a rider on the throttle
+// pauses with Space and stays paused until Up is pressed anew. The keys held
+// at each step; the pause after each step.
+TEST_F(AppTest, OnlyAPressMadeDuringThePauseGoesOn) {
+    StartCounting();
+    app.CreateMenus(kInterfaceRace);
+    const int up = dik::kUp, space = dik::kSpace, escape = dik::kEscape;
+    const struct {
+        const char* name;
+        std::vector<std::vector<int>> steps;
+        const char* paused;
+    } cases[] = {
+        {"Space with Up held, then Up let go and pressed again",
+         {{up}, {up, space}, {up}, {up}, {}, {up}},
+         "011110"},
+        {"Space with Escape held, then Escape let go and pressed again",
+         {{escape}, {escape, space}, {escape}, {}, {escape}},
+         "01110"},
+        {"Space and Up pressed at one step", {{up, space}, {up}, {}, {up}}, "1110"},
+        {"Up pressed during the pause", {{space}, {}, {up}, {up}}, "1100"},
+        {"Escape pressed during the pause", {{space}, {}, {escape}, {escape}}, "1100"},
+        {"Space pressed during the pause", {{space}, {}, {space}, {}}, "1100"},
+    };
+    input::Keyboard& keyboard = app.GetInput().GetKeyboard();
+    for (const auto& c : cases) {
+        keyboard.ReleaseAll();
+        app.Step(1);
+        app.m_bPaused = 0;
+        std::string paused;
+        for (const std::vector<int>& keys : c.steps) {
+            keyboard.ReleaseAll();
+            for (int key : keys)
+                keyboard.SetKey(key, true);
+            app.Step(1);
+            paused += app.m_bPaused ? '1' : '0';
+        }
+        EXPECT_EQ(paused, c.paused) << c.name;
+    }
+}
+
 TEST_F(AppTest, KeyBindingsActByTheirKeysAndInterface) {
     StartCounting();
     struct Case {
