@@ -7,7 +7,9 @@
 // device keeps the presses its events bring, see input::PressLatch) reads
 // down at the next read, even when it is up again by then; one that was down
 // at the last read and was let go and pressed again since is pressed anew.
-// A frame that runs no step (one that works on a loading job, or one too
+// The keyboard's modifiers held when another key went down read down with
+// it, so a quick tap of a combination reaches the step (and a recording) as
+// the combination. A frame that runs no step (one that works on a loading job, or one too
 // short for a step) only notes the keys and buttons it finds down and the
 // presses; the next step reads each noted one down. So a press made between
 // two steps reaches the next step as one press, and the states still move

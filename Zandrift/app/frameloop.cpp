@@ -216,6 +216,7 @@ void CZandrift::UpdateFramesPerSecond(float dt) {
 }
 
 void CZandrift::Step([[maybe_unused]] int flag) {
+    const bool wasPaused = m_bPaused != 0;
     HandleKeys();
     const int bikes = m_pBike.GetSize();
     if (bikes > 0) {
@@ -225,8 +226,11 @@ void CZandrift::Step([[maybe_unused]] int flag) {
     m_WayPoints.SetFollowedBike(bikes > 0 ? m_pBike[m_nFollowedBike] : nullptr);
     if (m_bPaused) {
         PauseBikes();
-        // The camera flies meanwhile; Up or Escape (or Space) goes on.
-        if (m_Input.IsPressed(dik::kUp) || m_Input.IsPressed(dik::kEscape)) {
+        // The camera flies meanwhile; a press of Up or Escape made during
+        // the pause goes on (Space's binding does too). A key held from
+        // before does not, so a rider on the throttle can pause; nor does a
+        // press read by the step that pauses.
+        if (wasPaused && (m_Input.IsJustPressed(dik::kUp) || m_Input.IsJustPressed(dik::kEscape))) {
             m_bPaused = 0;
             m_Camera.SetMode(m_nSavedCameraMode);
         }

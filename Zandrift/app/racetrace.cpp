@@ -78,9 +78,10 @@ void TraceRaceFrame(CZandrift& app) {
     const SFollowedBikeView view = LookAtFollowedBike(app);
     std::printf(
         "race time=%.2f bikes=%d player=%d riding=%d moving=%d camera=%d map=%d followed=%d paused=%d "
-        "seen=%d keys=%d pointer=%d,%d\n",
+        "seen=%d keys=%d pointer=%d,%d info=%d\n",
         time, bikes, app.m_pPlayerBike ? 1 : 0, riding, moving, app.m_Camera.GetMode(),
         app.m_bMapMode ? 1 : 0, app.m_nFollowedBike, app.m_bPaused ? 1 : 0,
-        view.inMiddle && !view.hidden ? 1 : 0, KeysDown(app), app.m_Mouse.m_nX, app.m_Mouse.m_nY);
+        view.inMiddle && !view.hidden ? 1 : 0, KeysDown(app), app.m_Mouse.m_nX, app.m_Mouse.m_nY,
+        app.m_bShowInfo[0] ? 1 : 0);
     std::fflush(stdout);
 }

@@ -22,5 +22,6 @@ SFollowedBikeView LookAtFollowedBike(CZandrift& app);
 
 // Prints the frame's line when the trace is on and the race interface is up:
 //   race time=<s> bikes=<n> player=<0|1> riding=<n> moving=<n> camera=<mode> map=<0|1>
-//        followed=<index> paused=<0|1> seen=<0|1> keys=<n> pointer=<x>,<y>
+//        followed=<index> paused=<0|1> seen=<0|1> keys=<n> pointer=<x>,<y> info=<0|1>
+// (info: the frame information is shown).
 void TraceRaceFrame(CZandrift& app);

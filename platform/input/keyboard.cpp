@@ -6,6 +6,10 @@
 
 namespace input {
 
+Keyboard::Keyboard(Source source)
+    : m_source(source), m_presses{dik::kLControl, dik::kRControl, dik::kLShift, dik::kRShift,
+                                  dik::kLMenu,    dik::kRMenu,    dik::kLWin,   dik::kRWin} {}
+
 void Keyboard::GetState(KeyboardState& state, KeyboardState* presses) {
     state = m_manual;
     ReadSdlKeys(state);
@@ -35,6 +39,11 @@ void Keyboard::HandleEvent(const SDL_Event& event) {
         m_presses.Release(dik);
     }
     if (m_source == Source::Manual) SetKey(dik, down);
+}
+
+void Keyboard::ReleaseAll() {
+    m_manual.fill(0);
+    m_presses.ReleaseAll();
 }
 
 void Keyboard::SetKey(int dik, bool down) {

@@ -3,7 +3,9 @@
 //
 // Key events fed to it (the window's event pump forwards them) are kept as
 // presses until the next read: a key pressed and let go between two reads
-// reads down once.
+// reads down once. The Ctrl, Shift, Alt and Windows keys held when another
+// key goes down read down with it at that read, even when they are let go
+// before it: a quick tap of a combination reads as the combination.
 #pragma once
 
 #include <SDL_events.h>
@@ -27,7 +29,7 @@ public:
         Manual,
     };
 
-    explicit Keyboard(Source source = Source::Sdl) : m_source(source) {}
+    explicit Keyboard(Source source = Source::Sdl);
 
     // Reads the keys: those down now, and each key a press event brought
     // since the previous read even when it is up again. `presses`, when
@@ -45,8 +47,9 @@ public:
     // by hand is a level, not an event: only a read that finds it down sees it.
     void SetKey(int dik, bool down);
 
-    // Every manual key up (e.g. when the window loses the focus).
-    void ReleaseAll() { m_manual.fill(0); }
+    // Every key up, as if each held one was let go (e.g. when the window
+    // loses the focus).
+    void ReleaseAll();
 
 private:
     // Adds the keys SDL holds down (SDL source with a window only).

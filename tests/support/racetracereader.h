@@ -24,6 +24,7 @@ struct RaceFrame {
         seen = 0;
     int keys = 0;                    // keys the race read down at its last step
     int pointerX = 0, pointerY = 0;  // where the window last saw the pointer
+    int info = 0;                    // the frame information shown
 };
 
 inline std::vector<RaceFrame> ParseRaceFrames(const std::string& output) {
@@ -34,9 +35,9 @@ inline std::vector<RaceFrame> ParseRaceFrames(const std::string& output) {
         RaceFrame f;
         if (std::sscanf(line.c_str(),
                         "race time=%lf bikes=%d player=%d riding=%d moving=%d camera=%d map=%d followed=%d "
-                        "paused=%d seen=%d keys=%d pointer=%d,%d",
+                        "paused=%d seen=%d keys=%d pointer=%d,%d info=%d",
                         &f.time, &f.bikes, &f.player, &f.riding, &f.moving, &f.camera, &f.map, &f.followed,
-                        &f.paused, &f.seen, &f.keys, &f.pointerX, &f.pointerY) == 13)
+                        &f.paused, &f.seen, &f.keys, &f.pointerX, &f.pointerY, &f.info) == 14)
             frames.push_back(f);
     }
     return frames;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -45,11 +47,13 @@ protected:
         EXPECT_TRUE(platform::ReadFileBytes(name, bytes));
         return bytes;
     }
-    void SetEightKeys() {
-        const int recordKeys[9] = {dik::kUp, dik::kDown, dik::kLeft, dik::kRight, dik::kA,
-                                   dik::kS,  dik::kD,    dik::kW,    dik::kEscape};
-        for (int slot = 0; slot < 9; ++slot)
+    void SetRecordKeys(const std::array<int, CInput::kRecordKeys>& recordKeys) {
+        for (int slot = 0; slot < CInput::kRecordKeys; ++slot)
             keys.SetRecordKey(slot, recordKeys[slot]);
+    }
+    void SetEightKeys() {
+        SetRecordKeys({dik::kUp, dik::kDown, dik::kLeft, dik::kRight, dik::kA, dik::kS, dik::kD, dik::kW,
+                       dik::kEscape});
     }
 
     CInput keys;
@@ -278,6 +282,72 @@ TEST_F(KeyEventsTest, ATapIsRecordedAsTheStepThatReadItAndPlayedBack) {
     ASSERT_EQ(keys.StartPlaying("tapped.rec"), kInputOk);
     // Live taps of a record key do not count while playing.
     EXPECT_EQ(Run("S S du S S duN S", dik::kUp), live);
+}
+
+// Events of Left Ctrl (c), Left Shift (s) and F (f) as a plan: the letter
+// presses the key, the capital lets it go; "|" runs a step's update, "." a
+// frame that only notes the keys. After each step the bits of the three
+// keys, "Ctrl/Shift/F", blank-separated.
+class CombinationTest : public KeyEventsTest {
+protected:
+    std::string Run(const std::string& plan) {
+        std::string bits;
+        for (char c : plan) {
+            if (c == '|') {
+                keys.Update(1);
+                bits += (bits.empty() ? "" : " ") + Bits(keys, dik::kLControl) + "/" +
+                        Bits(keys, dik::kLShift) + "/" + Bits(keys, dik::kF);
+            } else if (c == '.') {
+                keys.NoteKeys(1);
+            } else if (c != ' ') {
+                const char lower = static_cast<char>(std::tolower(c));
+                const int key = lower == 'c' ? dik::kLControl : lower == 's' ? dik::kLShift : dik::kF;
+                keys.GetKeyboard().HandleEvent(Event(c == lower ? 'd' : 'u', key));
+            }
+        }
+        return bits;
+    }
+    void SetCombinationKeys() {
+        SetRecordKeys({dik::kLControl, dik::kLShift, dik::kF, dik::kUp, dik::kDown, dik::kLeft, dik::kRight,
+                       dik::kA, dik::kEscape});
+    }
+};
+
+// A combination tapped quickly has its modifiers let go right after its key,
+// before the next step: that step still reads them down with the key's
+// press, whether they were read down before or pressed since, and over frames
+// without a step too. Modifiers let go before the key was pressed read up.
+TEST_F(CombinationTest, AQuickTapReadsTheModifiersDownWithTheKeysPress) {
+    const struct {
+        const char* name;
+        const char* plan;
+        const char* bits;
+    } cases[] = {
+        {"the modifiers read at a step before the key", "cs | fFSC | |", "DP/DP/- D/D/DP R/R/R"},
+        {"the whole tap between two steps", "| csfFSC | |", "-/-/- DP/DP/DP R/R/R"},
+        {"the modifiers noted before the key", "| cs . fFSC . |", "-/-/- DP/DP/DP"},
+        {"the modifiers let go before the key", "cs | SCfF | |", "DP/DP/- R/R/DP -/-/R"},
+    };
+    for (const auto& c : cases) {
+        keys.Create(input::Keyboard::Source::Manual);
+        EXPECT_EQ(Run(c.plan), c.bits) << c.name;
+    }
+}
+
+// The step that read a quick combination records its modifiers down with
+// the key's press, and plays back the same.
+TEST_F(CombinationTest, AQuickTapIsRecordedAndPlayedBackAsTheCombination) {
+    SetCombinationKeys();
+    ASSERT_EQ(keys.StartRecording("combination.rec"), kInputOk);
+    const std::string live = Run("cs | fFSC | |");
+    Record({{dik::kEscape}});
+    EXPECT_EQ(live, "DP/DP/- D/D/DP R/R/R");
+    EXPECT_EQ(FileBytes("combination.rec"), std::string("\x03\x07\x00\xFF", 4));
+
+    keys.Create(input::Keyboard::Source::Manual);
+    SetCombinationKeys();
+    ASSERT_EQ(keys.StartPlaying("combination.rec"), kInputOk);
+    EXPECT_EQ(Run("| | |"), live);
 }
 
 TEST_F(KeyboardTest, RecordingRoundTripsOneBytePerStepAndEndsWithTheStopKey) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,108 @@ TEST_F(AppTest, PauseFreezesTheSimulationUntilUpOrEscapeAndSpaceActsOnlyInARace)
     app.GetInput().GetKeyboard().ReleaseAll();
     app.FrameMove(0.02f);
     EXPECT_EQ(Count("UpdateScene"), 2);
+}
+
+// While paused, a press of Up or Escape made during the pause goes on, as
+// Space does; a key held from before does not: a rider on the throttle
+// pauses with Space and stays paused until Up is pressed anew. The keys held
+// at each step; the pause after each step.
+TEST_F(AppTest, OnlyAPressMadeDuringThePauseGoesOn) {
+    StartCounting();
+    app.CreateMenus(kInterfaceRace);
+    const int up = dik::kUp, space = dik::kSpace, escape = dik::kEscape;
+    const struct {
+        const char* name;
+        std::vector<std::vector<int>> steps;
+        const char* paused;
+    } cases[] = {
+        {"Space with Up held, then Up let go and pressed again",
+         {{up}, {up, space}, {up}, {up}, {}, {up}},
+         "011110"},
+        {"Space with Escape held, then Escape let go and pressed again",
+         {{escape}, {escape, space}, {escape}, {}, {escape}},
+         "01110"},
+        {"Space and Up pressed at one step", {{up, space}, {up}, {}, {up}}, "1110"},
+        {"Up pressed during the pause", {{space}, {}, {up}, {up}}, "1100"},
+        {"Escape pressed during the pause", {{space}, {}, {escape}, {escape}}, "1100"},
+        {"Space pressed during the pause", {{space}, {}, {space}, {}}, "1100"},
+    };
+    input::Keyboard& keyboard = app.GetInput().GetKeyboard();
+    for (const auto& c : cases) {
+        keyboard.ReleaseAll();
+        app.Step(1);
+        app.m_bPaused = 0;
+        std::string paused;
+        for (const std::vector<int>& keys : c.steps) {
+            keyboard.ReleaseAll();
+            for (int key : keys)
+                keyboard.SetKey(key, true);
+            app.Step(1);
+            paused += app.m_bPaused ? '1' : '0';
+        }
+        EXPECT_EQ(paused, c.paused) << c.name;
+    }
+}
+
+// Key events as a plan: c Left Ctrl, s Left Shift and k the combination's
+// key go down, their capitals let go; "|" a frame of one step, "." a frame
+// too short for a step. Blanks are for the eye.
+class CombinationTapTest : public AppTest {
+protected:
+    void Run(const std::string& plan, int key) {
+        for (char c : plan) {
+            if (c == '|' || c == '.') {
+                Frame(c == '|' ? 0.01f : 0.001f);
+            } else if (c != ' ') {
+                const char lower = static_cast<char>(std::tolower(c));
+                const int dikKey = lower == 'c' ? dik::kLControl : lower == 's' ? dik::kLShift : key;
+                SDL_Event event{};
+                event.type = c == lower ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.keysym.scancode = input::DikToScancode(dikKey);
+                app.GetInput().GetKeyboard().HandleEvent(event);
+            }
+        }
+    }
+};
+
+// A combination acts when its key is pressed while its modifiers are down,
+// however short the tap: a tap lets the modifiers go a few milliseconds after
+// the key, mostly before the step reads it.
+TEST_F(CombinationTapTest, ACombinationActsOnceHoweverShortItsTap) {
+    StartCounting();
+    app.CreateMenus(kInterfaceRace);
+    const struct {
+        int key;
+        int* (*flag)(CZandrift& app);
+    } combinations[] = {
+        {dik::kF, [](CZandrift& app) { return &app.m_bShowInfo[0]; }},
+        {dik::kF5, [](CZandrift& app) { return &app.m_bSlowMotion; }},
+    };
+    const struct {
+        const char* name;
+        const char* plan;
+        int acts;
+    } cases[] = {
+        {"the modifiers read at a step, the key tapped after", "cs | kKSC | |", 1},
+        {"the whole tap between two steps", "| cskKSC | |", 1},
+        {"over frames too short for a step", "| cs . kKSC . |", 1},
+        {"held across steps", "csk | | KSC |", 1},
+        {"the modifiers let go before the key", "cs | SCkK | |", 0},
+        {"the modifiers pressed after the key", "k | csKSC |", 0},
+        {"Left Ctrl alone", "c | kKC |", 0},
+    };
+    for (const auto& combination : combinations) {
+        for (const auto& c : cases) {
+            app.GetInput().GetKeyboard().ReleaseAll();
+            Frame(0.01f);
+            app.m_fAccumulator = 0;
+            app.m_bSlowMotion = 0;  // slow motion would leave the plan's frames without a step
+            int& flag = *combination.flag(app);
+            flag = 0;
+            Run(c.plan, combination.key);
+            EXPECT_EQ(flag, c.acts) << c.name << ", key " << combination.key;
+        }
+    }
 }
 
 TEST_F(AppTest, KeyBindingsActByTheirKeysAndInterface) {

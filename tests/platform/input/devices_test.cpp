@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,67 @@ TEST(Keyboard, PressEventsBetweenReadsAreReadOnce) {
     Keyboard sdl;
     const std::vector<SRead> reads = {{"d", "DP"}, {"", "-"}, {"du", "DP"}, {"", "-"}};
     EXPECT_EQ(ReadKeys(sdl, SDL_SCANCODE_SPACE, reads), Expected(reads));
+}
+
+// Key events between reads as a plan: a letter presses its key (c Left
+// Ctrl, s Left Shift, a Left Alt, f F, u Up), the capital lets it go, "|"
+// reads the keyboard. Each read gives the letters of the keys it found down
+// ("-" for none), blank-separated.
+std::string ReadCombination(Keyboard& keyboard, const std::string& plan) {
+    static const std::map<char, SDL_Scancode> kKeys = {{'c', SDL_SCANCODE_LCTRL},
+                                                       {'s', SDL_SCANCODE_LSHIFT},
+                                                       {'a', SDL_SCANCODE_LALT},
+                                                       {'f', SDL_SCANCODE_F},
+                                                       {'u', SDL_SCANCODE_UP}};
+    std::string reads;
+    for (char c : plan) {
+        if (c == '|') {
+            KeyboardState state;
+            keyboard.GetState(state);
+            std::string down;
+            for (const auto& [letter, scancode] : kKeys)
+                if (state[ScancodeToDik(scancode)] == kKeyDownBit) down += letter;
+            reads += (reads.empty() ? "" : " ") + (down.empty() ? "-" : down);
+        } else if (c != ' ') {
+            const auto key = kKeys.find(static_cast<char>(std::tolower(c)));
+            if (key == kKeys.end()) continue;
+            keyboard.HandleEvent(KeyEvent(std::islower(c) ? SDL_KEYDOWN : SDL_KEYUP, key->second));
+        }
+    }
+    return reads;
+}
+
+// A quick tap of a combination lets the modifiers go right after its key,
+// often before the next read: the modifiers held when the key went down
+// read down with it, once. Other held keys, and modifiers let go before the
+// key went down, read as they are.
+TEST(Keyboard, TheModifiersHeldAtAPressReadDownWithIt) {
+    const struct {
+        const char* name;
+        const char* plan;
+        const char* reads;
+    } cases[] = {
+        {"the modifiers read before their key's tap", "cs | fFSC | |", "cs cfs -"},
+        {"the whole combination tapped between reads", "csfFSC | |", "cfs -"},
+        {"a modifier held since reads before", "c | | fFC |", "c c cf"},
+        {"Alt is a modifier too", "a | fFA |", "a af"},
+        {"the modifiers let go before the key", "cs | SCfF |", "cs f"},
+        {"a modifier pressed after the key", "f | cFC |", "f c"},
+        {"a held key that is no modifier", "u | fUF |", "u f"},
+    };
+    for (const auto& c : cases) {
+        Keyboard keyboard(Keyboard::Source::Manual);
+        EXPECT_EQ(ReadCombination(keyboard, c.plan), c.reads) << c.name;
+    }
+    // SDL's source keeps them from the events alone (its state reads up
+    // here, without a window).
+    Keyboard sdl;
+    EXPECT_EQ(ReadCombination(sdl, "cs | fFSC | |"), "cs cfs -");
+    // Keys let go all at once are held no more.
+    Keyboard keyboard(Keyboard::Source::Manual);
+    EXPECT_EQ(ReadCombination(keyboard, "cs |"), "cs");
+    keyboard.ReleaseAll();
+    EXPECT_EQ(ReadCombination(keyboard, "fF |"), "f");
 }
 
 TEST(GameController, AxisScaling) {

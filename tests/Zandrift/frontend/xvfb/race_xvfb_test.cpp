@@ -8,9 +8,10 @@
 // keyboard once a step, and a loaded machine may draw a frame only every
 // few tenths of a second: every key is held until the trace shows the race
 // read it down and acted, then let go until the trace shows it read up, so
-// no press falls between two reads. One test taps a key instead, with no
+// no press falls between two reads. Other tests tap keys instead, with no
 // time between press and release: a press between two reads counts as
-// well. Screenshots go to "shots/" of the test's folder.
+// well, and so do the modifiers held when it was made. Screenshots go to
+// "shots/" of the test's folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,6 +100,30 @@ protected:
             m_driver->Click(slider.x + 1, slider.CentreY());
         for (int i = 0; i < steps; ++i)
             m_driver->Click(slider.x + slider.width - 2, slider.CentreY());
+    }
+
+    // From the first page into a race of the default choices, running.
+    void EnterRace() {
+        Launch();
+        PageLayout page = Expect(kBike, kStartSeconds);
+        page = Press(page, kGo, kRider);
+        page = Press(page, kGo, kTrack);
+        Press(page, kGo, kRace, kRaceSeconds);
+        ASSERT_TRUE(
+            WaitForFrame("the race", [](const RaceFrame& f) { return f.time >= 1 && f.paused == 0; }));
+    }
+
+    // Sends the key events at once and waits for a frame that meets
+    // `acted`, or for one a simulated second later than the last frame
+    // before them (the running race reads them at its next step): that frame.
+    std::optional<RaceFrame> TapAndWait(const std::string& what,
+                                        const std::vector<std::pair<std::string, bool>>& events,
+                                        const RaceTraceReader::Condition& acted) {
+        const std::optional<RaceFrame> before = m_trace->TakeAll();
+        const double until = (before ? before->time : 0) + 1;
+        m_driver->KeyEvents(events);
+        return WaitForFrame(what,
+                            [&acted, until](const RaceFrame& f) { return acted(f) || f.time >= until; });
     }
 
     int m_keysHeld = 0;  // keys this test holds down now
@@ -249,12 +274,7 @@ TEST_F(RaceXvfbTest, AtTheSmallestWindowTheRaceShowsAndThePausedCameraFlies) {
 // again before the race reads the keyboard) still pauses or resumes the
 // race, once: each tap flips the pause, and the frames after it keep it.
 TEST_F(RaceXvfbTest, EveryInstantTapOfSpacePausesOrResumesTheRaceOnce) {
-    Launch();
-    PageLayout page = Expect(kBike, kStartSeconds);
-    page = Press(page, kGo, kRider);
-    page = Press(page, kGo, kTrack);
-    Press(page, kGo, kRace, kRaceSeconds);
-    ASSERT_TRUE(WaitForFrame("the race", [](const RaceFrame& f) { return f.time >= 1 && f.paused == 0; }));
+    EnterRace();
     for (int tap = 1; tap <= kTaps; ++tap) {
         m_driver->Key("space", false, 0);
         const int paused = tap % 2;
@@ -265,6 +285,65 @@ TEST_F(RaceXvfbTest, EveryInstantTapOfSpacePausesOrResumesTheRaceOnce) {
             ASSERT_TRUE(later);
             EXPECT_EQ(later->paused, paused) << what << ": the tap acted more than once";
         }
+    }
+}
+
+// A rider on the throttle pauses with a tap of Space: the race stays paused
+// while Up is held, and goes on at a new press of Up.
+TEST_F(RaceXvfbTest, SpacePausesARiderOnTheThrottleUntilUpIsPressedAgain) {
+    EnterRace();
+    HoldKey("Up", true);
+    ASSERT_TRUE(WaitForFrame("the throttle read down", [](const RaceFrame& f) { return f.keys == 1; }));
+    const std::optional<RaceFrame> paused = TapAndWait("Space's tap", {{"space", true}, {"space", false}},
+                                                       [](const RaceFrame& f) { return f.paused == 1; });
+    ASSERT_TRUE(paused);
+    ASSERT_EQ(paused->paused, 1) << "Space did not pause while Up was held";
+    for (int i = 0; i < kPausedFrames; ++i) {
+        const std::optional<RaceFrame> later =
+            WaitForFrame("a paused frame", [](const RaceFrame&) { return true; });
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->paused, 1) << "the held throttle ended the pause";
+        EXPECT_DOUBLE_EQ(later->time, paused->time);
+    }
+    Shoot("throttle-1-paused");
+    HoldKey("Up", false);
+    const std::optional<RaceFrame> letGo =
+        WaitForFrame("the throttle read up", [](const RaceFrame& f) { return f.keys == 0; });
+    ASSERT_TRUE(letGo);
+    EXPECT_EQ(letGo->paused, 1);
+    m_driver->Key("Up", false, 0);
+    ASSERT_TRUE(WaitForFrame("a press of Up going on", [](const RaceFrame& f) { return f.paused == 0; }));
+}
+
+// Quick taps of Left Ctrl + Left Shift + F each toggle the frame
+// information once. Odd taps hold the modifiers until the race has read
+// them down and then tap F and let everything go at once, so that F's press
+// reaches a later step than the modifiers' and the modifiers are up before
+// it; even taps send the whole combination at once.
+TEST_F(RaceXvfbTest, EveryQuickTapOfCtrlShiftFTogglesTheFrameInformation) {
+    EnterRace();
+    const std::vector<std::pair<std::string, bool>> tapF = {
+        {"f", true}, {"f", false}, {"Shift_L", false}, {"Control_L", false}};
+    std::vector<std::pair<std::string, bool>> wholeTap = {{"Control_L", true}, {"Shift_L", true}};
+    wholeTap.insert(wholeTap.end(), tapF.begin(), tapF.end());
+    for (int tap = 1; tap <= kTaps; ++tap) {
+        const int info = tap % 2;
+        if (info) {
+            m_driver->SetKey("Control_L", true);
+            m_driver->SetKey("Shift_L", true);
+            ASSERT_TRUE(
+                WaitForFrame("Ctrl and Shift read down", [](const RaceFrame& f) { return f.keys == 2; }));
+        }
+        const std::string what = "info=" + std::to_string(info) + " after tap " + std::to_string(tap);
+        const std::optional<RaceFrame> tapped =
+            TapAndWait(what, info ? tapF : wholeTap, [info](const RaceFrame& f) { return f.info == info; });
+        ASSERT_TRUE(tapped);
+        EXPECT_EQ(tapped->info, info) << what;
+        Shoot("frameinfo-" + std::to_string(tap));
+        const std::optional<RaceFrame> letGo =
+            WaitForFrame("the keys read up", [](const RaceFrame& f) { return f.keys == 0; });
+        ASSERT_TRUE(letGo);
+        EXPECT_EQ(letGo->info, info) << what << ": the tap acted more than once";
     }
 }
 

@@ -160,10 +160,15 @@ void Driver::Key(const char* keysym, bool alt, double holdSeconds) {
 }
 
 void Driver::SetKey(const char* keysym, bool down) {
+    KeyEvents({{keysym, down}});
+}
+
+void Driver::KeyEvents(const std::vector<std::pair<std::string, bool>>& events) {
     Display* display = AsDisplay(m_display);
     XSetInputFocus(display, m_window, RevertToPointerRoot, CurrentTime);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym)), down ? True : False,
-                      CurrentTime);
+    for (const auto& [keysym, down] : events)
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym.c_str())),
+                          down ? True : False, CurrentTime);
     Sync();
 }
 

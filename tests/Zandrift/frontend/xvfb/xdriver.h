@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/image.h"
 
@@ -53,6 +55,9 @@ public:
     // their effect. The server does not repeat a held key (the driver
     // turns its auto-repeat off).
     void SetKey(const char* keysym, bool down);
+    // Sends the key events (keysym, down) in their order with no time
+    // between them, as a quick tap of a combination does.
+    void KeyEvents(const std::vector<std::pair<std::string, bool>>& events);
     // Resizes the window through the X server, as a user dragging its frame.
     void Resize(int width, int height);
     // Asks the window to close, as a window manager's close box does
