@@ -2,9 +2,11 @@
 // that computes every sample's inputs and gathers their ranges, and the
 // back-propagation iterations run from UpdateAI.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "Neural/Neural.h"
 #include "Neural/bytestream.h"
@@ -51,32 +53,39 @@ bool FloatsAreNumbers(const unsigned char (&raw)[kSampleSize]) {
     return true;
 }
 
-// Parses a whole training set into the shared state. Chunks are read while a
-// tag and its whole chunk can be read; a sample that is cut off is dropped.
-// Every sample takes more than 100 bytes, so there are never more samples
-// than hundreds of bytes; header chunks do not count against that bound.
-// False for a sample holding a float that is not a number: the file is
-// damaged.
-bool ParseTrainingSet(std::string_view bytes) {
+// Why the file is cut short: the chunk that starts at byte `start` (its
+// `part`) runs past the end of the file.
+std::string CutAt(std::size_t start, const char* part) {
+    return "is cut off: the file ends inside the " + std::string(part) + " at byte " + std::to_string(start);
+}
+
+// Parses a whole training set into the shared state, chunk by chunk up to
+// the end of the file. The reason it cannot be used, or empty: a chunk cut
+// off by the end of the file (a recording that stopped half-way through a
+// write, a file cut short when copied) or a sample holding a float that is
+// not a number. Either means the file is not what was recorded, so none of
+// it is used. Every sample chunk takes 104 bytes, so no more samples are
+// reserved than the file could hold.
+std::string ParseTrainingSet(std::string_view bytes) {
     STrainingSet& set = g_TrainingSet;
-    const std::size_t units = bytes.size() / kSampleSize;
     set.m_Entries.clear();
     set.m_Samples.clear();
-    set.m_Samples.reserve(units);
+    set.m_Samples.reserve(bytes.size() / (4 + kSampleSize));
     neural::ByteReader in(bytes);
     STrainingSample current;
-    while (set.m_Samples.size() < units) {
+    while (in.Remaining() > 0) {
+        const std::size_t start = in.Position();
         std::int32_t tag = 0;
-        if (!in.Int32(tag)) break;
+        if (!in.Int32(tag)) return CutAt(start, "chunk tag");
         if (tag > 0) {
             if (current.m_nNumSamples > 0) set.m_Entries.push_back(current);
-            if (!ReadHeaderChunk(in, tag, current)) break;
+            if (!ReadHeaderChunk(in, tag, current)) return CutAt(start, "header");
             continue;
         }
         SBikeState sample{};
         unsigned char raw[kSampleSize];
-        if (!in.Bytes(raw, sizeof raw)) break;
-        if (!FloatsAreNumbers(raw)) return false;
+        if (!in.Bytes(raw, sizeof raw)) return CutAt(start, "sample");
+        if (!FloatsAreNumbers(raw)) return "is damaged: a sample holds a value that is not a number";
         std::memcpy(&sample, raw, sizeof sample);
         set.m_Samples.push_back(sample);
         ++current.m_nNumSamples;
@@ -84,7 +93,8 @@ bool ParseTrainingSet(std::string_view bytes) {
     if (current.m_nNumSamples > 0) set.m_Entries.push_back(current);
     set.m_Inputs.assign(set.m_Samples.size(), {});
     set.m_Statistics = FreshStatistics();
-    return true;
+    if (set.Total() == 0) return "holds no samples";
+    return "";
 }
 
 bool TrainingInProgress() {
@@ -93,6 +103,9 @@ bool TrainingInProgress() {
                        [](const SNeural* ai) { return ai->m_bTraining || ai->m_nQueuedJobs > 0; });
 }
 
+// Reads the training set into the shared state. When it cannot be used, a
+// box names the file and says why (it cannot be opened or read, it is cut
+// off or damaged, it holds no samples), and nothing of it is kept.
 bool LoadTrainingSet(const std::string& fileName) {
     if (TrainingInProgress()) {
         platform::ShowMessage(
@@ -100,22 +113,17 @@ bool LoadTrainingSet(const std::string& fileName) {
         return false;
     }
     std::string bytes;
+    errno = 0;
     if (!platform::ReadFileBytes(fileName, bytes)) {
+        const std::string reason = errno != 0 ? std::strerror(errno) : "it cannot be read";
         FreeTrainingSet();
-        platform::ShowMessage("Error Dll", "Could not open Training Set file");
+        platform::ShowMessage("Error Dll",
+                              "Could not open Training Set file " + fileName + ": " + reason + ".");
         return false;
     }
-    const char* problem = nullptr;
-    if (!ParseTrainingSet(bytes)) {
-        problem = "is damaged: a sample holds a value that is not a number";
-    } else if (g_TrainingSet.Total() == 0) {
-        problem = "holds no samples";
-    }
-    if (problem != nullptr) {
+    if (const std::string problem = ParseTrainingSet(bytes); !problem.empty()) {
         FreeTrainingSet();
-        char text[512];
-        FormatString(text, sizeof text, "The Training Set file %s %s.", fileName.c_str(), problem);
-        platform::ShowMessage("Error Dll", text);
+        platform::ShowMessage("Error Dll", "The Training Set file " + fileName + " " + problem + ".");
         return false;
     }
     g_TrainingSet.m_FileName = fileName;

@@ -621,6 +621,7 @@ constexpr const char* kRegistrationOrder[] = {
     "TextSetColor",
     "TextSetPosition",
     "TextureCreate",
+    "TrainingSetCheck",
     "UICreate",
 };
 

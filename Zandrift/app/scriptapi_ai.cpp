@@ -1,7 +1,7 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
-// host, setting its six parameters, giving a computer bike its AI, training
-// an AI from a training set, asking whether an AI offers the genetic
-// algorithm weights, and starting the genetic algorithm.
+// host, setting its six parameters, giving a computer bike its AI, checking a
+// training set and training an AI from one, asking whether an AI offers the
+// genetic algorithm weights, and starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/trainingset.h"
+#include "platform/core/messages.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -126,6 +128,18 @@ int ComputerBikeGenerateAIFile(lua_State* L) {
     return 2;
 }
 
+// (trainingSet): 1 when the training set can teach an AI: it is there, can
+// be read whole, is neither cut off nor damaged, was recorded on tracks that
+// are there and holds a sample (CheckTrainingSetForAI). Else an "Error" box
+// names the file and what is wrong with it, and 0: a scene checks the set
+// before it builds anything that would use it.
+int TrainingSetCheck(lua_State* L) {
+    CheckArgs(L, 1);
+    const STrainingSetCheck check = CheckTrainingSetForAI(luaL_checkstring(L, 1), 1);
+    if (!check.m_Error.empty()) platform::ShowMessage("Error", check.m_Error);
+    return PushNumber(L, check.m_Error.empty() ? 1 : 0);
+}
+
 // Any arguments; they are not read.
 int GACreate(lua_State* L) {
     if (CZandrift* app = CZandrift::FromLua(L)) app->CreateGA();
@@ -140,6 +154,7 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
     {"ComputerBikeGenerateAIFile", ComputerBikeGenerateAIFile},
     {"GACreate", GACreate},
+    {"TrainingSetCheck", TrainingSetCheck},
 };
 
 }  // namespace

@@ -15,7 +15,10 @@
 --   g_pszAIFile         the riders' AI file (default "ai/Evolution.nn")
 --   g_pszTrainingSet    when set, the plug-in first trains the AI file's
 --                       population from this training set (behind the
---                       loading screen) and every rider then races it
+--                       loading screen) and every rider then races it; a
+--                       set that is missing, cut off or damaged is refused
+--                       before anything is built, as a track that cannot be
+--                       loaded is
 
 g_pszTrackFilename = g_pszTrackFilename or "tracks/long.tra"
 g_bPlayer = g_bPlayer or 0
@@ -116,11 +119,17 @@ end
 function InitApp()
 end
 
--- True once the race is set up; false when its track cannot be loaded.
+-- True once the race is set up; false when its training set cannot teach
+-- the riders (a box said why) or its track cannot be loaded: there is no
+-- race then.
 -- The race interface comes before the AI host and the bikes: building an
 -- interface unloads the plug-ins and empties the dialog of the name labels.
 -- The camera follows the player when there is one, else the first rider.
 function InitScene()
+	if g_pszTrainingSet and zd.TrainingSetCheck(g_pszTrainingSet) ~= 1 then
+		LeaveWithoutTrack()
+		return false
+	end
 	SetUpWorld()
 	if not CreateTrack() then
 		LeaveWithoutTrack()

@@ -17,8 +17,9 @@ function CreateTrack()
 	return true
 end
 
--- Leaves a race whose track cannot be loaded: with a window the menus come
--- back; without one (g_bHeadless) the program ends as failed.
+-- Leaves a race whose track (or another input it was given, such as a
+-- training set) cannot be loaded: with a window the menus come back; without
+-- one (g_bHeadless) the program ends as failed.
 function LeaveWithoutTrack()
 	if g_bHeadless == 1 then
 		zd.Exit(1)

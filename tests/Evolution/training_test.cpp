@@ -60,14 +60,11 @@ protected:
     }
 };
 
-TEST_F(Training, ReadingKeepsEntriesWithSamplesAndStopsAtACutChunk) {
+// Each recording's header starts an entry; a header without samples leaves
+// none. (A cut chunk refuses the whole file: UnusableFilesQueueNothing.)
+TEST_F(Training, ReadingKeepsEntriesWithSamples) {
     TrainingSetWriter set;
-    set.Header("tracks/a.tra")
-        .Header("tracks/b.tra")
-        .Samples(3)
-        .Header("tracks/c.tra")
-        .Samples(2)
-        .Raw(std::string("\0\0\0\0partial", 11));
+    set.Header("tracks/a.tra").Header("tracks/b.tra").Samples(3).Header("tracks/c.tra").Samples(2);
     WriteFile("trainingset/t.sav", set.Bytes());
     SEvolution* ai = Create(0);
     ASSERT_NE(ai, nullptr);
@@ -86,6 +83,8 @@ TEST_F(Training, ReadingKeepsEntriesWithSamplesAndStopsAtACutChunk) {
     EXPECT_EQ(g_Fake.m_Jobs.size(), 2u);
 }
 
+// A training set that cannot be used is refused with one box that names the
+// file and why; nothing of it is kept and no job is queued.
 TEST_F(Training, UnusableFilesQueueNothing) {
     SEvolution* ai = Create(0);
     ASSERT_NE(ai, nullptr);
@@ -103,14 +102,42 @@ TEST_F(Training, UnusableFilesQueueNothing) {
     WriteFile("trainingset/nan.sav",
               TrainingSetWriter().Header("tracks/a.tra").Samples(2).Sample(nan).Bytes());
     WriteFile("trainingset/inf.sav", TrainingSetWriter().Header("tracks/a.tra").Sample(infinite).Bytes());
+    // A recording cut short (a write stopped half-way, a copy cut off): its
+    // whole samples are not used either.
+    const std::string whole = TrainingSetWriter().Header("tracks/a.tra").Samples(3).Bytes();
+    const std::size_t header = TrainingSetWriter().Header("tracks/a.tra").Bytes().size();
+    WriteFile("trainingset/cutsample.sav", whole.substr(0, whole.size() - 30));
+    WriteFile("trainingset/cuttag.sav", whole + std::string(2, '\0'));
+    WriteFile("trainingset/cutheader.sav", whole + whole.substr(0, 20));
+    std::filesystem::create_directories("trainingset/folder.sav");
     struct Case {
         const char* file;
-        const char* text;
+        std::string text;
     };
+    const std::string cutSample =
+        "The Training Set file trainingset/cutsample.sav is cut off: the file ends inside "
+        "the sample at byte " +
+        std::to_string(header + 2 * 104) + ".";
+    const std::string cutTag =
+        "The Training Set file trainingset/cuttag.sav is cut off: the file ends inside the "
+        "chunk tag at byte " +
+        std::to_string(whole.size()) + ".";
+    const std::string cutHeader =
+        "The Training Set file trainingset/cutheader.sav is cut off: the file ends inside "
+        "the header at byte " +
+        std::to_string(whole.size()) + ".";
     const Case cases[] = {
-        {"trainingset/missing.sav", "Could not open Training Set file"},
-        {"trainingset/empty.sav", "holds no samples"},
-        {"trainingset/absurd.sav", "holds no samples"},
+        {"trainingset/missing.sav",
+         "Could not open Training Set file trainingset/missing.sav: No such file or directory."},
+        {"trainingset/folder.sav",
+         "Could not open Training Set file trainingset/folder.sav: Is a directory."},
+        {"trainingset/empty.sav", "The Training Set file trainingset/empty.sav holds no samples."},
+        {"trainingset/absurd.sav",
+         "The Training Set file trainingset/absurd.sav is cut off: the file ends inside the header at byte "
+         "0."},
+        {"trainingset/cutsample.sav", cutSample},
+        {"trainingset/cuttag.sav", cutTag},
+        {"trainingset/cutheader.sav", cutHeader},
         {"trainingset/nan.sav",
          "The Training Set file trainingset/nan.sav is damaged: a sample holds a value that is not a "
          "number."},
@@ -123,6 +150,7 @@ TEST_F(Training, UnusableFilesQueueNothing) {
         EXPECT_EQ(m_Messages.Messages()[0].caption, "Error Dll");
         EXPECT_THAT(m_Messages.Messages()[0].text, HasSubstr(c.text));
         EXPECT_TRUE(g_Fake.m_Jobs.empty());
+        EXPECT_EQ(g_TrainingSet.Total(), 0);
         EXPECT_EQ(ai->CanAIBeOptimisedUsingGA(), 1);
     }
 }

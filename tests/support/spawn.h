@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +79,29 @@ inline pid_t SpawnProgram(std::vector<std::string> words, const SSpawnOptions& o
 // ended it).
 inline int ExitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the game `program` headless (no display, no sound device) on the
+// install folder `install`, with its frame time at 0.01 s and `words` after
+// those options, and waits for it to end. Its exit code (-1 when it could
+// not be started), with what it wrote to standard output and error in
+// *output (by way of the file output.txt in the current folder).
+inline int RunHeadlessGame(const std::string& program, const std::string& install,
+                           const std::vector<std::string>& words, std::string* output) {
+    SSpawnOptions options;
+    options.variables = {{"ZANDRIFT_DIR", std::filesystem::absolute(install).string()},
+                         {"ALSOFT_DRIVERS", "null"}};
+    options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.outputFile = "output.txt";
+    std::vector<std::string> command = {program, "-headless", "-constantframetime:0.01"};
+    command.insert(command.end(), words.begin(), words.end());
+    const pid_t pid = SpawnProgram(command, options);
+    if (pid <= 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream file(options.outputFile, std::ios::binary);
+    output->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return ExitCodeOf(status);
 }
 
 // For programs that open X windows: leak detection off in a sanitized build,

@@ -258,6 +258,40 @@ TEST(ScratchInstall, ChangesInTheCopyNeverReachTheOriginalThroughALink) {
     }
 }
 
+// Every entry below `folder` (links not followed) and, for a file, its size.
+std::map<std::string, std::uintmax_t> Entries(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::uintmax_t> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        entries[entry.path().lexically_relative(folder).string()] =
+            entry.is_regular_file() ? entry.file_size() : 0;
+    return entries;
+}
+
+// Sets TMPDIR (the system's temporary folder) for its lifetime.
+class CTemporaryFolder {
+public:
+    explicit CTemporaryFolder(const std::filesystem::path& folder) {
+        const char* previous = std::getenv("TMPDIR");
+        if (previous) m_Saved = previous;
+        m_bHad = previous != nullptr;
+        std::filesystem::create_directories(folder);
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~CTemporaryFolder() {
+        if (m_bHad)
+            setenv("TMPDIR", m_Saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    CTemporaryFolder(const CTemporaryFolder&) = delete;
+    CTemporaryFolder& operator=(const CTemporaryFolder&) = delete;
+
+private:
+    std::string m_Saved;
+    bool m_bHad = false;
+};
+
 // A link to a folder that holds it would make the copy endless, and a
 // temporary folder inside the install folder would put the copy into what
 // it copies: both are refused, with the reason.
@@ -274,18 +308,12 @@ TEST(ScratchInstall, RefusesACopyThatWouldNeverEnd) {
         EXPECT_FALSE(scratch.Create(here / "loop", "aidata_loop", &error));
         EXPECT_NE(error.find("loop/self is a link to a folder that holds it"), std::string::npos) << error;
     }
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous ? previous : "";
-    setenv("TMPDIR", (here / "holder/tmp").c_str(), 1);
     {
+        CTemporaryFolder folder(here / "holder/tmp");
         airun::CScratchInstall scratch;
         EXPECT_FALSE(scratch.Create(here / "holder", "aidata_inside", &error));
         EXPECT_NE(error.find("lies inside it"), std::string::npos) << error;
     }
-    if (previous)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
     EXPECT_EQ(fs::current_path(), here);
     EXPECT_TRUE(fs::is_empty("holder/tmp"));
 }
@@ -343,6 +371,67 @@ TEST(ScratchInstall, CopiesEachFolderOnceAndStopsAtItsSizeLimit) {
     }
     for (const SCase& c : cases)
         EXPECT_FALSE(ScratchLeft(std::string("aidata_once_") + c.folder));
+}
+
+// A link in the install folder that leads to the copy's own folder, into
+// it, or to a folder that holds it (the temporary folder, a folder above
+// it) would copy the copy into itself, each level a new folder, until the
+// size limit or a path too long ends it. It is refused at once, naming the
+// link, and the temporary folder is left as it was. An install folder inside
+// the copy's folder (which is emptied before the copy) is refused before
+// anything is removed.
+TEST(ScratchInstall, NeverCopiesTheCopyIntoItself) {
+    namespace fs = std::filesystem;
+    const fs::path here = fs::current_path();
+    const fs::path temporary = here / "tmp";
+    const std::string tag = "aidata_self";
+    const fs::path copy = temporary / (tag + "." + std::to_string(::getpid()));
+    struct SCase {
+        const char* what;
+        const char* install;  // below `here`
+        const char* link;     // in the install folder, made by `make`
+        fs::path target;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"the temporary folder", "install", "tmplink", temporary, "which holds the copy being made"},
+        {"a folder above it", "install", "up", here, "which holds the copy being made"},
+        {"the root", "install", "root", "/", "which holds the copy being made"},
+        {"the copy itself", "install", "self", copy, "is a link into the copy being made"},
+        {"a folder of the copy", "install", "ai/again", copy / "ai", "is a link into the copy being made"},
+        {"the install folder inside the copy's folder",
+         "tmp/aidata_self.%/install",
+         nullptr,
+         {},
+         "lies inside the copy's destination"},
+    };
+    CTemporaryFolder folder(temporary);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string install = c.install;
+        if (const std::size_t pid = install.find('%'); pid != std::string::npos)
+            install.replace(pid, 1, std::to_string(::getpid()));
+        const fs::path from = here / install;
+        fs::remove_all(here / "install");
+        MakeInstall(from);
+        WriteText(from / "ai/Evolution.nn", std::string(65536, 'x'));
+        if (c.link) fs::create_directory_symlink(c.target, from / c.link);
+        const auto before = Entries(temporary);
+        {
+            airun::CScratchInstall scratch;
+            scratch.SetSizeLimit(1 << 20);
+            std::string error;
+            EXPECT_FALSE(scratch.Create(from, tag, &error));
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            if (c.link) {
+                EXPECT_NE(error.find((from / c.link).string() + " is a link"), std::string::npos) << error;
+            }
+        }
+        EXPECT_EQ(fs::current_path(), here);
+        EXPECT_EQ(Entries(temporary), before);
+        fs::remove_all(here / "install");
+        fs::remove_all(copy);
+    }
 }
 
 // An interrupt that comes while a copy is made stops it before its next

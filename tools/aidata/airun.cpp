@@ -67,39 +67,75 @@ CScratchInstall::~CScratchInstall() {
 
 namespace {
 
+// A folder by device and inode: the same folder whichever way it is reached.
+struct SFolder {
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const SFolder&) const = default;
+};
+
+// The folder `path` leads to (links followed); the reason when there is none.
+std::string Identify(const fs::path& path, SFolder* folder) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return path.string() + ": " + std::strerror(errno);
+    *folder = SFolder{info.st_dev, info.st_ino};
+    return "";
+}
+
+// The resolved folder `path` and every folder that holds it, up to the root.
+std::map<SFolder, fs::path> FolderAndHolders(const fs::path& path) {
+    std::map<SFolder, fs::path> folders;
+    for (fs::path folder = path;; folder = folder.parent_path()) {
+        SFolder id{};
+        if (Identify(folder, &id).empty()) folders.try_emplace(id, folder);
+        if (folder == folder.parent_path() || !folder.has_relative_path()) break;
+    }
+    return folders;
+}
+
+// True when `path` is `folder` or lies inside it (both resolved).
+bool Inside(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // The copy of an install folder, entry by entry. Symbolic links are followed
 // and what they point at is copied, so that nothing done in the copy can
 // reach the original through a link. Each folder (by device and inode) is
 // copied once: a second way to it (a link back to a folder that holds it, or
 // two links to one folder) is refused, naming the link, as the copy could
-// otherwise grow without end or double with each level. The copy also stops
-// at a size no install folder reaches (a link to some large tree), and at an
-// interrupt held between two files. Anything but files and folders (a pipe,
-// a device, a broken link) is refused too.
+// otherwise grow without end or double with each level. A link to the copy
+// itself, to a folder inside it or to a folder that holds it (the temporary
+// folder, the root) is refused too: each level copied there would be a new
+// folder of the copy, so the copy would go on copying itself. The copy also
+// stops at a size no install folder reaches (a link to some large tree), and
+// at an interrupt held between two files. Anything but files and folders (a
+// pipe, a device, a broken link) is refused too.
 class CTreeCopy {
 public:
-    explicit CTreeCopy(std::uintmax_t limit) : m_nLimit(limit) {}
+    CTreeCopy(std::uintmax_t limit, const fs::path& destination)
+        : m_nLimit(limit), m_Destination(destination), m_Made(FolderAndHolders(destination)) {}
 
-    // Copies the entries of the folder `from` into the existing folder `to`;
-    // empty, or the reason it stopped.
-    std::string Copy(const fs::path& from, const fs::path& to) {
+    // Copies the entries of the folder `from` into the destination, an
+    // existing folder; empty, or the reason it stopped.
+    std::string Copy(const fs::path& from) {
         if (std::string reason = Enter(from, from); !reason.empty()) return reason;
-        return CopyEntries(from, to);
+        return CopyEntries(from, m_Destination);
     }
 
 private:
-    struct SFolder {
-        dev_t device;
-        ino_t inode;
-        auto operator<=>(const SFolder&) const = default;
-    };
-
     // Marks the folder `path` (reached as `way`) as copied; the reason when
-    // it was reached before.
+    // it was reached before, or is part of the copy or holds it.
     std::string Enter(const fs::path& path, const fs::path& way) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) return path.string() + ": " + std::strerror(errno);
-        const auto [it, first] = m_Copied.try_emplace(SFolder{info.st_dev, info.st_ino}, way);
+        SFolder id{};
+        if (std::string reason = Identify(path, &id); !reason.empty()) return reason;
+        if (const auto made = m_Made.find(id); made != m_Made.end()) {
+            if (Inside(made->second, m_Destination))
+                return way.string() + " is a link into the copy being made (" + made->second.string() + ")";
+            return way.string() + " is a link to " + made->second.string() +
+                   ", which holds the copy being made";
+        }
+        const auto [it, first] = m_Copied.try_emplace(id, way);
         if (first) return "";
         if (std::find(m_Open.begin(), m_Open.end(), it->second) != m_Open.end())
             return way.string() + " is a link to a folder that holds it";
@@ -123,6 +159,9 @@ private:
         if (std::string reason = Enter(from, from); !reason.empty()) return reason;
         std::error_code ec;
         if (!fs::create_directory(to, ec)) return to.string() + ": " + (ec ? ec.message() : "exists");
+        SFolder made{};
+        if (std::string reason = Identify(to, &made); !reason.empty()) return reason;
+        m_Made.try_emplace(made, to);
         return CopyEntries(from, to);
     }
 
@@ -150,14 +189,26 @@ private:
 
     std::uintmax_t m_nLimit;
     std::uintmax_t m_nBytes = 0;
+    fs::path m_Destination;
+    std::map<SFolder, fs::path> m_Made;    // the copy's folders and the folders holding it
     std::map<SFolder, fs::path> m_Copied;  // the way each folder was first reached
     std::vector<fs::path> m_Open;          // the folders being copied, outermost first
 };
 
-// True when `path` is `folder` or lies inside it (both resolved).
-bool Inside(const fs::path& path, const fs::path& folder) {
-    const fs::path relative = path.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != "..";
+// The reason `source` cannot be copied to `destination` (both resolved): the
+// destination lies inside it (the copy would copy itself), or it lies inside
+// the destination (which is emptied first). Compared by device and inode, so
+// that no other way to the same folder hides it.
+std::string Overlap(const fs::path& source, const fs::path& temporary, const fs::path& destination) {
+    const std::map<SFolder, fs::path> holders = FolderAndHolders(temporary);
+    SFolder id{};
+    if (!Identify(source, &id).empty()) return "";
+    if (holders.count(id)) return "the temporary folder " + temporary.string() + " lies inside it";
+    struct stat info {};
+    if (::lstat(destination.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
+    if (FolderAndHolders(source).count(SFolder{info.st_dev, info.st_ino}))
+        return "it lies inside the copy's destination " + destination.string();
+    return "";
 }
 
 }  // namespace
@@ -187,12 +238,15 @@ std::string CScratchInstall::CopyInstall(const fs::path& from, const fs::path& n
     if (ec) return ec.message();
     const fs::path temporary = fs::canonical(fs::temp_directory_path(ec), ec);
     if (ec) return "no temporary folder: " + ec.message();
-    if (Inside(temporary, source)) return "the temporary folder " + temporary.string() + " lies inside it";
-    m_Path = temporary / name;
+    const fs::path destination = temporary / name;
+    // Checked before anything is removed or made: nothing of the install
+    // folder is touched when it is refused.
+    if (std::string reason = Overlap(source, temporary, destination); !reason.empty()) return reason;
+    m_Path = destination;
     fs::remove_all(m_Path, ec);
     if (!ec) fs::create_directory(m_Path, ec);
     if (ec) return ec.message();
-    return CTreeCopy(m_nSizeLimit).Copy(source, m_Path);
+    return CTreeCopy(m_nSizeLimit, m_Path).Copy(source);
 }
 
 bool CScratchInstall::ReplaceFile(const fs::path& file, const fs::path& target, std::string* error) const {

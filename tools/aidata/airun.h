@@ -58,11 +58,15 @@ public:
     // any folder or file inside it) are followed: the copy holds the files
     // they point at, so nothing done in the copy reaches the original. Each
     // folder is copied once: a second way to one (a link to a folder that
-    // holds it, two links to one folder) is refused, naming the link, as are
-    // a link to nothing and anything but files and folders, a temporary
-    // folder inside `from` and a copy that would exceed the size limit. An
-    // interrupt held meanwhile stops the copy before its next file
-    // ("interrupted"); it ends the process when the scratch install goes.
+    // holds it, two links to one folder) is refused, naming the link, as is
+    // a link to the copy itself, into it or to a folder that holds it (such
+    // as the temporary folder), a link to nothing and anything but files and
+    // folders. So are a temporary folder inside `from`, a `from` inside the
+    // copy's folder (nothing is removed or made then) and a copy that would
+    // exceed the size limit. An interrupt held meanwhile stops the copy
+    // before its next file ("interrupted"); it ends the process when the
+    // scratch install goes. What a refused copy made so far goes with the
+    // scratch install.
     bool Create(const std::filesystem::path& from, const std::string& tag, std::string* error);
     // Another size limit for the copies Create makes (bytes of files).
     void SetSizeLimit(std::uintmax_t bytes) { m_nSizeLimit = bytes; }

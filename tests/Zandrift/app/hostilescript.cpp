@@ -322,6 +322,7 @@ const std::map<std::string_view, const char*> kSignatures = {
     {"TextSetColor", "innn"},
     {"TextSetPosition", "nn"},
     {"TextureCreate", "r"},
+    {"TrainingSetCheck", "r"},
     {"UICreate", "i"},
 };
 

@@ -15,10 +15,12 @@
 namespace {
 
 // The seeds this suite runs: ZD_HOSTILE_SEEDS="first-last" when set (the
-// fuzzing run), else a few fixed ones.
+// fuzzing run), else a few fixed ones. Every function added to the table
+// changes the scripts they make; six keep "most runs reach their end" from
+// hanging on one or two runs whose hostile settings halt the physics early.
 std::vector<unsigned int> Seeds() {
     const char* range = std::getenv("ZD_HOSTILE_SEEDS");
-    if (!range || !*range) return {1, 2, 3, 4};
+    if (!range || !*range) return {1, 2, 3, 4, 5, 6};
     unsigned int first = 0, last = 0;
     if (std::sscanf(range, "%u-%u", &first, &last) != 2)
         last = first = static_cast<unsigned int>(std::atoi(range));

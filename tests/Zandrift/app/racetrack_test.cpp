@@ -2,7 +2,6 @@
 // loaded before as it was, the race scenes do not race on nothing (with a
 // window the menus come back; headless the program ends as failed), and the
 // staged program run headless ends with exit status 1 after the message.
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -146,19 +145,12 @@ TEST(RaceTrackRunTest, AHeadlessRaceWithoutItsTrackEndsWithStatusOne) {
     std::ofstream("install/tracks/turn.tra") << kBadTracks[1].text;
     for (const SBadTrack& bad : {kBadTracks[0], kBadTracks[1]}) {
         SCOPED_TRACE(bad.name);
-        SSpawnOptions options;
-        options.variables = {{"ZANDRIFT_DIR", fs::absolute("install").string()}, {"ALSOFT_DRIVERS", "null"}};
-        options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
-        options.outputFile = "output.txt";
-        const pid_t pid = SpawnProgram(
-            {ZD_ZANDRIFT_EXE, "-headless", "-constantframetime:0.01", "-quitafterframe:500",
-             "script=\"scripts/airace.lua\"", std::string("g_pszTrackFilename=\"") + bad.name + "\""},
-            options);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const std::string output = ReadText("output.txt");
-        EXPECT_EQ(ExitCodeOf(status), 1) << output;
+        std::string output;
+        const int status = RunHeadlessGame(ZD_ZANDRIFT_EXE, "install",
+                                           {"-quitafterframe:500", "script=\"scripts/airace.lua\"",
+                                            std::string("g_pszTrackFilename=\"") + bad.name + "\""},
+                                           &output);
+        EXPECT_EQ(status, 1) << output;
         const std::size_t message = output.find(bad.message);
         EXPECT_NE(message, std::string::npos) << output;
         EXPECT_GT(output.find("zandrift: failed"), message) << output;
