@@ -12,7 +12,6 @@
 #include <string>
 
 #include "Zandrift/app/zandrift.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "platform/core/paths.h"
@@ -23,16 +22,20 @@
 constexpr char kUsage[] = "usage: bike_lap [--dir folder] output.keys [track [trace file]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
+    std::string outputName;
+    std::string track = "tracks/long.tra";
+    std::string traceName;  // none: no trace
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "bike_lap")) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(1, 3);
-    if (!args.Fits()) return bench::kUsage;
-    const std::string output = (start / args.Word(1)).string();
-    const std::string track = args.Word(2, "tracks/long.tra");
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"output.keys", tools::Text(outputName, "a file")},
+                                       {"track", tools::Text(track, "a track file")},
+                                       {"trace file", tools::Text(traceName, "a file")}},
+                                      1, bench::CCommandLine::Enter::Yes))
+        return *status;
+    const std::string output = (start / outputName).string();
     const platform::FilePtr trace =
-        args.Has(3) ? platform::OpenFile((start / args.Word(3)).string(), "w") : nullptr;
+        traceName.empty() ? nullptr : platform::OpenFile((start / traceName).string(), "w");
     platform::MakeDirectories("LapTimes");
     // The recording is written beside the scene (its path must be short)
     // and then copied to the output.
