@@ -84,6 +84,11 @@ check rider_trainingset 1 "tracks/none.tra" --dir "$INSTALL" out.sav tracks/none
 check rider_trainingset 2 "laps" --dir "$INSTALL" out.sav tracks/short.tra 0
 check rider_trainingset 2 "missing" --dir "$INSTALL"
 check rider_trainingset 1 "tracks/none.tra" out.sav --dir "$INSTALL" tracks/none.tra
+check bike_lap 1 "nodir/out.keys" --dir "$INSTALL" nodir/out.keys tracks/short.tra
+check bike_lap 1 "tracks/none.tra" out.keys tracks/none.tra --dir "$INSTALL"
+check bike_lap 1 "nodir/trace.txt" --dir "$INSTALL" out.keys tracks/short.tra nodir/trace.txt
+check bike_lap 2 "output.keys is missing" --dir "$INSTALL"
+check bike_lap 2 "one word too many" --dir "$INSTALL" out.keys tracks/short.tra trace.txt more
 check decisionmaking_bench 1 "$BARE/ai/Evolution.lua" --dir "$BARE"
 check decisionmaking_bench 1 "$DAMAGED/ai/Evolution.lua" --dir "$DAMAGED" 1000
 check decisionmaking_bench 2 "calls" --dir "$INSTALL" many
