@@ -25,7 +25,6 @@
 #include <string>
 #include <string_view>
 
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
@@ -54,6 +53,16 @@ std::string CompileError(const std::string& chunk) {
     return error ? error : "not valid Lua";
 }
 
+// The chunk as a word of the command line: any valid Lua, the empty text
+// too (no chunk); else a usage error with Lua's complaint.
+tools::ValueReader LuaChunk(std::string& into) {
+    return [&into](std::string_view text) {
+        into = text;
+        const std::string error = CompileError(into);
+        return error.empty() ? error : "valid Lua (" + error + ")";
+    };
+}
+
 // Empty when the scene builds with the chunk without a message box (a Lua
 // error in the chunk, in its TuneBike or in the scene shows one); else what
 // went wrong.
@@ -69,29 +78,20 @@ std::string TrialRide(const std::string& chunk, const std::string& track) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption, {"-track", true}}))
-        return *status;
+    std::string track;  // none: the ground plane
+    std::string chunk;
+    std::string traceFile;  // none: no trace
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "bike_tuning")) return bench::kFailed;
-    std::string track;
-    if (argc > 2 && std::string_view(argv[1]) == "-track") {
-        track = argv[2];
-        std::copy(argv + 3, argv + argc + 1, argv + 1);
-        argc -= 2;
-    }
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    if (!args.Fits()) return bench::kUsage;
-    const std::string chunk = args.Word(1);
-    if (const std::string error = CompileError(chunk); !error.empty()) {
-        std::fprintf(stderr, "bike_tuning: the Lua chunk is not valid Lua: %s\n%s\n", error.c_str(), kUsage);
-        return bench::kUsage;
-    }
-    if (!track.empty() && (!platform::FileExists(track) || platform::IsDirectory(track)))
-        return Fail("no track " + track + " in " + platform::CurrentFolder());
-    // The trace file is named from where the program was started.
-    const std::string traceName = args.Has(2) ? (start / args.Word(2)).string() : "";
+    bench::CCommandLine line(kUsage);
+    line.Value("-track", tools::Text(track, "a track file"));
+    if (const auto status = line.Read(
+            argc, argv, {{"lua chunk", LuaChunk(chunk)}, {"trace file", tools::Text(traceFile, "a file")}}, 0,
+            bench::CCommandLine::Enter::Yes))
+        return *status;
     std::string error;
+    if (!track.empty() && !bench::HasTrack(track, &error)) return Fail(error);
+    // The trace file is named from where the program was started.
+    const std::string traceName = traceFile.empty() ? "" : (start / traceFile).string();
     if (!traceName.empty() && !bench::CanSaveFile(traceName, &error)) return Fail(error);
     error = TrialRide(chunk, track);
     if (!error.empty()) return Fail("no ride with the Lua chunk: " + error);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Evolution/Evolution.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
@@ -61,13 +60,11 @@ SStates OvalStates() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    std::filesystem::path folder;
-    if (!bench::TakeInstallFolder(argc, argv, "decisionmaking_bench", folder)) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 1);
-    const int calls = args.Number(1, "calls", 1, 2000000000, 2000000);
-    if (!args.Fits()) return bench::kUsage;
+    int calls = 2000000;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv, {{"calls", tools::WholeNumber(calls, 1, 2000000000)}}, 0))
+        return *status;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
     const std::string parameters = (folder / kParameters).string();
     std::string script;

@@ -33,6 +33,7 @@
 #include "bench/installfolder.h"
 #include "bench/lapblocks.h"
 #include "tools/aidata/airun.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -103,20 +104,15 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
     SArguments args;
-    std::string dir;
-    tools::COptionParser line(kUsage);
-    line.Value(bench::kDirOption.name, tools::Text(dir, "an install folder"))
-        .Value("--params", tools::Text(args.m_szParams, "a parameter script"));
-    if (const auto status = line.Parse(argc, argv)) return *status;
-    if (const auto status = line.ReadWords(0,
-                                           {{"minutes", tools::WholeNumber(args.m_nMinutes, 1, kMostMinutes)},
-                                            {"track", tools::Text(args.m_szTrack, "a track")}},
-                                           0))
+    bench::CCommandLine line(kUsage);
+    line.Value("--params", tools::Text(args.m_szParams, "a parameter script"));
+    if (const auto status = line.Read(argc, argv,
+                                      {{"minutes", tools::WholeNumber(args.m_nMinutes, 1, kMostMinutes)},
+                                       {"track", tools::Text(args.m_szTrack, "a track")}},
+                                      0))
         return *status;
-    // The parsing above left the arguments as they were: --dir is read from them.
-    std::filesystem::path folder;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
-    if (!bench::TakeInstallFolder(argc, argv, folder, &error)) return Fail(error);
     const int minutes = args.m_nMinutes;
     const std::string track = airun::TrackPath(args.m_szTrack);
     const int blockMinutes = std::max(1, (minutes + kBlocksWanted / 2) / kBlocksWanted);

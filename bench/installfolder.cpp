@@ -1,22 +1,13 @@
 #include "bench/installfolder.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <string_view>
+
+#include "bench/outcome.h"
+#include "platform/core/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace bench {
-
-namespace {
-
-// The arguments without argv[first] and argv[first + 1]; argv[argc] stays null.
-void RemoveOption(int& argc, char** argv, int first) {
-    std::copy(argv + first + 2, argv + argc + 1, argv + first);
-    argc -= 2;
-}
-
-}  // namespace
 
 bool IsInstallFolder(const fs::path& folder, std::string* error) {
     std::error_code ec;
@@ -32,42 +23,40 @@ bool IsInstallFolder(const fs::path& folder, std::string* error) {
     return false;
 }
 
-bool TakeInstallFolder(int& argc, char** argv, fs::path& folder, std::string* error) {
+bool FindInstallFolder(const std::string& dir, fs::path& folder, std::string* error) {
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
-    const auto option = std::find(argv + 1, argv + argc, kDirOption.name);
-    if (option == argv + argc) {
-        folder = current;
-        if (IsInstallFolder(folder, error)) return true;
+    folder = dir.empty() ? current : (current / dir).lexically_normal();
+    if (IsInstallFolder(folder, error)) return true;
+    if (dir.empty())
         *error +=
             " (run the program from an install folder such as build/stage, or name one with --dir <folder>)";
-        return false;
-    }
-    const int index = static_cast<int>(option - argv);
-    if (index + 1 >= argc) {
-        *error = "--dir needs a folder";
-        return false;
-    }
-    folder = (current / argv[index + 1]).lexically_normal();
-    RemoveOption(argc, argv, index);
-    return IsInstallFolder(folder, error);
+    return false;
 }
 
-bool TakeInstallFolder(int& argc, char** argv, const char* program, fs::path& folder) {
+bool HasTrack(const std::string& track, std::string* error) {
+    if (platform::FileExists(track) && !platform::IsDirectory(track)) return true;
+    *error = "no track " + track + " in " + platform::CurrentFolder();
+    return false;
+}
+
+CCommandLine::CCommandLine(std::string_view usage) : COptionParser(usage) {
+    AddDirOption(*this, m_Dir);
+}
+
+std::optional<int> CCommandLine::Read(int argc, char** argv, std::initializer_list<SWord> words,
+                                      std::size_t required, Enter enter) {
+    if (const std::optional<int> status = Parse(argc, argv, words, required)) return status;
     std::string error;
-    if (TakeInstallFolder(argc, argv, folder, &error)) return true;
-    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-    return false;
-}
-
-bool EnterInstallFolder(int& argc, char** argv, const char* program) {
-    fs::path folder;
-    if (!TakeInstallFolder(argc, argv, program, folder)) return false;
     std::error_code ec;
-    fs::current_path(folder, ec);
-    if (!ec) return true;
-    std::fprintf(stderr, "%s: cannot enter %s: %s\n", program, folder.c_str(), ec.message().c_str());
-    return false;
+    if (FindInstallFolder(m_Dir, m_Folder, &error) && enter == Enter::Yes) {
+        fs::current_path(m_Folder, ec);
+        if (ec) error = "cannot enter " + m_Folder.string() + ": " + ec.message();
+    }
+    if (error.empty()) return std::nullopt;
+    const std::string program = tools::detail::ProgramName(argc > 0 ? argv[0] : nullptr);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    return kFailed;
 }
 
 }  // namespace bench

@@ -20,12 +20,12 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
-#include "bench/arguments.h"
 #include "bench/headlessrace.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "platform/input/keycodes.h"
 #include "tools/aidata/airun.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -110,14 +110,15 @@ int Frames(double seconds) {
 constexpr char kUsage[] = "usage: menu_race_bench [--dir folder] [simulated seconds [warm-up seconds]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    std::filesystem::path folder;
-    if (!bench::TakeInstallFolder(argc, argv, "menu_race_bench", folder)) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    const double seconds = args.Number(1, "simulated seconds", 0.01, 100000.0, 30.0);
-    const double warmUp = args.Number(2, "warm-up seconds", 0.0, 100000.0, 3.0);
-    if (!args.Fits()) return bench::kUsage;
+    double seconds = 30;
+    double warmUp = 3;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"simulated seconds", tools::Number(seconds, 0.01, 100000)},
+                                       {"warm-up seconds", tools::Number(warmUp, 0, 100000)}},
+                                      0))
+        return *status;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
     airun::CScratchInstall scratch;
     if (!scratch.Create(folder, "menu_race_bench", &error)) {

@@ -28,11 +28,11 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/scene/shadow.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "embedded/kRaceBenchScript.h"
 #include "platform/gfx/gl_device.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -215,13 +215,14 @@ private:
 constexpr char kUsage[] = "usage: race_bench [--dir folder] [rounds [frames]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    if (!bench::EnterInstallFolder(argc, argv, "race_bench")) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    const int rounds = args.Number(1, "rounds", 1, 100000, 10);
-    const int frames = args.Number(2, "frames", 1, 1000000, 300);
-    if (!args.Fits()) return bench::kUsage;
+    int rounds = 10;
+    int frames = 300;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"rounds", tools::WholeNumber(rounds, 1, 100000)},
+                                       {"frames", tools::WholeNumber(frames, 1, 1000000)}},
+                                      0, bench::CCommandLine::Enter::Yes))
+        return *status;
     CRaceBench race;
     std::string error;
     if (!race.Start(&error)) {

@@ -21,10 +21,10 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "tools/aidata/airun.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -49,15 +49,17 @@ int Riding(const CZandrift& app) {
 constexpr char kUsage[] = "usage: race_step [--dir folder] [simulated seconds [track]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    std::filesystem::path folder;
-    if (!bench::TakeInstallFolder(argc, argv, "race_step", folder)) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    const double seconds = args.Number(1, "simulated seconds", 0.01, 100000.0, 60.0);
-    if (!args.Fits()) return bench::kUsage;
+    double seconds = 60;
+    std::string trackName = "long";
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"simulated seconds", tools::Number(seconds, 0.01, 100000)},
+                                       {"track", tools::Text(trackName, "a track")}},
+                                      0))
+        return *status;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
-    const std::string track = airun::TrackPath(args.Word(2, "long"));
+    const std::string track = airun::TrackPath(trackName);
     airun::CScratchInstall scratch;
     airun::CAIRace race;
     if (!scratch.Create(folder, "race_step", &error) || !race.Start(track, false, &error)) {

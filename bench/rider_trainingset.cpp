@@ -19,7 +19,6 @@
 
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
@@ -62,18 +61,20 @@ std::string RideLaps(const std::string& track, int laps, const std::string& reco
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
+    std::string outputName;
+    std::string track = "tracks/long.tra";
+    int laps = 1;
     const std::filesystem::path start = std::filesystem::current_path();
-    if (!bench::EnterInstallFolder(argc, argv, "rider_trainingset")) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(1, 3);
-    const int laps = args.Number(3, "laps", 1, 1000, 1);
-    if (!args.Fits()) return bench::kUsage;
-    const std::string output = (start / args.Word(1)).string();
-    const std::string track = args.Word(2, "tracks/long.tra");
-    if (!platform::FileExists(track) || platform::IsDirectory(track))
-        return Fail("no track " + track + " in " + platform::CurrentFolder());
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"output.sav", tools::Text(outputName, "a file")},
+                                       {"track", tools::Text(track, "a track file")},
+                                       {"laps", tools::WholeNumber(laps, 1, 1000)}},
+                                      1, bench::CCommandLine::Enter::Yes))
+        return *status;
+    const std::string output = (start / outputName).string();
     std::string error;
+    if (!bench::HasTrack(track, &error)) return Fail(error);
     bench::CPartFile recording;
     if (!recording.Create(output, &error)) return Fail(error);
     platform::MakeDirectories("LapTimes");

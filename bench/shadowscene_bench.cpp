@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
@@ -57,13 +56,11 @@ std::string RunMethod(int method, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    std::filesystem::path folder;
-    if (!bench::TakeInstallFolder(argc, argv, "shadowscene_bench", folder)) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 1);
-    const int frames = args.Number(1, "frames", 1, 1000000, 200);
-    if (!args.Fits()) return bench::kUsage;
+    int frames = 200;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv, {{"frames", tools::WholeNumber(frames, 1, 1000000)}}, 0))
+        return *status;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
     bench::CScratchFolder scratch;
     if (!scratch.Create("shadowscene_bench", &error) || !scratch.Enter(&error) ||

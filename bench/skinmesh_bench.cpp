@@ -19,7 +19,6 @@
 
 #include "Zandrift/scene/mesh9.h"
 #include "Zandrift/scene/meshskin.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
@@ -151,12 +150,11 @@ int Fail(const std::string& reason) {
 }
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    if (!bench::EnterInstallFolder(argc, argv, "skinmesh_bench")) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 1);
-    const int frames = args.Number(1, "frames", 1, 1000000, 200);
-    if (!args.Fits()) return bench::kUsage;
+    int frames = 200;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv, {{"frames", tools::WholeNumber(frames, 1, 1000000)}}, 0,
+                                      bench::CCommandLine::Enter::Yes))
+        return *status;
     if (!platform::IsDirectory("skinning")) return Fail("no skinning folder in " + platform::CurrentFolder());
     std::string error;
     bench::CScratchFolder scratch;

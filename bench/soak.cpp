@@ -38,7 +38,6 @@
 #include "Zandrift/app/zandrift.h"
 #include "Zandrift/bikes/bike.h"
 #include "Zandrift/bikes/laptimes.h"
-#include "bench/arguments.h"
 #include "bench/embedded.h"
 #include "bench/headlessrace.h"
 #include "bench/installfolder.h"
@@ -49,6 +48,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "tools/aidata/airun.h"
+#include "tools/commandline.h"
 
 namespace fs = std::filesystem;
 
@@ -322,14 +322,15 @@ void CheckFiles(bench::CChecks& checks, const std::vector<STurn>& turns) {
 constexpr char kUsage[] = "usage: soak [--dir folder] [simulated minutes [minutes per track]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    fs::path folder;
-    if (!bench::TakeInstallFolder(argc, argv, "soak", folder)) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    const int minutes = args.Number(1, "simulated minutes", 1, 100000, 60);
-    const int turnMinutes = args.Number(2, "minutes per track", 1, 100000, 5);
-    if (!args.Fits()) return bench::kUsage;
+    int minutes = 60;
+    int turnMinutes = 5;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv,
+                                      {{"simulated minutes", tools::WholeNumber(minutes, 1, 100000)},
+                                       {"minutes per track", tools::WholeNumber(turnMinutes, 1, 100000)}},
+                                      0))
+        return *status;
+    const std::filesystem::path& folder = line.Folder();
     std::string error;
     // The rasteriser's threads: the soak keeps to three cores in all.
     ::setenv("LP_NUM_THREADS", "2", 0);

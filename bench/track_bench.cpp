@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "Zandrift/track/dirtbike.h"
-#include "bench/arguments.h"
 #include "bench/installfolder.h"
 #include "bench/outcome.h"
 #include "platform/core/paths.h"
+#include "tools/commandline.h"
 
 namespace {
 
@@ -51,12 +51,11 @@ void Trace(CDirtBike& track) {
 constexpr char kUsage[] = "usage: track_bench [--dir folder] [runs]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage, {bench::kDirOption})) return *status;
-    if (!bench::EnterInstallFolder(argc, argv, "track_bench")) return bench::kFailed;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 1);
-    const int runs = args.Number(1, "runs", 1, 1000000, 200);
-    if (!args.Fits()) return bench::kUsage;
+    int runs = 200;
+    bench::CCommandLine line(kUsage);
+    if (const auto status = line.Read(argc, argv, {{"runs", tools::WholeNumber(runs, 1, 1000000)}}, 0,
+                                      bench::CCommandLine::Enter::Yes))
+        return *status;
     const std::vector<std::string> files = platform::ListDirectory("tracks/*.tra");
     if (files.empty()) {
         std::fprintf(stderr, "track_bench: no tracks in %s/tracks\n", platform::CurrentFolder().c_str());

@@ -154,6 +154,12 @@ inline ValueReader Text(std::string& into, std::string what) {
 // parser.
 class COptionParser {
 public:
+    // A plain word's name (as the usage shows it) and how to read it.
+    struct SWord {
+        std::string_view name;
+        ValueReader read;
+    };
+
     explicit COptionParser(std::string_view usage) : m_Usage(usage) {}
 
     // An option without a value: `into` becomes true when it is given.
@@ -197,6 +203,15 @@ public:
         return std::nullopt;
     }
 
+    // Reads the whole command line: Parse, then the plain words from the
+    // first on as ReadWords does. A word not given leaves its variable as it
+    // was, so a variable's first value is the word's default.
+    std::optional<int> Parse(int argc, char** argv, std::initializer_list<SWord> words,
+                             std::size_t required) {
+        if (const std::optional<int> status = Parse(argc, argv)) return status;
+        return ReadWords(0, words, required);
+    }
+
     // Whether the option was on the command line.
     bool Given(std::string_view name) const {
         for (const std::string& given : m_Given)
@@ -208,11 +223,6 @@ public:
     // The words that are neither options nor their values, in their order.
     const std::vector<std::string>& Words() const { return m_Words; }
 
-    // A plain word's name (as the usage shows it) and how to read it.
-    struct SWord {
-        std::string_view name;
-        ValueReader read;
-    };
     // Reads the plain words from the `first` on with `words`, in order: the
     // first `required` of them must be there. More words than `words` are
     // refused unless `more` (the caller reads them from Words()). Nothing

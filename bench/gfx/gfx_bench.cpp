@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/arguments.h"
 #include "bench/outcome.h"
 #include "bench/scratch.h"
 #include "platform/gfx/devicefont.h"
@@ -244,12 +243,14 @@ void RenderFrame(Device& device, const Scene& scene, int frame) {
 constexpr char kUsage[] = "usage: gfx_bench [frames [last-frame.png]]";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckOptions(argc, argv, kUsage)) return *status;
-    bench::CArguments args(argc, argv, kUsage);
-    args.Expect(0, 2);
-    const int frames = args.Number(1, "frames", 1, 1000000, 300);
-    if (!args.Fits()) return bench::kUsage;
-    const std::string lastFrame = args.Word(2);
+    int frames = 300;
+    std::string lastFrame;  // none: no image saved
+    tools::COptionParser line(kUsage);
+    if (const auto status = line.Parse(argc, argv,
+                                       {{"frames", tools::WholeNumber(frames, 1, 1000000)},
+                                        {"last-frame.png", tools::Text(lastFrame, "an image file")}},
+                                       0))
+        return *status;
     std::string error;
     if (!lastFrame.empty() && !bench::CanSaveFile(lastFrame, &error)) {
         std::fprintf(stderr, "gfx_bench: %s\n", error.c_str());

@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
-
-#include "tests/support/commandwords.h"
 
 namespace fs = std::filesystem;
 
@@ -25,56 +22,61 @@ void MakeFolders(const fs::path& root) {
 
 struct Case {
     const char* what;
-    std::vector<std::string> words;
-    const char* current;            // the current folder, under the root
-    const char* expected;           // the folder taken, under the root; null: refused
-    std::vector<std::string> left;  // the arguments left to the program
-    const char* message = "";       // a part of the refusal
+    const char* dir;           // --dir's value; empty: not given
+    const char* current;       // the current folder, under the root
+    const char* expected;      // the folder taken, under the root; null: refused
+    const char* message = "";  // a part of the refusal
 };
 
 }  // namespace
 
-// The folder comes from --dir wherever it stands (relative to the current
-// folder, or absolute), else the current folder; the program's own arguments
-// are left in their order. A folder without the game or its scripts, and a
-// --dir without a folder, are refused with the reason.
-TEST(InstallFolder, TakenFromTheArgumentsOrTheCurrentFolder) {
+// The folder --dir names (relative to the current folder, or absolute),
+// else the current folder. A folder without the game or its scripts is
+// refused with the reason; with no --dir the reason says how to name one.
+TEST(InstallFolder, NamedByDirOrTheCurrentFolder) {
     const fs::path root = fs::absolute("installfolder");
     MakeFolders(root);
     const std::string absolute = (root / "install").string();
     const Case cases[] = {
-        {"--dir first", {"bench", "--dir", "install", "60", "long"}, "", "install", {"bench", "60", "long"}},
-        {"--dir last", {"bench", "60", "--dir", "install"}, "", "install", {"bench", "60"}},
-        {"--dir absolute", {"bench", "--dir", absolute}, "plain", "install", {"bench"}},
-        {"--dir relative to the current folder",
-         {"bench", "--dir", "../install"},
-         "plain",
-         "install",
-         {"bench"}},
-        {"current folder", {"bench", "60"}, "install", "install", {"bench", "60"}},
-        {"no scripts", {"bench", "--dir", "noscripts"}, "", nullptr, {}, "no scripts folder"},
-        {"no game", {"bench", "--dir", "nogame"}, "", nullptr, {}, "no zandrift executable"},
-        {"no such folder", {"bench", "--dir", "missing"}, "", nullptr, {}, "no folder"},
-        {"--dir without a folder", {"bench", "60", "--dir"}, "install", nullptr, {}, "--dir needs a folder"},
-        {"current folder is none", {"bench", "60"}, "plain", nullptr, {}, "--dir <folder>"},
+        {"--dir relative", "install", "", "install"},
+        {"--dir absolute", absolute.c_str(), "plain", "install"},
+        {"--dir relative to the current folder", "../install", "plain", "install"},
+        {"current folder", "", "install", "install"},
+        {"no scripts", "noscripts", "", nullptr, "it holds no scripts folder"},
+        {"no game", "nogame", "", nullptr, "it holds no zandrift executable"},
+        {"no such folder", "missing", "", nullptr, "missing is not an install folder: it is no folder"},
+        {"current folder is none", "", "plain", nullptr, "name one with --dir <folder>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::current_path(root / c.current);
-        CommandWords args(c.words);
-        int argc = args.Count();
         fs::path folder;
         std::string error;
-        const bool taken = bench::TakeInstallFolder(argc, args.m_Pointers.data(), folder, &error);
+        const bool found = bench::FindInstallFolder(c.dir, folder, &error);
         fs::current_path(root.parent_path());
         if (c.expected == nullptr) {
-            EXPECT_FALSE(taken);
+            EXPECT_FALSE(found);
             EXPECT_NE(error.find(c.message), std::string::npos) << error;
             continue;
         }
-        ASSERT_TRUE(taken) << error;
+        ASSERT_TRUE(found) << error;
         EXPECT_EQ(folder, root / c.expected);
-        EXPECT_EQ(args.Left(argc), c.left);
-        EXPECT_EQ(args.m_Pointers[static_cast<std::size_t>(argc)], nullptr);
     }
+}
+
+// A track is a file of the install folder entered: a folder of that name
+// or a missing file is refused, naming the track and the folder.
+TEST(InstallFolder, ATrackIsAFileOfTheFolder) {
+    const fs::path root = fs::absolute("installfolder");
+    MakeFolders(root);
+    fs::create_directories(root / "install/tracks/folder.tra");
+    std::ofstream(root / "install/tracks/short.tra") << "track";
+    fs::current_path(root / "install");
+    std::string error;
+    EXPECT_TRUE(bench::HasTrack("tracks/short.tra", &error)) << error;
+    for (const char* track : {"tracks/none.tra", "tracks/folder.tra"}) {
+        EXPECT_FALSE(bench::HasTrack(track, &error));
+        EXPECT_EQ(error, "no track " + std::string(track) + " in " + (root / "install").string());
+    }
+    fs::current_path(root.parent_path());
 }

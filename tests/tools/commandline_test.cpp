@@ -229,4 +229,129 @@ TEST(OptionParser, ReadsThePlainWordsInOrder) {
     }
 }
 
+// A number is the whole word and within its bounds: "12abc" or "" is no 12
+// and no 0, as atoi would have it; a whole number takes no fraction or
+// exponent, a number nothing infinite or not a number.
+TEST(OptionParser, NumbersAreWholeWordsWithinTheirBounds) {
+    struct WholeCase {
+        const char* word;
+        std::optional<int> value;
+    };
+    const WholeCase whole[] = {
+        {"1", 1},
+        {"60", 60},
+        {"1000", 1000},
+        {"0", std::nullopt},
+        {"1001", std::nullopt},
+        {"-5", std::nullopt},
+        {"12abc", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1e2", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const WholeCase& c : whole) {
+        int value = -7;
+        const std::string what = tools::WholeNumber(value, 1, 1000)(c.word);
+        EXPECT_EQ(what.empty(), c.value.has_value()) << '"' << c.word << '"';
+        EXPECT_EQ(value, c.value.value_or(-7)) << '"' << c.word << '"';
+        if (!what.empty()) {
+            EXPECT_EQ(what, "a whole number of 1 to 1000");
+        }
+    }
+    struct NumberCase {
+        const char* word;
+        std::optional<double> value;
+    };
+    const NumberCase numbers[] = {
+        {"30", 30.0},           {"0.5", 0.5},         {"0", 0.0},
+        {"1e2", 100.0},         {"-1", std::nullopt}, {"nan", std::nullopt},
+        {"1.5s", std::nullopt}, {"", std::nullopt},
+    };
+    for (const NumberCase& c : numbers) {
+        double value = -7;
+        const std::string what = tools::Number(value, 0, 100)(c.word);
+        EXPECT_EQ(what.empty(), c.value.has_value()) << '"' << c.word << '"';
+        EXPECT_EQ(value, c.value.value_or(-7)) << '"' << c.word << '"';
+    }
+}
+
+// A whole command line read at once, as a bench program reads it: an
+// output file required, a track and a number of laps that keep their
+// defaults when not given, and --dir wherever it stands. A word missing,
+// a word too many or a number that does not parse is refused, the first
+// fault named with the word, its bounds and the usage.
+TEST(OptionParser, ReadsAWholeCommandLine) {
+    struct SLine {
+        std::string dir;
+        std::string output;
+        std::string track = "tracks/long.tra";
+        int laps = 1;
+        bool operator==(const SLine&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;  // after the program's name
+        std::optional<int> status;
+        SLine read;         // when the status is none
+        const char* error;  // the whole standard error when it is 2
+    };
+    const Case cases[] = {
+        {"output alone", {"out.sav"}, std::nullopt, {"", "out.sav"}, ""},
+        {"output, track and laps",
+         {"out.sav", "tracks/short.tra", "6"},
+         std::nullopt,
+         {"", "out.sav", "tracks/short.tra", 6},
+         ""},
+        {"--dir between the words",
+         {"out.sav", "--dir", "stage", "tracks/short.tra"},
+         std::nullopt,
+         {"stage", "out.sav", "tracks/short.tra"},
+         ""},
+        {"no output", {}, 2, {}, "rider: output.sav is missing\nusage: rider\n"},
+        {"a word too many",
+         {"out.sav", "tracks/short.tra", "6", "x"},
+         2,
+         {},
+         "rider: one word too many: \"x\"\nusage: rider\n"},
+        {"laps not a number",
+         {"out.sav", "tracks/short.tra", "six"},
+         2,
+         {},
+         "rider: laps must be a whole number of 1 to 1000, not \"six\"\nusage: rider\n"},
+        {"no lap", {"out.sav", "tracks/short.tra", "0"}, 2, {}, "not \"0\""},
+        {"--dir without its folder",
+         {"out.sav", "--dir"},
+         2,
+         {},
+         "rider: --dir takes a folder\nusage: rider\n"},
+        {"--dir twice", {"--dir", "a", "out.sav", "--dir", "b"}, 2, {}, "rider: --dir is given twice\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> words{"/bench/rider"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        CommandWords command(words);
+        SLine read;
+        tools::COptionParser line("usage: rider");
+        line.Value("--dir", tools::Text(read.dir, "a folder"));
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = line.Parse(command.Count(), command.m_Pointers.data(),
+                                                     {{"output.sav", tools::Text(read.output, "a file")},
+                                                      {"track", tools::Text(read.track, "a track file")},
+                                                      {"laps", tools::WholeNumber(read.laps, 1, 1000)}},
+                                                     1);
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        if (c.status) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 }  // namespace

@@ -18,15 +18,11 @@ STAGE=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/rider_trainingset_test.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 INSTALL=$WORK/install
-mkdir -p "$INSTALL/TrainingSet" "$WORK/run"
+mkdir -p "$WORK/run"
 # The game and its folders; the files it writes (its log, LapTimes/) are the copy's.
-for entry in "$STAGE"/*; do
-	case $(basename "$entry") in
-	TrainingSet | LapTimes) ;;
-	zandrift) ln -s "$entry" "$INSTALL/" ;;
-	*) [ -d "$entry" ] && ln -s "$entry" "$INSTALL/" ;;
-	esac
-done
+# shellcheck source=../bench/installcopy.sh
+source "$(dirname "$0")/../bench/installcopy.sh"
+make_install_copy "$STAGE" "$INSTALL" || exit 1
 export ALSOFT_DRIVERS=null ZANDRIFT_MESSAGE_BOXES=0
 
 fail() {

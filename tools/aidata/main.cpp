@@ -108,7 +108,7 @@ int Fail(const std::string& message) {
 
 // The options of every command; each command takes some of them.
 struct SOptions {
-    std::string m_szDir;  // checked here, taken by bench::TakeInstallFolder
+    std::string m_szDir;  // empty: the current folder
     std::string m_szTrainingSet;
     unsigned int m_nSeed = platform::kInitialSeed;
     int m_nLaps = -1;       // -1: each track's own goal
@@ -708,7 +708,7 @@ const SCommand kCommands[] = {
 int main(int argc, char** argv) {
     SOptions options;
     tools::COptionParser line(kUsage);
-    line.Value(bench::kDirOption.name, tools::Text(options.m_szDir, "an install folder"))
+    bench::AddDirOption(line, options.m_szDir)
         .Value("--trainingset", tools::Text(options.m_szTrainingSet, "a training set file"))
         .Value("--seed", tools::WholeNumber(options.m_nSeed, 0u, 0xFFFFFFFFu))
         .Value("--laps", tools::WholeNumber(options.m_nLaps, 0, kMostLaps))
@@ -724,8 +724,7 @@ int main(int argc, char** argv) {
         if (given != bench::kDirOption.name && std::find(command->m_Options.begin(), command->m_Options.end(),
                                                          given) == command->m_Options.end())
             return line.Refuse(given + " is no option of " + name);
-    // The parsing above left the arguments as they were: --dir is read from them.
     std::string error;
-    if (!bench::TakeInstallFolder(argc, argv, g_Install, &error)) return Fail(error);
+    if (!bench::FindInstallFolder(options.m_szDir, g_Install, &error)) return Fail(error);
     return command->m_Run(line, options);
 }
