@@ -3,10 +3,11 @@
 // program does not know is a mistake (a misspelt option, "--help" asked of a
 // program that would take it for an output file), never a name to write to.
 //
-// COptionParser reads a whole command line at once: options wherever they
-// stand, each value checked against its type and range, and the plain words
-// in their order, each read the same way. Any mistake ends the program with
-// the reason and the usage before it does any work.
+// Every such program reads its command line with a COptionParser, which
+// reads a whole command line at once: options wherever they stand, each value
+// checked against its type and range, and the plain words in their order,
+// each read the same way. Any mistake ends the program with the reason and
+// the usage before it does any work.
 #pragma once
 
 #include <charconv>
@@ -38,63 +39,6 @@ inline bool IsHelp(std::string_view word) {
     return word == "-h" || word == "--help";
 }
 
-}  // namespace detail
-
-// An option the program knows: its word, and whether the word after it is its
-// value (taken as it is, even when it starts with '-').
-struct SOption {
-    std::string_view name;
-    bool takesValue = false;
-};
-
-// Looks at the words of argv[1..argc) before the program reads them. "-h" and
-// "--help" print `usage` on the standard output: exit status 0. A word
-// starting with '-' that is none of `options` prints
-// "<program>: unknown option <word>" and `usage` on the standard error: exit
-// status 2. Nothing when every word is known: the program goes on with its
-// arguments as they were.
-inline std::optional<int> CheckOptions(int argc, char** argv, std::string_view usage,
-                                       std::initializer_list<SOption> options = {}) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word.empty() || word.front() != '-') continue;
-        if (detail::IsHelp(word)) {
-            detail::PrintUsage(stdout, usage);
-            return 0;
-        }
-        const SOption* known = nullptr;
-        for (const SOption& option : options)
-            if (option.name == word) known = &option;
-        if (known == nullptr) {
-            std::fprintf(stderr, "%s: unknown option %s\n", detail::ProgramName(argv[0]).c_str(), argv[i]);
-            detail::PrintUsage(stderr, usage);
-            return 2;
-        }
-        if (known->takesValue) ++i;
-    }
-    return std::nullopt;
-}
-
-// For a program that takes exactly `names` file or folder names and no
-// option: CheckOptions, then the usage on the standard error and exit status
-// 2 when the number of words is not that.
-inline std::optional<int> CheckNames(int argc, char** argv, std::string_view usage, int names) {
-    if (const std::optional<int> status = CheckOptions(argc, argv, usage)) return status;
-    if (argc == names + 1) return std::nullopt;
-    detail::PrintUsage(stderr, usage);
-    return 2;
-}
-
-// ---- Typed options and words ----
-
-// Reads the text of a value into its variable. Empty when it did; else what
-// the value must be ("a whole number of 0 to 10"), and the variable is left
-// as it was. The empty text is no value of any kind: a reader given it
-// answers what the value must be.
-using ValueReader = std::function<std::string(std::string_view text)>;
-
-namespace detail {
-
 // A number as "%.10g" prints it: 0.01, 1000, 10000000.
 inline std::string NumberText(double value) {
     char text[32];
@@ -103,6 +47,19 @@ inline std::string NumberText(double value) {
 }
 
 }  // namespace detail
+
+// An option's word, and whether the word after it is its value, for a program
+// that names its options once and hands them to a COptionParser.
+struct SOption {
+    std::string_view name;
+    bool takesValue = false;
+};
+
+// Reads the text of a value into its variable. Empty when it did; else what
+// the value must be ("a whole number of 0 to 10"), and the variable is left
+// as it was. The empty text is no value of any kind: a reader given it
+// answers what the value must be.
+using ValueReader = std::function<std::string(std::string_view text)>;
 
 // A whole number of least to most, written in decimal digits alone (no
 // sign, no spaces), a leading '-' for a negative one.

@@ -1,5 +1,4 @@
-// The option check every tool and benchmark runs before it reads its
-// command line.
+// The command-line reader of every tool and benchmark.
 #include "tools/commandline.h"
 
 #include <gtest/gtest.h>
@@ -14,77 +13,6 @@ namespace {
 
 constexpr char kUsage[] = "usage: prog [--dir folder] [-track file] [--pilot] output";
 
-// Known options, with their values, pass whatever their value looks like;
-// help is printed on the standard output with status 0; any other word
-// starting with '-' (a lone '-' too) gets the usage on the standard error
-// and status 2, and a plain word is the program's to read.
-TEST(CommandLine, UnknownOptionsGetTheUsageAndStatus2) {
-    struct Case {
-        std::vector<std::string> words;
-        std::optional<int> status;
-        const char* out;  // a part of the standard output, or of the error when the status is 2
-    };
-    const Case cases[] = {
-        {{"prog", "out.sav", "tracks/long.tra", "6"}, std::nullopt, ""},
-        {{"prog", "--dir", "-odd folder", "-track", "--pilot", "out"}, std::nullopt, ""},
-        {{"prog", "--pilot", "out"}, std::nullopt, ""},
-        {{"prog", "out", "--dir"}, std::nullopt, ""},  // the program reports the missing value
-        {{"prog", "--help"}, 0, kUsage},
-        {{"prog", "out", "-h"}, 0, kUsage},
-        {{"/usr/bin/prog", "--hlep", "out"}, 2, "prog: unknown option --hlep\nusage: prog"},
-        {{"prog", "out", "-x"}, 2, "prog: unknown option -x\n"},
-        {{"prog", "-"}, 2, "prog: unknown option -\n"},
-        {{"prog", "out", "-5"}, 2, "unknown option -5"},
-        {{"prog", "--track", "tracks/long.tra"}, 2, "unknown option --track"},
-    };
-    for (const Case& c : cases) {
-        CommandWords args(c.words);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const std::optional<int> status = tools::CheckOptions(
-            args.Count(), args.m_Pointers.data(), kUsage, {{"--dir", true}, {"-track", true}, {"--pilot"}});
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string error = testing::internal::GetCapturedStderr();
-        SCOPED_TRACE(c.words[1]);
-        EXPECT_EQ(status, c.status);
-        const std::string& shown = c.status == 2 ? error : out;
-        EXPECT_NE(shown.find(c.out), std::string::npos) << shown;
-        if (c.status == 2) {
-            EXPECT_NE(error.find(kUsage), std::string::npos) << error;
-        } else {
-            EXPECT_EQ(error, "");
-        }
-        if (!c.status) {
-            EXPECT_EQ(out, "");
-        }
-    }
-}
-
-// A program that takes a fixed number of names gets the usage and status 2
-// for any other number, and for an option.
-TEST(CommandLine, ProgramsOfFixedNamesCheckTheirCount) {
-    struct Case {
-        std::vector<std::string> words;
-        std::optional<int> status;
-    };
-    const Case cases[] = {
-        {{"make", "a", "b"}, std::nullopt}, {{"make", "a"}, 2},      {{"make", "a", "b", "c"}, 2},
-        {{"make", "a", "--b"}, 2},          {{"make", "--help"}, 0},
-    };
-    for (const Case& c : cases) {
-        CommandWords args(c.words);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const std::optional<int> status = tools::CheckNames(args.Count(), args.m_Pointers.data(), kUsage, 2);
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string error = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, c.status) << c.words.size();
-        if (c.status) {
-            EXPECT_NE((*c.status == 2 ? error : out).find(kUsage), std::string::npos);
-        }
-    }
-}
-
 // The values a parse of the test program's line gave.
 struct SParsed {
     std::string dir;
@@ -93,6 +21,7 @@ struct SParsed {
     double within = -1;
     bool pilot = false;
     std::vector<std::string> words;
+    std::string track = "";
     bool operator==(const SParsed&) const = default;
 };
 
@@ -125,6 +54,12 @@ TEST(OptionParser, TakesOptionsAnywhereAndChecksEveryValue) {
          std::nullopt,
          {"", 0, 4294967295u, 1000, false, {}},
          ""},
+        // An option's value is the word after it, whatever it looks like.
+        {{"--dir", "-odd folder", "-track", "--pilot", "out"},
+         std::nullopt,
+         {"-odd folder", -1, 1, -1, false, {"out"}, "--pilot"},
+         ""},
+        {{"--pilot", "out"}, std::nullopt, {"", -1, 1, -1, true, {"out"}}, ""},
         {{"accept", "--within"}, 2, {}, "prog: --within takes a number of 0 to 1000\nusage: prog"},
         {{"--laps", "x", "10", "long"}, 2, {}, "--laps takes a whole number of 0 to 1000, not \"x\""},
         {{"--laps", "-1"}, 2, {}, "--laps takes a whole number of 0 to 1000, not \"-1\""},
@@ -141,12 +76,21 @@ TEST(OptionParser, TakesOptionsAnywhereAndChecksEveryValue) {
         {{"--within", "-0.5"}, 2, {}, "not \"-0.5\""},
         {{"--within", "0x10"}, 2, {}, "not \"0x10\""},
         {{"--dir"}, 2, {}, "--dir takes a folder\n"},
+        {{"out", "--dir"}, 2, {}, "prog: --dir takes a folder\nusage: prog"},
         {{"--pilot", "--pilot"}, 2, {}, "--pilot is given twice"},
         {{"--seed", "1", "10", "--seed", "2"}, 2, {}, "--seed is given twice"},
         {{"accept", "--lap", "1"}, 2, {}, "prog: unknown option --lap\nusage: prog"},
         {{"accept", "-"}, 2, {}, "unknown option -\n"},
+        {{"-"}, 2, {}, "prog: unknown option -\n"},
+        {{"--hlep", "out"}, 2, {}, "prog: unknown option --hlep\nusage: prog"},
+        {{"out", "-x"}, 2, {}, "prog: unknown option -x\n"},
+        {{"out", "-5"}, 2, {}, "unknown option -5\n"},
+        {{"--track", "tracks/long.tra"}, 2, {}, "unknown option --track\n"},
+        {{"-dir", "a"}, 2, {}, "unknown option -dir\n"},
         {{"accept", "--laps", "x", "--help"}, 2, {}, "not \"x\""},
         {{"accept", "--help", "--laps", "x"}, 0, {}, ""},
+        {{"--help"}, 0, {}, ""},
+        {{"out", "-h"}, 0, {}, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> line = {"/bin/prog"};
@@ -158,7 +102,8 @@ TEST(OptionParser, TakesOptionsAnywhereAndChecksEveryValue) {
             .Value("--laps", tools::WholeNumber(parsed.laps, 0, 1000))
             .Value("--seed", tools::WholeNumber(parsed.seed, 0u, 4294967295u))
             .Value("--within", tools::Number(parsed.within, 0, 1000))
-            .Flag("--pilot", parsed.pilot);
+            .Flag("--pilot", parsed.pilot)
+            .Value("-track", tools::Text(parsed.track, "a track file"));
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const std::optional<int> status = parser.Parse(args.Count(), args.m_Pointers.data());
@@ -351,6 +296,51 @@ TEST(OptionParser, ReadsAWholeCommandLine) {
         }
         EXPECT_EQ(error, "");
         EXPECT_EQ(read, c.read);
+    }
+}
+
+// A program that takes a fixed number of names and no option, as the asset
+// generators do: every name must be there and be no empty word, one too many
+// is refused, and an option is refused before the names are counted.
+TEST(OptionParser, ProgramsOfFixedNamesCheckTheirCount) {
+    struct Case {
+        std::vector<std::string> words;  // after the program's name
+        std::optional<int> status;
+        const char* shown;  // a part of the standard output (status 0) or error (status 2)
+    };
+    const Case cases[] = {
+        {{"a", "b"}, std::nullopt, ""},
+        {{}, 2, "make: <from> is missing\nusage: make"},
+        {{"a"}, 2, "make: <to> is missing\nusage: make"},
+        {{"a", "b", "c"}, 2, "make: one word too many: \"c\"\nusage: make"},
+        {{"", "b"}, 2, "make: <from> must be a folder, not \"\"\nusage: make"},
+        {{"a", "--b"}, 2, "make: unknown option --b\nusage: make"},
+        {{"--b", "a", "b", "c"}, 2, "make: unknown option --b\n"},
+        {{"--help"}, 0, "usage: make <from> <to>\n"},
+        {{"a", "b", "c", "-h"}, 0, "usage: make <from> <to>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        std::vector<std::string> line = {"./make"};
+        line.insert(line.end(), c.words.begin(), c.words.end());
+        CommandWords args(line);
+        std::string from, to;
+        tools::COptionParser parser("usage: make <from> <to>");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parser.Parse(
+            args.Count(), args.m_Pointers.data(),
+            {{"<from>", tools::Text(from, "a folder")}, {"<to>", tools::Text(to, "a folder")}}, 2);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        if (!c.status) {
+            EXPECT_EQ(out + error, "");
+            EXPECT_EQ(from + " " + to, "a b");
+            continue;
+        }
+        EXPECT_NE((*c.status == 2 ? error : out).find(c.shown), std::string::npos) << out << error;
+        EXPECT_EQ(*c.status == 2 ? out : error, "");
     }
 }
 

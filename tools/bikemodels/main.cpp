@@ -9,9 +9,13 @@
 constexpr char kUsage[] = "usage: make_bike_models <install folder>";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
+    std::string folder;
+    tools::COptionParser line(kUsage);
+    if (const auto status =
+            line.Parse(argc, argv, {{"<install folder>", tools::Text(folder, "a folder")}}, 1))
+        return *status;
     std::string error;
-    if (!tools::WriteBikeModels(argv[1], error)) {
+    if (!tools::WriteBikeModels(folder, error)) {
         std::fprintf(stderr, "make_bike_models: %s\n", error.c_str());
         return 1;
     }

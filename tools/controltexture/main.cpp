@@ -11,8 +11,11 @@
 constexpr char kUsage[] = "usage: make_control_texture <output.png>";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
-    const std::string output = platform::ResolvePath(argv[1]);
+    std::string name;
+    tools::COptionParser line(kUsage);
+    if (const auto status = line.Parse(argc, argv, {{"<output.png>", tools::Text(name, "a file")}}, 1))
+        return *status;
+    const std::string output = platform::ResolvePath(name);
     const std::size_t slash = output.rfind('/');
     if (slash != std::string::npos && slash > 0 && !platform::MakeDirectories(output.substr(0, slash))) {
         std::fprintf(stderr, "make_control_texture: cannot create the folder of %s\n", output.c_str());

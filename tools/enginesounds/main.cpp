@@ -11,8 +11,11 @@
 constexpr char kUsage[] = "usage: make_engine_sounds <install folder>";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
-    const std::string folder = argv[1];
+    std::string folder;
+    tools::COptionParser line(kUsage);
+    if (const auto status =
+            line.Parse(argc, argv, {{"<install folder>", tools::Text(folder, "a folder")}}, 1))
+        return *status;
     if (!platform::MakeDirectories(folder + "/sound")) {
         std::fprintf(stderr, "make_engine_sounds: cannot create %s/sound\n", folder.c_str());
         return 1;

@@ -10,9 +10,13 @@
 constexpr char kUsage[] = "usage: make_track_assets <install folder>";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckNames(argc, argv, kUsage, 1)) return *status;
+    std::string folder;
+    tools::COptionParser line(kUsage);
+    if (const auto status =
+            line.Parse(argc, argv, {{"<install folder>", tools::Text(folder, "a folder")}}, 1))
+        return *status;
     std::string error;
-    if (!tools::WriteTrackAssets(argv[1], error)) {
+    if (!tools::WriteTrackAssets(folder, error)) {
         std::fprintf(stderr, "make_track_assets: %s\n", error.c_str());
         return 1;
     }

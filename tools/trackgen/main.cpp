@@ -10,9 +10,15 @@
 constexpr char kUsage[] = "usage: make_tracks <course folder> <install folder>";
 
 int main(int argc, char** argv) {
-    if (const auto status = tools::CheckNames(argc, argv, kUsage, 2)) return *status;
+    std::string courses, folder;
+    tools::COptionParser line(kUsage);
+    if (const auto status = line.Parse(argc, argv,
+                                       {{"<course folder>", tools::Text(courses, "a folder")},
+                                        {"<install folder>", tools::Text(folder, "a folder")}},
+                                       2))
+        return *status;
     std::string error;
-    if (!trackgen::WriteTrackFiles(argv[1], argv[2], error)) {
+    if (!trackgen::WriteTrackFiles(courses, folder, error)) {
         std::fprintf(stderr, "make_tracks: %s\n", error.c_str());
         return 1;
     }
