@@ -1,7 +1,8 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
 // host, setting its six parameters, giving a computer bike its AI, training
 // an AI from a training set, asking whether an AI offers the genetic
-// algorithm weights, and starting the genetic algorithm.
+// algorithm weights, checking an AI file before a race is built on it, and
+// starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -126,6 +127,23 @@ int ComputerBikeGenerateAIFile(lua_State* L) {
     return 2;
 }
 
+// (aiFile): nil when the genetic algorithm can tune the AI file, else the
+// line that says why not (CBikeAIHelper::CheckAIFileForGA). The plug-ins
+// are loaded for the question when the scene has not loaded them yet.
+int AIFileCheckForGA(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    const std::string aiFile = luaL_checkstring(L, 1);
+    CBikeAIHelper& host = app->m_BikeAIHelper;
+    if (!host.IsCreated()) host.Create(app);
+    const std::string problem = host.CheckAIFileForGA(aiFile);
+    if (problem.empty()) {
+        lua_pushnil(L);
+    } else {
+        lua_pushstring(L, problem.c_str());
+    }
+    return 1;
+}
+
 // Any arguments; they are not read.
 int GACreate(lua_State* L) {
     if (CZandrift* app = CZandrift::FromLua(L)) app->CreateGA();
@@ -139,6 +157,7 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
     {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
     {"ComputerBikeGenerateAIFile", ComputerBikeGenerateAIFile},
+    {"AIFileCheckForGA", AIFileCheckForGA},
     {"GACreate", GACreate},
 };
 
