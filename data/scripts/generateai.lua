@@ -7,14 +7,17 @@
 -- (no menus), the program ends: status 0 when the file was written, else 1.
 --
 -- Globals (the menus set them):
---   g_pszTSFileName     the training set (default "TrainingSet/rider.sav")
+--   g_pszGenerateTSFileName
+--                       the training set to learn (default
+--                       "TrainingSet/rider.sav"); the set the page records
+--                       into, g_pszTSFileName, is another choice and stays
 --   g_pszAIDllName      the plug-in (default "ai/neural.release.so")
 --   g_pszAIFileName     the AI file to write (default "ai/generated.nn")
 --   g_nMinTrainingSamples
 --                       the samples a set needs at least (default 60000, as
 --                       the page says)
 
-g_pszTSFileName = g_pszTSFileName or "TrainingSet/rider.sav"
+g_pszGenerateTSFileName = g_pszGenerateTSFileName or "TrainingSet/rider.sav"
 g_pszAIDllName = g_pszAIDllName or "ai/neural.release.so"
 g_pszAIFileName = g_pszAIFileName or "ai/generated.nn"
 g_nMinTrainingSamples = g_nMinTrainingSamples or 60000
@@ -60,7 +63,7 @@ end
 function InitScene()
 	g_nAIFileGenerated = nil
 	SetUpWorld()
-	g_pszTrackFilename = FirstTrack(g_pszTSFileName) or ""
+	g_pszTrackFilename = FirstTrack(g_pszGenerateTSFileName) or ""
 	if not CreateTrack() then
 		g_pszTrackFilename = ""
 		CreateTrack()
@@ -75,8 +78,8 @@ function InitScene()
 	else
 		zd.BikeSetTransformDB(bike, 0, 0, 0, 0, 0)
 	end
-	local started, message = zd.ComputerBikeGenerateAIFile(g_pszTSFileName, g_pszAIDllName, g_pszAIFileName,
-		g_nMinTrainingSamples)
+	local started, message = zd.ComputerBikeGenerateAIFile(g_pszGenerateTSFileName, g_pszAIDllName,
+		g_pszAIFileName, g_nMinTrainingSamples)
 	if started ~= 1 then Finish(false, message) end
 	CreateCamera()
 end
