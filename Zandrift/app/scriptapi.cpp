@@ -525,6 +525,7 @@ constexpr const char* kRegistrationOrder[] = {
     "ComputerBikeGenerateFromTrainingSet",
     "ComputerBikeCanBeOptimised",
     "ComputerBikeGenerateAIFile",
+    "TrainingSetCheckForAI",
     "AIFileCheckForGA",
     "ButtonIsJustPressed",
     "ButtonIsJustReleased",

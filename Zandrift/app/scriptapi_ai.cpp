@@ -1,8 +1,8 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
 // host, setting its six parameters, giving a computer bike its AI, training
 // an AI from a training set, asking whether an AI offers the genetic
-// algorithm weights, checking an AI file before a race is built on it, and
-// starting the genetic algorithm.
+// algorithm weights, checking a training set and an AI file before a scene
+// is built on them, and starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "Zandrift/app/scriptapi.h"
 #include "Zandrift/app/zandrift.h"
+#include "Zandrift/bikes/trainingset.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -127,6 +128,23 @@ int ComputerBikeGenerateAIFile(lua_State* L) {
     return 2;
 }
 
+// (trainingSet, minSamples): nil and the track of its first recording when
+// the set can teach an AI (CheckTrainingSetForAI), else the line that says
+// why not. A scene asks before it builds anything on the set's track.
+int TrainingSetCheckForAI(lua_State* L) {
+    CheckArgs(L, 2);
+    const std::string trainingSet = luaL_checkstring(L, 1);
+    const STrainingSetCheck check =
+        CheckTrainingSetForAI(trainingSet, static_cast<std::size_t>(std::max(ArgInt(L, 2), 0)));
+    if (!check.m_Error.empty()) {
+        lua_pushstring(L, check.m_Error.c_str());
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushstring(L, check.m_TrackName.c_str());
+    return 2;
+}
+
 // (aiFile): nil when the genetic algorithm can tune the AI file, else the
 // line that says why not (CBikeAIHelper::CheckAIFileForGA). The plug-ins
 // are loaded for the question when the scene has not loaded them yet.
@@ -157,6 +175,7 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
     {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
     {"ComputerBikeGenerateAIFile", ComputerBikeGenerateAIFile},
+    {"TrainingSetCheckForAI", TrainingSetCheckForAI},
     {"AIFileCheckForGA", AIFileCheckForGA},
     {"GACreate", GACreate},
 };

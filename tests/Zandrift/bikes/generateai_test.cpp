@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,36 @@ TEST_F(AdvancedAITest, TheSecondGoRefusesOnThePageWhatCannotBeOptimized) {
     std::string damaged;
     ASSERT_TRUE(platform::ReadFileBytes("ai/damaged.nn", damaged));
     EXPECT_EQ(damaged, network.substr(0, 500));
+}
+
+// A set recorded on a track outside the folder tracks (a path that leaves
+// the install folder, or an absolute one) is refused before any track is
+// built: nothing is written beside that track.
+TEST_F(AdvancedAITest, ASetNamingATrackOutsideTheTracksFolderIsRefusedBeforeAnythingIsBuilt) {
+    const std::string outside = "../outside_of_" + std::filesystem::current_path().filename().string();
+    const std::string elsewhere = (std::filesystem::current_path() / "elsewhere").string();
+    for (const std::string& folder : {outside, elsewhere})
+        std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("tracks/short.tra", outside + "/x.tra");
+    std::filesystem::copy_file("tracks/short.tra", elsewhere + "/x.tra");
+    Start("scripts/zandrift.lua", "g_nMenuPage = 7");
+    for (const std::string& track : {outside + "/x.tra", elsewhere + "/x.tra"}) {
+        SCOPED_TRACE(track);
+        std::string set = MakeTrainingSetHeader(track, {});
+        for (int i = 0; i < 10; ++i)
+            set += MakeTrainingSample({});
+        WriteFile(kSet, set);
+        Generate("g_nMinTrainingSamples = 5");
+        EXPECT_EQ(Global("g_nAIFileGenerated"), 0);
+        EXPECT_EQ(GlobalText("g_pszAdvancedAIMessage"),
+                  "The training set TrainingSet/mine.sav was recorded on \"" + track +
+                      "\", which is no track of the folder tracks.");
+        const std::string side = track.substr(0, track.size() - 4) + ".dat";
+        EXPECT_FALSE(std::filesystem::exists(side)) << "the track was built";
+        EXPECT_FALSE(platform::FileExists(kAIFile));
+    }
+    std::filesystem::remove_all(outside);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
 }
 
 }  // namespace
