@@ -525,6 +525,8 @@ constexpr const char* kRegistrationOrder[] = {
     "ComputerBikeGenerateFromTrainingSet",
     "ComputerBikeCanBeOptimised",
     "ComputerBikeGenerateAIFile",
+    "TrainingSetCheckForAI",
+    "AIFileCheckForGA",
     "ButtonIsJustPressed",
     "ButtonIsJustReleased",
     "ButtonIsPressed",

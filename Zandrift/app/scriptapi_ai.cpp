@@ -1,7 +1,8 @@
 // The `zd` functions of the AI host and the computer bikes' AI: creating the
-// host, setting its six parameters, giving a computer bike its AI, checking a
-// training set and training an AI from one, asking whether an AI offers the
-// genetic algorithm weights, and starting the genetic algorithm.
+// host, setting its six parameters, giving a computer bike its AI, training
+// an AI from a training set, asking whether an AI offers the genetic
+// algorithm weights, checking a training set and an AI file before a scene
+// is built on them, and starting the genetic algorithm.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -140,6 +141,40 @@ int TrainingSetCheck(lua_State* L) {
     return PushNumber(L, check.m_Error.empty() ? 1 : 0);
 }
 
+// (trainingSet, minSamples): nil and the track of its first recording when
+// the set can teach an AI (CheckTrainingSetForAI), else the line that says
+// why not. A scene asks before it builds anything on the set's track.
+int TrainingSetCheckForAI(lua_State* L) {
+    CheckArgs(L, 2);
+    const std::string trainingSet = luaL_checkstring(L, 1);
+    const STrainingSetCheck check =
+        CheckTrainingSetForAI(trainingSet, static_cast<std::size_t>(std::max(ArgInt(L, 2), 0)));
+    if (!check.m_Error.empty()) {
+        lua_pushstring(L, check.m_Error.c_str());
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushstring(L, check.m_TrackName.c_str());
+    return 2;
+}
+
+// (aiFile): nil when the genetic algorithm can tune the AI file, else the
+// line that says why not (CBikeAIHelper::CheckAIFileForGA). The plug-ins
+// are loaded for the question when the scene has not loaded them yet.
+int AIFileCheckForGA(lua_State* L) {
+    CZandrift* app = CheckArgs(L, 1);
+    const std::string aiFile = luaL_checkstring(L, 1);
+    CBikeAIHelper& host = app->m_BikeAIHelper;
+    if (!host.IsCreated()) host.Create(app);
+    const std::string problem = host.CheckAIFileForGA(aiFile);
+    if (problem.empty()) {
+        lua_pushnil(L);
+    } else {
+        lua_pushstring(L, problem.c_str());
+    }
+    return 1;
+}
+
 // Any arguments; they are not read.
 int GACreate(lua_State* L) {
     if (CZandrift* app = CZandrift::FromLua(L)) app->CreateGA();
@@ -153,6 +188,8 @@ constexpr luaL_Reg kAIFunctions[] = {
     {"ComputerBikeGenerateFromTrainingSet", ComputerBikeGenerateFromTrainingSet},
     {"ComputerBikeCanBeOptimised", ComputerBikeCanBeOptimised},
     {"ComputerBikeGenerateAIFile", ComputerBikeGenerateAIFile},
+    {"TrainingSetCheckForAI", TrainingSetCheckForAI},
+    {"AIFileCheckForGA", AIFileCheckForGA},
     {"GACreate", GACreate},
     {"TrainingSetCheck", TrainingSetCheck},
 };

@@ -535,6 +535,12 @@ private:
     void RestoreNameLabels();
     void BuildDetailsPage();
     void BuildAdvancedAIPage();
+    // The Advanced AI page's actions: its two GO buttons and "Rebuild All".
+    void OnGenerateAI();
+    void OnOptimizeAI();
+    void OnRebuildAll();
+    // The page's line for what its last action did, or why nothing was done.
+    void ShowAdvancedAIMessage(const std::string& line);
     void BuildOptionsPage();
     void OnCameraAngle();
     void OnTrackChoice(int id);

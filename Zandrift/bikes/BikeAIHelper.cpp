@@ -1,8 +1,11 @@
 #include "Zandrift/bikes/BikeAIHelper.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "Neural/AIFileHeader.h"
 #include "Neural/diagnostics.h"
@@ -171,6 +174,65 @@ const SBikeAIDll* CBikeAIHelper::FindByFileName(std::string_view path) const {
     for (const SBikeAIDll& record : m_BikeAIDll)
         if (record.m_szName == name) return &record;
     return nullptr;
+}
+
+namespace {
+
+// An AI object made only to be asked about its file; destroyed on leaving.
+struct SQuestionedAI {
+    const SBikeAIDll& record;
+    AIHandle ai;
+    SQuestionedAI(const SBikeAIDll& r, const std::string& aiFile)
+        : record(r), ai(r.m_CreateAI(aiFile.c_str(), 1)) {}
+    ~SQuestionedAI() {
+        if (ai) record.m_DestroyAI(ai);
+    }
+    SQuestionedAI(const SQuestionedAI&) = delete;
+    SQuestionedAI& operator=(const SQuestionedAI&) = delete;
+};
+
+// Whether the AI holds weights its file holds, stored one after the other
+// as 32-bit floats, as the plug-ins that offer their weights keep them. A
+// plug-in that could not read its file starts from fresh weights instead
+// (and says why in its own box): those are nowhere in the file.
+bool WeightsComeFromFile(const SQuestionedAI& question, std::string_view bytes) {
+    static_assert(std::endian::native == std::endian::little, "AI files store little-endian floats");
+    std::vector<float> weights;
+    question.record.m_GetWeights(question.ai, weights);
+    if (weights.empty()) return false;
+    const std::string_view stored(reinterpret_cast<const char*>(weights.data()),
+                                  weights.size() * sizeof(float));
+    return bytes.find(stored) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CBikeAIHelper::CheckAIFileForGA(const std::string& aiFile) const {
+    if (!platform::FileExists(aiFile)) return aiFile + " does not exist.";
+    const std::string refused = aiFile + " cannot be optimized: ";
+    if (platform::IsDirectory(aiFile)) return refused + "it is a folder, not an AI file.";
+    std::string bytes;
+    errno = 0;
+    if (!platform::ReadFileBytes(aiFile, bytes))
+        return refused + "it cannot be read (" + std::strerror(errno) + ").";
+    if (bytes.empty()) return refused + "it is empty.";
+    neural::ByteReader in(bytes);
+    SAIFileHeader header{};
+    if (!ReadAIFileHeader(in, header)) return refused + "it is damaged (shorter than an AI file's header).";
+    if (header.m_nAIVersion != kAIFileVersion)
+        return refused + "it is an AI file of version " + std::to_string(header.m_nAIVersion) +
+               ", which the game does not read.";
+    const std::string name(AIFileHeaderName(header));
+    const SBikeAIDll* record = FindByAIName(name);
+    if (!record) return refused + "no AI plug-in reads its AI \"" + name + "\".";
+    const SQuestionedAI question(*record, aiFile);
+    if (!question.ai) return refused + record->m_szName + " could not make an AI of it.";
+    if (!record->m_CanAIBeOptimisedUsingGA(question.ai) || record->m_GetNumberOfWeights(question.ai) <= 0)
+        return refused +
+               "its plug-in offers no weights (it evolves itself). Choose garace.nn or another network file.";
+    if (!WeightsComeFromFile(question, bytes))
+        return refused + "it is damaged (" + record->m_szName + " could not read its weights from it).";
+    return {};
 }
 
 void CBikeAIHelper::BuildPredictorInputs(std::vector<float>& inputs, const math::Matrix& forward,

@@ -105,6 +105,13 @@ public:
     const SBikeAIDll* FindByFileName(std::string_view path) const;
     const std::vector<SBikeAIDll>& GetRecords() const { return m_BikeAIDll; }
 
+    // Why the genetic algorithm cannot tune the AI file: one line naming the
+    // file and what is wrong with it (missing, a folder, unreadable, empty,
+    // damaged, no plug-in of its AI, or a plug-in that offers no weights);
+    // empty when it can. The file's plug-in reads it into an AI object made
+    // for the question alone; nothing is written.
+    std::string CheckAIFileForGA(const std::string& aiFile) const;
+
     // The six AI parameters P1 .. P6 (index 1 .. 6); 0 until set.
     void SetParameters(const std::array<float, kParameters>& values) { m_fParameters = values; }
     float GetParameter(int number) const { return m_fParameters[static_cast<std::size_t>(number - 1)]; }

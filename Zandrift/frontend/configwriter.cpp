@@ -19,6 +19,10 @@ namespace {
 constexpr const char* kConfigFile = "scripts/config.lua";
 constexpr const char* kDamagedSuffix = ".damaged";
 constexpr const char* kAskComment = ";\t-- 0 no, 1 yes, 2 ask default no, 3 ask default yes \n";
+// The Advanced AI page's choices besides the recording: the set to generate
+// from, the plug-in, the AI file to generate and the AI file to optimise.
+constexpr const char* kAdvancedAIGlobals[] = {"g_pszGenerateTSFileName", "g_pszAIDllName", "g_pszAIFileName",
+                                              "g_pszGAAIFile"};
 
 template <class T, class Write>
 std::string List(const std::array<T, 20>& values, Write write) {
@@ -87,6 +91,8 @@ std::string FormatConfig(const SConfigValues& values) {
     text += "\tg_nSkinningMethod = " + number(values.skinningMethod) + ";\n";
     text += "\tg_nTraining = " + number(values.training) + ";\n";
     text += "\tg_pszTSFileName = " + LuaQuote(values.trainingSet) + ";\n";
+    for (const auto& [global, value] : values.advancedAI)
+        text += "\t" + global + " = " + LuaQuote(value) + ";\n";
     text +=
         "\tg_nAIMenuIndex = " + List(values.aiFiles, [](const std::string& file) { return LuaQuote(file); });
     text += "\tg_nBikeMenuIndex = " + List(values.bikes, number);
@@ -101,6 +107,8 @@ std::string FormatConfig(const SConfigValues& values) {
 // temporary file, so a failed write never leaves half a script behind.
 // "Human Player ?" is saved as 0 or 1; of the training modes only recording
 // (1) is a choice to keep, the others (2, 3) are one-shot actions saved as 0.
+// The Advanced AI page's other choices are saved when the run has them (a
+// file written before they were saved loads as before).
 void CZandrift::WriteConfig() {
     SConfigValues values;
     lua_State* L = m_pLua;
@@ -122,6 +130,11 @@ void CZandrift::WriteConfig() {
     values.player = values.player != 0 ? 1 : 0;
     values.training = values.training == 1 ? 1 : 0;
     values.trainingSet = trainingSet;
+    for (const char* global : kAdvancedAIGlobals) {
+        char value[CZandrift::kMaxScriptPath + 1] = "";
+        if (LuaGetGlobalString(L, value, sizeof(value), global))
+            values.advancedAI.emplace_back(global, value);
+    }
     values.fullScreen = GetFramework().IsFullScreen() ? 1 : 0;
     values.paddle = m_Paddle.IsCreated() ? 1 : 0;
     values.width = BackBufferWidth();

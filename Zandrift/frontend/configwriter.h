@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct lua_State;
 
@@ -20,6 +22,9 @@ struct SConfigValues {
     int skinningMethod = 0;
     int training = 0;  // 1 records the player's races into the training set, else 0
     std::string trainingSet;
+    // The Advanced AI page's other choices, (global, value) in the order
+    // written; a choice the run does not have is left out.
+    std::vector<std::pair<std::string, std::string>> advancedAI;
     std::array<std::string, 20> aiFiles;
     std::array<int, 20> bikes{};
     std::array<int, 20> bikers{};

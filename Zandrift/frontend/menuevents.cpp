@@ -93,6 +93,15 @@ std::string ChosenSetInfo(const std::string& chosen) {
     return "File contains no samples.";
 }
 
+// What stops the first GO from generating an AI file; null when nothing does.
+const char* GenerateProblem(const std::string& trainingSet, const std::string& plugin,
+                            const std::string& aiName) {
+    if (trainingSet.empty()) return "No training set to generate an AI from: record one first (1.).";
+    if (plugin.empty()) return "No AI plug-in to generate an AI with: the folder ai holds none.";
+    if (aiName.empty()) return "Type the name of the AI file to generate.";
+    return nullptr;
+}
+
 }  // namespace
 
 void CZandrift::OnMenuEvent(std::uint32_t event, int id, framework::Control* control) {
@@ -111,6 +120,13 @@ void CZandrift::OnMenuEvent(std::uint32_t event, int id, framework::Control* con
         LuaGetGlobalTableInt(m_pLua, &value, button.table, 1);
         value += button.step;
         return LuaSetGlobalTableNumber(m_pLua, &value, button.table, 1);
+    }
+    for (const SMenuChoiceList& list : kAdvancedAIChoiceLists) {
+        if (list.id != id) continue;
+        const std::string chosen = ChosenText(m_Dialog, id);
+        if (!chosen.empty()) LuaSetGlobalString(m_pLua, (list.folder + chosen).c_str(), list.global);
+        if (id == 105) m_Dialog.SetText(106, ChosenSetInfo(chosen));
+        return;
     }
     for (const SRowColumn& column : kRowColumns) {
         if (id < column.base || id >= column.base + kMenuMaxBikes) continue;
@@ -167,43 +183,83 @@ void CZandrift::OnMenuEvent(std::uint32_t event, int id, framework::Control* con
             m_Dialog.SetText(104, RecordingInfo(path));
             return;
         }
-        case 105:
-            m_Dialog.SetText(106, ChosenSetInfo(ChosenText(m_Dialog, 105)));
+        case 108: {
+            // An empty box names no file: the first GO then asks for a name.
+            const std::string stem = TypedStem(m_Dialog, 108);
+            const std::string aiFile = stem.empty() ? std::string() : "ai/" + stem + ".nn";
+            LuaSetGlobalString(m_pLua, aiFile.c_str(), "g_pszAIFileName");
             return;
+        }
         case 110: {
-            const framework::CheckBox* box = m_Dialog.GetCheckBox(id);
+            framework::CheckBox* box = m_Dialog.GetCheckBox(id);
             if (!box) return;
             const std::string path = TrainingSetPath(m_Dialog);
             if (!box->GetChecked()) return LuaSetGlobalInt(m_pLua, 0, "g_nTraining");
-            if (path.empty()) return;
+            if (path.empty()) {
+                // Nothing to record into: the box stays clear.
+                box->SetChecked(false);
+                return ShowAdvancedAIMessage("Type the name of the training set to record first.");
+            }
             LuaSetGlobalInt(m_pLua, 1, "g_nTraining");
             LuaSetGlobalString(m_pLua, path.c_str(), "g_pszTSFileName");
             return;
         }
-        case 111: {
-            const std::string aiName = TypedStem(m_Dialog, 108);
-            const std::string plugin = ChosenText(m_Dialog, 107);
-            const std::string trainingSet = ChosenText(m_Dialog, 105);
-            if (aiName.empty() || plugin.empty() || trainingSet.empty()) return;
-            LuaSetGlobalInt(m_pLua, 2, "g_nTraining");
-            LuaSetGlobalString(m_pLua, ("ai/" + aiName + ".nn").c_str(), "g_pszAIFileName");
-            LuaSetGlobalString(m_pLua, ("ai/" + plugin).c_str(), "g_pszAIDllName");
-            LuaSetGlobalString(m_pLua, ("TrainingSet/" + trainingSet).c_str(), "g_pszTSFileName");
-            return LuaSetGlobalInt(m_pLua, 2, "bNext");
-        }
-        case 112: {
-            const std::string aiFile = ChosenText(m_Dialog, 109);
-            if (aiFile.empty()) return;
-            LuaSetGlobalInt(m_pLua, 3, "g_nTraining");
-            LuaSetGlobalString(m_pLua, ("ai/" + aiFile).c_str(), "g_pszAIFileName");
-            return LuaSetGlobalInt(m_pLua, 2, "bNext");
-        }
+        case 111:
+            return OnGenerateAI();
+        case 112:
+            return OnOptimizeAI();
         case 115:
-            RecreateAllTracks();
-            return;
+            return OnRebuildAll();
         default:
             return;
     }
+}
+
+// The first GO: the AI file typed in its box is to be generated from the
+// chosen training set with the chosen plug-in (scripts/generateai.lua).
+// The recording's training set stays as it is.
+void CZandrift::OnGenerateAI() {
+    const std::string trainingSet = ChosenText(m_Dialog, 105);
+    const std::string plugin = ChosenText(m_Dialog, 107);
+    const std::string aiName = TypedStem(m_Dialog, 108);
+    if (const char* problem = GenerateProblem(trainingSet, plugin, aiName))
+        return ShowAdvancedAIMessage(problem);
+    LuaSetGlobalInt(m_pLua, 2, "g_nTraining");
+    LuaSetGlobalString(m_pLua, ("ai/" + aiName + ".nn").c_str(), "g_pszAIFileName");
+    LuaSetGlobalString(m_pLua, ("ai/" + plugin).c_str(), "g_pszAIDllName");
+    LuaSetGlobalString(m_pLua, ("TrainingSet/" + trainingSet).c_str(), "g_pszGenerateTSFileName");
+    LuaSetGlobalInt(m_pLua, 2, "bNext");
+}
+
+// The second GO: the chosen AI file is to be tuned in the genetic
+// algorithm's race (scripts/garace.lua). A file the algorithm cannot tune is
+// refused here, with the reason on the page, before any race is built.
+void CZandrift::OnOptimizeAI() {
+    const std::string chosen = ChosenText(m_Dialog, 109);
+    if (chosen.empty()) return ShowAdvancedAIMessage("No AI file to optimize: generate one first (2.).");
+    const std::string aiFile = "ai/" + chosen;
+    LuaSetGlobalString(m_pLua, aiFile.c_str(), "g_pszGAAIFile");
+    if (!m_BikeAIHelper.IsCreated()) m_BikeAIHelper.Create(this);
+    const std::string problem = m_BikeAIHelper.CheckAIFileForGA(aiFile);
+    if (!problem.empty()) return ShowAdvancedAIMessage(problem);
+    LuaSetGlobalInt(m_pLua, 3, "g_nTraining");
+    LuaSetGlobalInt(m_pLua, 2, "bNext");
+}
+
+// "Rebuild All" loads every track of the folder tracks behind the loading
+// screen; the page that comes back afterwards says how it went
+// (g_bRebuildAllRan tells it that a rebuild ran).
+void CZandrift::OnRebuildAll() {
+    if (ListTrackEntries().empty())
+        return ShowAdvancedAIMessage("Rebuild All: there is no track in the folder tracks.");
+    LuaSetGlobalString(m_pLua, nullptr, "g_pszAdvancedAIMessage");
+    LuaSetGlobalInt(m_pLua, 1, "g_bRebuildAllRan");
+    RecreateAllTracks();
+}
+
+void CZandrift::ShowAdvancedAIMessage(const std::string& line) {
+    LuaSetGlobalString(m_pLua, line.c_str(), "g_pszAdvancedAIMessage");
+    m_Dialog.SetText(kMenuAdvancedAIMessage, line);
 }
 
 // The vertical slider stores its value mirrored in its range; the angle

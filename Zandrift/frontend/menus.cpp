@@ -276,6 +276,19 @@ void FillAIFiles(framework::ComboBox* box) {
         box->AddItem(FileNameOf(file), ++k);
 }
 
+// What "Rebuild All" did, said once the tracks have been through it.
+std::string RebuildAllLine(const std::vector<STrackEntry>& entries) {
+    std::string unbuilt;
+    int missing = 0;
+    for (const STrackEntry& entry : entries)
+        if (!entry.ready) unbuilt += (missing++ ? ", " : "") + TrackNameOfEntry(entry.text);
+    const std::size_t count = entries.size();
+    const std::string done = "Rebuild All went through the folder tracks (" + std::to_string(count) +
+                             (count == 1 ? " track): " : " tracks): ");
+    if (missing == 0) return done + "each has its side file (.dat).";
+    return done + "without a side file (.dat) still, see the log: " + unbuilt + ".";
+}
+
 }  // namespace
 
 std::string FileNameOf(std::string_view path) {
@@ -565,16 +578,22 @@ void CZandrift::BuildAdvancedAIPage() {
     k = 0;
     for (const SBikeAIDll& plugin : m_BikeAIHelper.GetRecords())
         plugins->AddItem(Lower(plugin.m_szName), ++k);
-    sets->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszTSFileName"))));
-    aiFiles->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIFileName"))));
-    plugins->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, "g_pszAIDllName"))));
+    // Each section shows its own choices; a list whose choice is gone shows
+    // its first item, which its event then keeps as the choice.
     OnMenuEvent(0, 103, m_Dialog.GetControl(103));
-    OnMenuEvent(0, 105, sets);
+    for (const SMenuChoiceList& list : kAdvancedAIChoiceLists) {
+        framework::ComboBox* box = m_Dialog.GetComboBox(list.id);
+        box->SetSelectedByText(Lower(FileNameOf(GlobalString(m_pLua, list.global))));
+        OnMenuEvent(0, list.id, box);
+    }
     // What the page's last action did, between the Back and GO buttons.
-    const std::string message = GlobalString(m_pLua, "g_pszAdvancedAIMessage");
-    if (!message.empty())
-        StyleText(m_Dialog.AddStatic(kMenuAdvancedAIMessage, message, 0, 0, 100, 50), 0, kFormatCentredWrap,
-                  0xFFFFFF00u);
+    StyleText(m_Dialog.AddStatic(kMenuAdvancedAIMessage, "", 0, 0, 100, 50), 0, kFormatCentredWrap,
+              0xFFFFFF00u);
+    if (GlobalInt(m_pLua, "g_bRebuildAllRan") != 0 && m_FindData.empty()) {
+        LuaSetGlobalString(m_pLua, nullptr, "g_bRebuildAllRan");
+        ShowAdvancedAIMessage(RebuildAllLine(ListTrackEntries()));
+    }
+    m_Dialog.SetText(kMenuAdvancedAIMessage, GlobalString(m_pLua, "g_pszAdvancedAIMessage"));
     m_bMenuBack = m_bMenuGo = true;
 }
 

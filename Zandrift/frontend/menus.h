@@ -33,6 +33,18 @@ enum EMenuControl {
     kMenuDetailsRider = 350,
 };
 
+// The Advanced AI page's drop-down lists: each choice is kept, as the
+// file's path (folder and item), in a global of its own, so every section
+// of the page keeps its own choices whatever the others do.
+struct SMenuChoiceList {
+    int id;
+    const char* folder;
+    const char* global;
+};
+inline constexpr SMenuChoiceList kAdvancedAIChoiceLists[] = {{105, "TrainingSet/", "g_pszGenerateTSFileName"},
+                                                             {107, "ai/", "g_pszAIDllName"},
+                                                             {109, "ai/", "g_pszGAAIFile"}};
+
 // The menu pages, as against the race interface and the empty pages.
 constexpr bool IsMenuPage(int kind) {
     return kind >= kMenuBike && kind <= kMenuOptions;

@@ -22,10 +22,11 @@
 --
 -- Started from the menus' Advanced AI page (g_bGAFromMenu = 1, the chosen
 -- file in g_pszGAAIFile), Escape goes back to the menus. A file that cannot
--- be optimised (missing, or its plug-in offers no weights, as the evolving
--- plug-in's populations) goes back to the Advanced AI page at once with
--- g_pszAdvancedAIMessage saying why. Started from the command line, such a
--- file is reported and the program ends (status 1).
+-- be optimised (missing, a folder, unreadable, empty or damaged, or its
+-- plug-in offers no weights, as the evolving plug-in's populations) is
+-- refused before the race is built, and left as it is: the Advanced AI page
+-- comes back at once with g_pszAdvancedAIMessage saying why. Started from
+-- the command line, such a file is reported and the program ends (status 1).
 --
 -- Headless, in fast motion, over two shipped tracks (run in the install
 -- folder):
@@ -143,18 +144,25 @@ local RaceInitScene, RaceUpdateScene = InitScene, UpdateScene
 
 function InitScene()
 	g_bGAStarted = 0
+	-- The file is judged before anything is built on it.
+	local there = FileExists(AI_FILE)
+	local problem
+	if there then
+		problem = zd.AIFileCheckForGA(AI_FILE)
+	else
+		problem = MissingFileProblem()
+	end
+	if problem then
+		g_bGAStarted = -1
+		return Refuse(problem)
+	end
 	-- The menus' track choice is kept for the menus.
 	local chosenTrack = g_pszTrackFilename
 	g_pszTrackFilename = g_GATracks[1]
 	local built = RaceInitScene()
 	if g_bGAFromMenu == 1 then g_pszTrackFilename = chosenTrack end
 	if not built then return end
-	if FileExists(AI_FILE) then return StartGA() end
-	local problem = MissingFileProblem()
-	if problem then
-		g_bGAStarted = -1
-		return Refuse(problem)
-	end
+	if there then return StartGA() end
 	zd.ComputerBikeGenerateFromTrainingSet(g_pszTSFileName, PLUGIN, AI_FILE)
 end
 

@@ -5,16 +5,23 @@
 -- nothing is written. Then the menus come back on the Advanced AI page,
 -- whose message line says what was written, or why nothing was. Run alone
 -- (no menus), the program ends: status 0 when the file was written, else 1.
+-- The set is checked before anything is built: one that is missing,
+-- damaged, too short or recorded on anything but a track of the folder
+-- tracks is refused at once, so no track outside the install folder is
+-- ever read or built (its side file written).
 --
 -- Globals (the menus set them):
---   g_pszTSFileName     the training set (default "TrainingSet/rider.sav")
+--   g_pszGenerateTSFileName
+--                       the training set to learn (default
+--                       "TrainingSet/rider.sav"); the set the page records
+--                       into, g_pszTSFileName, is another choice and stays
 --   g_pszAIDllName      the plug-in (default "ai/neural.release.so")
 --   g_pszAIFileName     the AI file to write (default "ai/generated.nn")
 --   g_nMinTrainingSamples
 --                       the samples a set needs at least (default 60000, as
 --                       the page says)
 
-g_pszTSFileName = g_pszTSFileName or "TrainingSet/rider.sav"
+g_pszGenerateTSFileName = g_pszGenerateTSFileName or "TrainingSet/rider.sav"
 g_pszAIDllName = g_pszAIDllName or "ai/neural.release.so"
 g_pszAIFileName = g_pszAIFileName or "ai/generated.nn"
 g_nMinTrainingSamples = g_nMinTrainingSamples or 60000
@@ -28,25 +35,6 @@ INTERFACE_EMPTY = 2
 -- The AI host's parameters as the race scenes set them.
 AI_PARAMETERS = {30, 0.5, 8, 0.2, 2500, 0}
 
--- The track of the set's first recording: the name its first chunk holds
--- (an int32 byte count, then the name and its terminating zero). Nil when
--- the file cannot be read that far or names no track file that is there;
--- the generating itself then says what is wrong with the set.
-local function FirstTrack(setFile)
-	local file = io.open(setFile, "rb")
-	if not file then return nil end
-	local head = file:read(4) or ""
-	local count = 0
-	for i = #head, 1, -1 do count = count * 256 + string.byte(head, i) end
-	local name = #head == 4 and count > 1 and count < 260 and file:read(count)
-	file:close()
-	name = name and string.match(name, "^([^%z]+)%z$")
-	local track = name and io.open(name, "rb")
-	if not track then return nil end
-	track:close()
-	return name
-end
-
 function InitApp()
 end
 
@@ -55,30 +43,40 @@ local function Finish(written, message)
 	g_nAIFileGenerated = written and 1 or 0
 end
 
--- The program's flat terrain when the set names no track that is there: the
--- bike needs ground, and the set is refused anyway.
-function InitScene()
-	g_nAIFileGenerated = nil
+-- The set's track with one computer bike on it, which learns the set. The
+-- menus' track choice is kept for the menus. A track that cannot be built
+-- (a box said why) leaves the bike on the program's flat terrain.
+local function BuildScene(track)
 	SetUpWorld()
-	g_pszTrackFilename = FirstTrack(g_pszTSFileName) or ""
+	local chosenTrack = g_pszTrackFilename
+	g_pszTrackFilename = track
 	if not CreateTrack() then
 		g_pszTrackFilename = ""
 		CreateTrack()
 	end
-	zd.UICreate(INTERFACE_EMPTY)
+	local onTrack = g_pszTrackFilename ~= ""
+	g_pszTrackFilename = chosenTrack
 	zd.BikeAIHelperSetParameters(unpack(AI_PARAMETERS))
 	zd.BikeAIHelperCreate()
 	local bike, _, _, joints = CreateBikeAndRider(1, 1, "AI", Bikes[1], Bikers[1])
-	if g_pszTrackFilename == "" then
+	if onTrack then
+		zd.BikeSetTransformDB(bike, 0, 0, 0, 0, 0)
+	else
 		zd.BikeSetTransform(bike, 0, 0, 0, 0, 0, 0, 0)
 		zd.JointEnable(joints.hold, 0)
-	else
-		zd.BikeSetTransformDB(bike, 0, 0, 0, 0, 0)
 	end
-	local started, message = zd.ComputerBikeGenerateAIFile(g_pszTSFileName, g_pszAIDllName, g_pszAIFileName,
-		g_nMinTrainingSamples)
-	if started ~= 1 then Finish(false, message) end
 	CreateCamera()
+end
+
+function InitScene()
+	g_nAIFileGenerated = nil
+	zd.UICreate(INTERFACE_EMPTY)
+	local problem, track = zd.TrainingSetCheckForAI(g_pszGenerateTSFileName, g_nMinTrainingSamples)
+	if problem then return Finish(false, problem) end
+	BuildScene(track)
+	local started, message = zd.ComputerBikeGenerateAIFile(g_pszGenerateTSFileName, g_pszAIDllName,
+		g_pszAIFileName, g_nMinTrainingSamples)
+	if started ~= 1 then Finish(false, message) end
 end
 
 -- The first step comes once the work has ended (no step runs while it does).

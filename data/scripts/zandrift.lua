@@ -33,6 +33,12 @@ g_nBikerMenuIndex = Filled(g_nBikerMenuIndex, 1)
 g_nAIMenuIndex = Filled(g_nAIMenuIndex, 1)
 g_vDir = g_vDir or 0
 g_vAngle = g_vAngle or 0
+-- The Advanced AI page's sections each keep their own choices: the training
+-- set to record into (g_pszTSFileName) with "Yes !" (g_nTraining 1); the
+-- training set to generate from (g_pszGenerateTSFileName), the plug-in
+-- (g_pszAIDllName) and the AI file to generate (g_pszAIFileName, "" while
+-- its box is empty); the AI file to optimise (g_pszGAAIFile). A list's
+-- choice left unset here is its first item.
 g_pszTSFileName = g_pszTSFileName or "TrainingSet/training.sav"
 g_pszAIFileName = g_pszAIFileName or "ai/default.nn"
 g_pszAIDllName = g_pszAIDllName or ""
@@ -55,9 +61,9 @@ end
 -- The Advanced AI page's two GO buttons set g_nTraining to their action and
 -- press bNext with 2 (the page's own GO and Back press it with 1 and lead
 -- back to the options page): 2 generates the AI file g_pszAIFileName with
--- the plug-in g_pszAIDllName from the training set g_pszTSFileName
+-- the plug-in g_pszAIDllName from the training set g_pszGenerateTSFileName
 -- (scripts/generateai.lua, which comes back to this page); 3 optimises the
--- AI file g_pszAIFileName in the genetic algorithm's race. Their buttons
+-- AI file g_pszGAAIFile in the genetic algorithm's race. Their buttons
 -- overwrite the "Yes !" choice (g_nTraining 1 or 0), which both actions
 -- get back; the message line g_pszAdvancedAIMessage then says what the
 -- action did.
@@ -70,10 +76,17 @@ local function AdvancedAIGo(pressed)
 	if action == 2 then
 		zd.Recreate("scripts/generateai.lua")
 	else
-		g_pszGAAIFile = g_pszAIFileName
 		g_bGAFromMenu = 1
 		zd.Recreate("scripts/garace.lua")
 	end
+end
+-- Back from the genetic algorithm's race (Escape), the page says what it
+-- left; a race that refused the file has said why already.
+local function BackFromOptimizing()
+	if g_bGAFromMenu ~= 1 then return end
+	g_bGAFromMenu = 0
+	g_pszAdvancedAIMessage = g_pszAdvancedAIMessage or ("Left the genetic algorithm's race: every generation" ..
+		" that ended saved its weights into " .. tostring(g_pszGAAIFile) .. "; LapTimes/Results.txt holds the results.")
 end
 -- The options pages take their choices as they are made: OK and Back both
 -- leave them, the options page to the page it was opened from.
@@ -200,6 +213,7 @@ function InitScene()
 	zd.DirectionalLightSetDirection(0.5, -1, -1)
 	CreateShowroom()
 	for _, button in ipairs(BUTTONS) do _G[button] = 0 end
+	BackFromOptimizing()
 	ShowPage(g_nMenuPage)
 	if settingsError then error(settingsError, 0) end
 end

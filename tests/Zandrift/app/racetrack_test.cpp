@@ -104,8 +104,11 @@ protected:
 TEST_P(RaceSceneTest, WithoutItsTrackTheMenusComeBackOrAHeadlessRunEndsAsFailed) {
     const auto& [scene, bad, headless] = GetParam();
     std::string commandLine = std::string("g_pszTrackFilename=\"") + bad.name + "\"";
-    if (scene.scene == std::string("scripts/garace.lua"))
+    if (scene.scene == std::string("scripts/garace.lua")) {
         commandLine = std::string("g_GATracks={\"") + bad.name + "\"}";
+        // Its AI file (none here) is then to be learnt, on the track.
+        WriteFile("TrainingSet/rider.sav", "");
+    }
     if (headless) commandLine += " g_bHeadless=1";
     Start(scene.scene, commandLine.c_str());
 

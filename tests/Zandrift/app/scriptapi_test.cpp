@@ -10,9 +10,9 @@
 namespace {
 
 TEST_F(AppTest, TheTableHoldsAllFunctionsInRegistrationOrder) {
-    EXPECT_EQ(ScriptApiFunctionCount(), 125);
+    EXPECT_EQ(ScriptApiFunctionCount(), 127);
     Lua("count = 0 for name, f in pairs(zd) do if type(f) == 'function' then count = count + 1 end end");
-    EXPECT_EQ(Global("count"), 125);
+    EXPECT_EQ(Global("count"), 127);
 }
 
 TEST_F(AppTest, AWrongArgumentCountShowsTheBoxWithTheScriptLineAndTheFunctionGoesOn) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "Neural/AIInterface.h"
@@ -77,29 +78,74 @@ protected:
 
 // An AI file the algorithm cannot tune, started from the menus' Advanced AI
 // page or from the command line.
+enum class EAIFile {
+    Shipped,
+    Missing,
+    Damaged,  // the first 500 bytes of the shipped network
+    Empty,
+    Folder,
+};
 struct SRefusedCase {
     const char* name;
     bool fromMenu;
     const char* aiFile;
+    EAIFile file;
     const char* message;  // a part of the message
 };
 constexpr SRefusedCase kRefusedCases[] = {
-    {"populationFromMenu", true, "ai/evolution.nn",
+    {"populationFromMenu", true, "ai/evolution.nn", EAIFile::Shipped,
      "ai/evolution.nn cannot be optimized: its plug-in offers no weights"},
-    {"populationFromCommandLine", false, "ai/evolution.nn", "ai/evolution.nn cannot be optimized"},
-    {"missingFromMenu", true, "ai/gone.nn", "ai/gone.nn does not exist: choose another AI file"},
-    {"missingWithoutTrainingSet", false, "ai/gone.nn",
+    {"populationFromCommandLine", false, "ai/evolution.nn", EAIFile::Shipped,
+     "ai/evolution.nn cannot be optimized"},
+    {"missingFromMenu", true, "ai/gone.nn", EAIFile::Missing,
+     "ai/gone.nn does not exist: choose another AI file"},
+    {"missingWithoutTrainingSet", false, "ai/gone.nn", EAIFile::Missing,
      "ai/gone.nn does not exist, and there is no training set TrainingSet/rider.sav to learn it from. Record "
      "one"},
+    {"damagedFromMenu", true, "ai/garace.nn", EAIFile::Damaged,
+     "ai/garace.nn cannot be optimized: it is damaged (neural.release.so could not read its weights from "
+     "it)."},
+    {"damagedFromCommandLine", false, "ai/garace.nn", EAIFile::Damaged,
+     "ai/garace.nn cannot be optimized: it is damaged"},
+    {"emptyFromMenu", true, "ai/empty.nn", EAIFile::Empty, "ai/empty.nn cannot be optimized: it is empty."},
+    {"emptyFromCommandLine", false, "ai/empty.nn", EAIFile::Empty,
+     "ai/empty.nn cannot be optimized: it is empty."},
+    {"folderFromCommandLine", false, "ai/folder.nn", EAIFile::Folder,
+     "ai/folder.nn cannot be optimized: it is a folder, not an AI file."},
 };
 
-class GARaceRefusedTest : public GARaceTest, public testing::WithParamInterface<SRefusedCase> {};
+class GARaceRefusedTest : public GARaceTest, public testing::WithParamInterface<SRefusedCase> {
+protected:
+    // Makes the case's file; its bytes as made.
+    static std::string MakeFile(const SRefusedCase& c) {
+        std::string bytes;
+        switch (c.file) {
+            case EAIFile::Damaged:
+                EXPECT_TRUE(platform::ReadFileBytes(c.aiFile, bytes, 500));
+                WriteFile(c.aiFile, bytes);
+                break;
+            case EAIFile::Empty:
+                WriteFile(c.aiFile, "");
+                break;
+            case EAIFile::Folder:
+                std::filesystem::create_directories(c.aiFile);
+                break;
+            default:
+                platform::ReadFileBytes(c.aiFile, bytes);
+                break;
+        }
+        return bytes;
+    }
+};
 
 // From the menus the Advanced AI page comes back with the message and no box;
 // from the command line the message is reported and the run ends as failed.
-// Either way no rider reports the missing file and no algorithm starts.
+// Either way the file is refused before the race is built (no track, no
+// rider), no rider reports the missing file, no algorithm starts and the file
+// is left as it was.
 TEST_P(GARaceRefusedTest, TheAdvancedAIPageOrTheReportSaysWhy) {
     const SRefusedCase& c = GetParam();
+    const std::string bytes = MakeFile(c);
     const std::string commandLine =
         std::string("g_nGARiders=2 g_pszGAAIFile=\"") + c.aiFile + "\"" +
         (c.fromMenu ? " g_bGAFromMenu=1 g_nMenuPage=3 g_pszTrackFilename=\"tracks/short.tra\"" : "");
@@ -110,6 +156,8 @@ TEST_P(GARaceRefusedTest, TheAdvancedAIPageOrTheReportSaysWhy) {
     Frame(0.01f);
     EXPECT_EQ(Global("g_bGAStarted"), -1) << "garace.lua was built and refused the file";
     EXPECT_EQ(app.m_pGA, nullptr);
+    EXPECT_EQ(app.m_pBike.GetSize(), 0) << "the race was built";
+    EXPECT_EQ(app.m_DirtBike.m_TrackFileName, "") << "the race was built";
     ExpectNoMissingFileBox();
     if (c.fromMenu) {
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
@@ -125,6 +173,15 @@ TEST_P(GARaceRefusedTest, TheAdvancedAIPageOrTheReportSaysWhy) {
         EXPECT_NE(boxes.Messages()[0].text.find(c.message), std::string::npos) << boxes.Messages()[0].text;
         EXPECT_EQ(app.m_bQuit, 1);
         EXPECT_EQ(app.m_nExitStatus, 1);
+    }
+    if (c.file == EAIFile::Folder) {
+        EXPECT_TRUE(platform::IsDirectory(c.aiFile));
+    } else if (c.file != EAIFile::Missing) {
+        std::string after;
+        EXPECT_TRUE(platform::ReadFileBytes(c.aiFile, after));
+        EXPECT_EQ(after, bytes) << "the file was changed";
+    } else {
+        EXPECT_FALSE(platform::FileExists(c.aiFile));
     }
 }
 

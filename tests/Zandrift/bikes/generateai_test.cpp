@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Zandrift/frontend/menus.h"
 #include "aihostfixture.h"
 #include "platform/core/paths.h"
+#include "platform/framework/dialoglist.h"
 #include "platform/input/keycodes.h"
 
 namespace {
@@ -68,9 +70,10 @@ protected:
     // runs behind the loading screen, then the Advanced AI page again with
     // the line. With `escape`, Escape is pressed once the work is queued.
     void Generate(const std::string& globals, bool escape = false) {
-        Lua("g_nMenuPage = 7 g_nAIFileGenerated = nil g_pszTSFileName = '" + std::string(kSet) +
-            "' g_pszAIDllName = 'ai/neural.release.so' g_pszAIFileName = '" + kAIFile + "' " + globals +
-            " zd.Recreate('scripts/generateai.lua')");
+        Lua("g_nMenuPage = 7 g_nAIFileGenerated = nil g_pszGenerateTSFileName = '" + std::string(kSet) +
+            "' g_pszTSFileName = 'TrainingSet/recorded.sav' g_pszAIDllName = 'ai/neural.release.so'"
+            " g_pszAIFileName = '" +
+            kAIFile + "' " + globals + " zd.Recreate('scripts/generateai.lua')");
         const auto stoppable = [] {
             return std::any_of(g_ProgressBars.begin(), g_ProgressBars.end(),
                                [](const SProgressBar& job) { return job.stop != nullptr; });
@@ -86,8 +89,10 @@ protected:
         EXPECT_FALSE(escape) << "nothing to stop";
         EXPECT_TRUE(g_ProgressBars.empty());
         EXPECT_FALSE(platform::FileExists(std::string(kAIFile) + ".part"));
-        // The page shows the line.
+        // The page shows the line; the set the races record into stays.
         EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), GlobalText("g_pszAdvancedAIMessage"));
+        EXPECT_EQ(GlobalText("g_pszTSFileName"), "TrainingSet/recorded.sav");
+        EXPECT_FALSE(platform::FileExists("TrainingSet/recorded.sav"));
     }
 };
 
@@ -170,12 +175,13 @@ TEST_F(AdvancedAITest, GenerateRefusesWhatCannotMakeAnAIFile) {
         {"",
          "The training set TrainingSet/mine.sav holds 300 samples; an AI needs 60000 or more: record more "
          "races into it."},
-        {"g_pszTSFileName = 'TrainingSet/none.sav'", "The training set TrainingSet/none.sav does not exist."},
-        {"g_pszTSFileName = 'TrainingSet/gone.sav'",
+        {"g_pszGenerateTSFileName = 'TrainingSet/none.sav'",
+         "The training set TrainingSet/none.sav does not exist."},
+        {"g_pszGenerateTSFileName = 'TrainingSet/gone.sav'",
          "The training set TrainingSet/gone.sav was recorded on \"tracks/gone.tra\", which is no track of "
          "the "
          "folder tracks."},
-        {"g_pszTSFileName = 'TrainingSet/cut.sav'",
+        {"g_pszGenerateTSFileName = 'TrainingSet/cut.sav'",
          "The training set TrainingSet/cut.sav is damaged: chunk tag cut off by the end of the file at byte "
          "65."},
         {"g_nMinTrainingSamples = 300 g_pszAIDllName = 'ai/nope.release.so'",
@@ -189,6 +195,81 @@ TEST_F(AdvancedAITest, GenerateRefusesWhatCannotMakeAnAIFile) {
         EXPECT_EQ(GlobalText("g_pszAdvancedAIMessage"), c.line) << c.globals;
         EXPECT_FALSE(platform::FileExists(kAIFile)) << c.globals;
     }
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
+}
+
+// The second GO on the page of the running game: an AI file the genetic
+// algorithm cannot tune (the evolving plug-in's population, a damaged
+// network) is refused on the page with its reason, before any race is built,
+// and left as it was; the shipped network starts the race.
+TEST_F(AdvancedAITest, TheSecondGoRefusesOnThePageWhatCannotBeOptimized) {
+    std::string network;
+    ASSERT_TRUE(platform::ReadFileBytes("ai/garace.nn", network));
+    WriteFile("ai/damaged.nn", network.substr(0, 500));
+    Start("scripts/zandrift.lua", "g_nMenuPage = 7");
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuAdvancedAI);
+    const struct {
+        const char* file;
+        const char* line;  // empty: the race starts
+    } cases[] = {
+        {"evolution.nn",
+         "ai/evolution.nn cannot be optimized: its plug-in offers no weights (it evolves itself). Choose "
+         "garace.nn or another network file."},
+        {"damaged.nn",
+         "ai/damaged.nn cannot be optimized: it is damaged (neural.release.so could not read its weights "
+         "from "
+         "it)."},
+        {"garace.nn", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        framework::ComboBox* files = app.m_Dialog.GetComboBox(109);
+        ASSERT_NE(files, nullptr) << "the page is gone";
+        ASSERT_TRUE(files->SetSelectedByText(c.file));
+        app.OnMenuEvent(0, 109, files);
+        app.OnMenuEvent(0, 112, app.m_Dialog.GetControl(112));
+        Frame(0.01f);
+        EXPECT_EQ(app.m_pBike.GetSize(), 0);
+        if (c.line[0] == '\0') {
+            EXPECT_EQ(app.m_szScript, "scripts/garace.lua");
+            break;
+        }
+        EXPECT_EQ(app.m_szScript, "scripts/zandrift.lua");
+        EXPECT_EQ(app.m_nRecreateCountdown, 0) << "no scene is started";
+        EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), c.line);
+    }
+    std::string damaged;
+    ASSERT_TRUE(platform::ReadFileBytes("ai/damaged.nn", damaged));
+    EXPECT_EQ(damaged, network.substr(0, 500));
+}
+
+// A set recorded on a track outside the folder tracks (a path that leaves
+// the install folder, or an absolute one) is refused before any track is
+// built: nothing is written beside that track.
+TEST_F(AdvancedAITest, ASetNamingATrackOutsideTheTracksFolderIsRefusedBeforeAnythingIsBuilt) {
+    const std::string outside = "../outside_of_" + std::filesystem::current_path().filename().string();
+    const std::string elsewhere = (std::filesystem::current_path() / "elsewhere").string();
+    for (const std::string& folder : {outside, elsewhere})
+        std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("tracks/short.tra", outside + "/x.tra");
+    std::filesystem::copy_file("tracks/short.tra", elsewhere + "/x.tra");
+    Start("scripts/zandrift.lua", "g_nMenuPage = 7");
+    for (const std::string& track : {outside + "/x.tra", elsewhere + "/x.tra"}) {
+        SCOPED_TRACE(track);
+        std::string set = MakeTrainingSetHeader(track, {});
+        for (int i = 0; i < 10; ++i)
+            set += MakeTrainingSample({});
+        WriteFile(kSet, set);
+        Generate("g_nMinTrainingSamples = 5");
+        EXPECT_EQ(Global("g_nAIFileGenerated"), 0);
+        EXPECT_EQ(GlobalText("g_pszAdvancedAIMessage"),
+                  "The training set TrainingSet/mine.sav was recorded on \"" + track +
+                      "\", which is no track of the folder tracks.");
+        const std::string side = track.substr(0, track.size() - 4) + ".dat";
+        EXPECT_FALSE(std::filesystem::exists(side)) << "the track was built";
+        EXPECT_FALSE(platform::FileExists(kAIFile));
+    }
+    std::filesystem::remove_all(outside);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front().text;
 }
 

@@ -142,6 +142,34 @@ TEST_F(ConfigTest, ThePlayerAndRecordingChoicesReloadEqual) {
     }
 }
 
+// The Advanced AI page's other choices (the set to generate from, the
+// plug-in, the AI file to generate, also none typed, and the AI file to
+// optimise) come back at the next start; a run without them writes none.
+TEST_F(ConfigTest, TheAdvancedAIPagesChoicesReloadEqual) {
+    const struct {
+        const char* global;
+        const char* value;
+    } choices[] = {{"g_pszGenerateTSFileName", "TrainingSet/big.sav"},
+                   {"g_pszAIDllName", "ai/neural.release.so"},
+                   {"g_pszAIFileName", ""},
+                   {"g_pszGAAIFile", "ai/garace.nn"}};
+    for (const auto& c : choices)
+        Lua(std::string(c.global) + " = '" + c.value + "'");
+    app.WriteConfig();
+    {
+        LoadedConfig config;
+        ASSERT_TRUE(config.ok) << Read();
+        for (const auto& c : choices)
+            EXPECT_EQ(config(c.global), c.value) << c.global;
+        EXPECT_EQ(config("g_pszTSFileName"), "TrainingSet/training.sav");
+    }
+    for (const auto& c : choices)
+        Lua(std::string(c.global) + " = nil");
+    app.WriteConfig();
+    for (const auto& c : choices)
+        EXPECT_EQ(Read().find(c.global), std::string::npos) << c.global;
+}
+
 TEST_F(ConfigTest, TheFileHasItsFixedLines) {
     SConfigValues values;
     values.fullScreen = 1;
@@ -247,6 +275,19 @@ TEST_F(StartScriptTest, ADamagedSettingsFileIsReportedAndTheDefaultsStay) {
         << boxes.Messages()[0].text;
     EXPECT_EQ(Global("g_nNumBikes"), 4);
     EXPECT_EQ(app.m_nWidth, 1024);
+}
+
+// A settings file written before the Advanced AI page saved its other
+// choices loads as it did; the page then starts from their defaults.
+TEST_F(StartScriptTest, AnOlderSettingsFileLoads) {
+    StartGame(
+        "function InitApp()\n\tg_nNumBikes = 3;\n\tg_nTraining = 1;\n"
+        "\tg_pszTSFileName = \"TrainingSet/mine.sav\";\nend\n");
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages()[0].text;
+    EXPECT_EQ(Global("g_nNumBikes"), 3);
+    EXPECT_EQ(GlobalText("g_pszTSFileName"), "TrainingSet/mine.sav");
+    EXPECT_EQ(GlobalText("g_pszAIFileName"), "ai/default.nn");
+    EXPECT_EQ(GlobalText("g_pszGenerateTSFileName"), "");
 }
 
 TEST_F(StartScriptTest, AFirstRunWithoutSettingsIsNoError) {

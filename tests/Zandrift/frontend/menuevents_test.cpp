@@ -87,7 +87,8 @@ TEST_F(MenuEventTest, EnterAndEscapeInANameBoxKeepTheNameAndActAsGoAndBack) {
         const char* global;
         const char* typed;
     } boxes[] = {{kMenuRider, 31, "g_pszPlayerName", "Ann"},
-                 {kMenuAdvancedAI, 103, "g_pszTSFileName", "laps"}};
+                 {kMenuAdvancedAI, 103, "g_pszTSFileName", "laps"},
+                 {kMenuAdvancedAI, 108, "g_pszAIFileName", "tuned"}};
     for (const auto& b : boxes) {
         for (const auto& [key, flag] : {std::pair{13, "bNext"}, std::pair{27, "bBack"}}) {
             SCOPED_TRACE(std::to_string(b.box) + ", key " + std::to_string(key));
@@ -274,17 +275,111 @@ TEST_F(MenuEventTest, AdvancedAIGoButtonsNeedTheirChoices) {
     EXPECT_EQ(Global("g_nTraining"), 2);
     EXPECT_EQ(String("g_pszAIFileName"), "ai/mine.nn");
     EXPECT_EQ(String("g_pszAIDllName"), "ai/plugin.so");
-    EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/run.sav");
-    Lua("bNext = 0");
-    Event(112);
-    EXPECT_EQ(Global("bNext"), 2);
-    EXPECT_EQ(Global("g_nTraining"), 3);
-    EXPECT_EQ(String("g_pszAIFileName"), "ai/best.nn");
+    EXPECT_EQ(String("g_pszGenerateTSFileName"), "TrainingSet/run.sav");
 }
 
-// "Rebuild All" rebuilds the dialog from inside the button's own event.
-TEST_F(MenuEventTest, RebuildAllReplacesThePageFromItsOwnClick) {
+// Every section of the Advanced AI page keeps its own choices: generating
+// from another set leaves the set the races record into, optimising leaves
+// the name of the AI file to generate, and the page built again shows each
+// section as it was left.
+TEST_F(MenuEventTest, EachSectionOfTheAdvancedAIPageKeepsItsOwnChoices) {
+    WriteFile("TrainingSet/big.sav", std::string(1000, 'x'));
+    WriteFile("TrainingSet/small.sav", std::string(100, 'x'));
+    WriteAIFile("ai/best.nn", "best", 3);
+    WriteAIFile("ai/other.nn", "other", 3);
+    app.CreateMenus(7);
+    Type(103, "mine");
+    app.m_Dialog.GetCheckBox(110)->SetChecked(true);
+    Event(110);
+    app.m_Dialog.GetComboBox(105)->SetSelectedByText("big.sav");
+    Event(105);
+    app.m_Dialog.GetComboBox(107)->AddItem("plugin.so", 1);
+    Event(107);
+    Type(108, "fresh");
+    app.m_Dialog.GetComboBox(109)->SetSelectedByText("other.nn");
+    Event(109);
+    Event(111);
+    EXPECT_EQ(Global("bNext"), 2);
+    EXPECT_EQ(String("g_pszTSFileName"), "TrainingSet/mine.sav");
+    EXPECT_EQ(String("g_pszGenerateTSFileName"), "TrainingSet/big.sav");
+    EXPECT_EQ(String("g_pszAIFileName"), "ai/fresh.nn");
+    // The second GO refuses the file (no plug-in reads it here) and changes
+    // no other section's choice.
+    Event(112);
+    EXPECT_EQ(String("g_pszAIFileName"), "ai/fresh.nn");
+    EXPECT_EQ(String("g_pszGAAIFile"), "ai/other.nn");
+
+    Lua("g_nTraining = 1");  // what the start script gives back after the action
+    app.CreateMenus(7);
+    EXPECT_EQ(app.m_Dialog.GetEditBox(103)->GetText(), "mine");
+    EXPECT_TRUE(app.m_Dialog.GetCheckBox(110)->GetChecked());
+    EXPECT_EQ(app.m_Dialog.GetComboBox(105)->GetSelectedItem()->text, "big.sav");
+    EXPECT_EQ(app.m_Dialog.GetEditBox(108)->GetText(), "fresh");
+    EXPECT_EQ(app.m_Dialog.GetComboBox(109)->GetSelectedItem()->text, "other.nn");
+    EXPECT_EQ(app.m_Dialog.GetText(104).rfind("TrainingSet/mine.sav is a new file.", 0), 0u);
+    EXPECT_EQ(app.m_Dialog.GetText(106), "File contains approx 10 samples.");
+    // An emptied name box stays empty.
+    Type(108, "");
+    EXPECT_EQ(String("g_pszAIFileName"), "");
+    app.CreateMenus(7);
+    EXPECT_EQ(app.m_Dialog.GetEditBox(108)->GetText(), "");
+}
+
+// Every action of the Advanced AI page ends with its line on the page: what
+// was done, or why nothing was. The line stays when the page is built again.
+TEST_F(MenuEventTest, EveryAdvancedAIActionSaysWhyItDidNothing) {
+    WriteAIFile("ai/best.nn", "best", 3);
+    const struct {
+        const char* setUp;  // Lua run before the page is built
+        const char* name;   // typed into the AI name box
+        bool plugin;        // a plug-in is listed
+        int id;
+        const char* line;
+    } cases[] = {
+        {"", "new", true, 111, "No training set to generate an AI from: record one first (1.)."},
+        {"io.open('TrainingSet/run.sav', 'wb'):close()", "new", false, 111,
+         "No AI plug-in to generate an AI with: the folder ai holds none."},
+        {"", "", true, 111, "Type the name of the AI file to generate."},
+        {"os.remove('ai/best.nn')", "", false, 112, "No AI file to optimize: generate one first (2.)."},
+        {"", "", false, 115, "Rebuild All: there is no track in the folder tracks."},
+    };
+    platform::MakeDirectories("TrainingSet");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setUp) + " / " + std::to_string(c.id));
+        Lua(std::string(c.setUp) + " g_pszAdvancedAIMessage = 'the last action' bNext = 0");
+        app.CreateMenus(7);
+        if (c.plugin) app.m_Dialog.GetComboBox(107)->AddItem("plugin.so", 1);
+        Type(108, c.name);
+        Event(c.id);
+        EXPECT_EQ(Global("bNext"), 0);
+        EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), c.line);
+        app.CreateMenus(7);
+        EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), c.line);
+    }
+    // An AI file no plug-in reads is refused with its name.
+    WriteAIFile("ai/best.nn", "best", 3);
+    app.CreateMenus(7);
+    Event(112);
+    EXPECT_EQ(Global("bNext"), 0);
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage),
+              "ai/best.nn cannot be optimized: no AI plug-in reads its AI \"best\".");
+    // "Yes !" with no name to record into stays clear and says why.
+    Type(103, "");
+    framework::CheckBox* record = app.m_Dialog.GetCheckBox(110);
+    record->SetChecked(true);
+    Event(110);
+    EXPECT_FALSE(record->GetChecked());
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage),
+              "Type the name of the training set to record first.");
+}
+
+// "Rebuild All" rebuilds the dialog from inside the button's own event; the
+// page that comes back when every track has been through it says how it
+// went.
+TEST_F(MenuEventTest, RebuildAllReplacesThePageFromItsOwnClickAndSaysHowItWent) {
     WriteFile("tracks/a.tra", "x");
+    WriteFile("tracks/b.tra", "x");
+    WriteFile("tracks/b.dat", "x");
     app.CreateMenus(7);
     const framework::Control* button = app.m_Dialog.GetControl(115);
     const gfx::Rect box = button->GetBoundingBox();
@@ -294,6 +389,16 @@ TEST_F(MenuEventTest, RebuildAllReplacesThePageFromItsOwnClick) {
     app.MsgProc(input::wm::kLButtonUp, 0, at, &noFurther);
     EXPECT_EQ(app.m_nInterfaceKind, kInterfaceEmpty);
     EXPECT_EQ(app.m_Dialog.GetText(9), "Recreate All Tracks...");
+    for (int frame = 0; frame < 20 && app.m_nInterfaceKind != kMenuAdvancedAI; ++frame)
+        Frame(0.01f);
+    ASSERT_EQ(app.m_nInterfaceKind, kMenuAdvancedAI);
+    const std::string line =
+        "Rebuild All went through the folder tracks (2 tracks): without a side file (.dat) still, see the "
+        "log: "
+        "a.tra.";
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), line);
+    app.CreateMenus(7);  // as the start script shows the page again
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage), line);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(MenuTest, EveryPageIsBuiltWithItsControls) {
         {4, {4, 5, 13, 14, 18, 82, 31, 11, 12}},
         {5, {15, 16, 17, 18, 82, 11, 12}},
         {6, {30, 28, 29, 200, 201, 250, 251, 300, 301, 350, 351, 11, 12}},
-        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 11, 12}},
+        {7, {115, 113, 114, 100, 101, 102, 104, 106, 103, 105, 107, 108, 109, 110, 111, 112, 116, 11, 12}},
         {8, {26, 27, 25, 81, 23, 24, 35, 19, 20, 21, 22, 11, 12}},
     };
     for (const auto& page : pages) {
@@ -368,6 +368,16 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
         {kStaticSpeedFactor, " X 10.0\n"},
         {kStaticPaused, "PAUSED\n"},
     };
+    // The Advanced AI page's longest lines.
+    const char* const advancedAILines[] = {
+        "ai/evolution_hills.nn cannot be optimized: its plug-in offers no weights (it evolves itself). "
+        "Choose "
+        "garace.nn or another network file.",
+        "Rebuild All went through the folder tracks (6 tracks): without a side file (.dat) still, see the "
+        "log: "
+        "fast.tra, hills.tra, jumps.tra, long.tra, mixed.tra, short.tra.",
+        "Left the genetic algorithm's race: every generation that ended saved its weights into "
+        "ai/evolution_hills.nn; LapTimes/Results.txt holds the results."};
     for (const auto& [width, height] : {std::pair{kMenuMinWidth, kMenuMinHeight}, std::pair{800, 600},
                                         std::pair{1024, 768}, std::pair{1280, 1024}}) {
         for (int kind : {static_cast<int>(kInterfaceRace), +kMenuBike, +kMenuRider, +kMenuTrack,
@@ -384,6 +394,11 @@ TEST_F(TextFitTest, EveryTextOfEveryPageFitsItsControlAndTheWindow) {
             app.LayoutMenus(width, height);
             EXPECT_EQ(m_fit.ClippedTexts(width, height), std::vector<std::string>{});
             EXPECT_EQ(m_fit.ClippedComboItems(width, height), std::vector<std::string>{});
+            if (kind != kMenuAdvancedAI) continue;
+            for (const char* line : advancedAILines) {
+                app.m_Dialog.SetText(kMenuAdvancedAIMessage, line);
+                EXPECT_EQ(m_fit.ClippedTexts(width, height), std::vector<std::string>{});
+            }
         }
     }
 }
@@ -494,7 +509,7 @@ TEST_F(MenuSceneTest, TheAdvancedAIPagesGoButtonsStartTheirScenes) {
         int page, training;
     } cases[] = {
         {"g_nTraining = 2 bNext = 2", "scripts/generateai.lua", 7, 1},
-        {"g_nTraining = 3 g_pszAIFileName = 'ai/tuned.nn' bNext = 2", "scripts/garace.lua", 7, 1},
+        {"g_nTraining = 3 g_pszGAAIFile = 'ai/tuned.nn' bNext = 2", "scripts/garace.lua", 7, 1},
         {"g_nTraining = 1 bNext = 1", nullptr, kMenuOptions, 1},
         {"g_nTraining = 0 bBack = 1", nullptr, kMenuOptions, 0},
     };
@@ -510,6 +525,16 @@ TEST_F(MenuSceneTest, TheAdvancedAIPagesGoButtonsStartTheirScenes) {
     }
     EXPECT_EQ(GlobalText("g_pszGAAIFile"), "ai/tuned.nn");
     EXPECT_EQ(Global("g_bGAFromMenu"), 1);
+    // Back from the race (Escape), the page's line says what it left.
+    Lua("g_nMenuPage = 7");
+    app.RequestRecreate("scripts/zandrift.lua");
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.01f);
+    EXPECT_EQ(app.m_nInterfaceKind, kMenuAdvancedAI);
+    EXPECT_EQ(app.m_Dialog.GetText(kMenuAdvancedAIMessage),
+              "Left the genetic algorithm's race: every generation that ended saved its weights into "
+              "ai/tuned.nn; LapTimes/Results.txt holds the results.");
+    EXPECT_EQ(Global("g_bGAFromMenu"), 0);
     // The bike page's Back, a function target too, ends the program as a close does.
     Lua("ShowPage(3) bBack = 1");
     Frame(0.01f);
