@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/stopsignals.h"
+#include "platform/framework/monitors.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/input/keycodes.h"
 
@@ -162,6 +163,24 @@ gfx::Result Framework::AdoptWindow(std::unique_ptr<Window> window, const std::st
     return gfx::kOk;
 }
 
+// A size the program asks for that its window's display cannot hold (the
+// first start's, one saved on a larger display) would put the window's
+// edges, and the controls there, off the screen: it becomes the largest
+// usual size that fits. A size given on the command line is the user's
+// own choice and stays; so does a foreign window's.
+void Framework::FitToDisplay(DeviceSettings& settings) const {
+    if (!m_window || m_window->IsForeign() || m_options.width || m_options.height) return;
+    const std::optional<DisplayBounds> display = DisplayOfWindow(m_window->Get());
+    if (!display) return;
+    const auto [width, height] =
+        FitSizeToDisplay(settings.width, settings.height, display->width, display->height);
+    if (width == settings.width && height == settings.height) return;
+    platform::Trace("The window's size %d x %d does not fit its display of %d x %d: it opens at %d x %d.\n",
+                    settings.width, settings.height, display->width, display->height, width, height);
+    settings.width = width;
+    settings.height = height;
+}
+
 void Framework::ApplyOverrides(DeviceSettings& settings) const {
     if (m_options.width && *m_options.width > 0) settings.width = *m_options.width;
     if (m_options.height && *m_options.height > 0) settings.height = *m_options.height;
@@ -188,6 +207,7 @@ gfx::Result Framework::CreateDevice(bool windowed, int width, int height, Device
     if (!m_window && !m_headless && gfx::Failed(CreateWindow(m_title))) return m_exitCode;
 
     DeviceSettings settings{windowed, width, height};
+    FitToDisplay(settings);
     ApplyOverrides(settings);
     if (modifySettings && !modifySettings(settings))
         return Fail(gfx::kFail, "The device settings were refused.");

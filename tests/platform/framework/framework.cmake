@@ -1,5 +1,6 @@
 zd_test(framework_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_test.cpp ${CMAKE_CURRENT_LIST_DIR}/timer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/monitors_test.cpp
   LIBS zd_framework)
 
 # The window, main loop and callbacks (headless, and on SDL's offscreen video

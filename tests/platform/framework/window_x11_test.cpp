@@ -2,7 +2,7 @@
 // 1280 x 1024, no window manager), read back from the server: centred
 // unless the command line places it, still centred after the game changes
 // its size, at the screen's corner in full screen and back in its place
-// afterwards.
+// afterwards; on a smaller screen no larger than the screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +81,25 @@ SPlacement ServerPlacement(SDL_Window* window) {
     return placement;
 }
 
+// The framework with the command line, its window made on the display
+// named by DISPLAY; its device only records (no OpenGL needed).
+void OpenWindow(Framework& fw, const std::string& commandLine) {
+    fw.Init(ParseOptions(commandLine));
+    ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << std::getenv("DISPLAY");
+    fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
+        return std::make_unique<gfx::RecordingDevice>(width, height);
+    });
+    ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+}
+
+void ExpectPlacement(SDL_Window* window, const SPlacement& expected) {
+    const SPlacement placed = ServerPlacement(window);
+    EXPECT_EQ(placed.x, expected.x);
+    EXPECT_EQ(placed.y, expected.y);
+    EXPECT_EQ(placed.width, expected.width);
+    EXPECT_EQ(placed.height, expected.height);
+}
+
 TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePlacesIt) {
     ScopedXvfbServer server({std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
     ASSERT_FALSE(server.Display().empty()) << server.Error();
@@ -110,12 +129,7 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
                      (c.fullScreenAndBack ? " and full screen" : ""));
         platform::MessageRecorder boxes;
         Framework fw;
-        fw.Init(ParseOptions(c.commandLine));
-        ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
-        fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
-            return std::make_unique<gfx::RecordingDevice>(width, height);
-        });
-        ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(fw, c.commandLine));
         ASSERT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
         if (c.resizeWidth > 0) {
             ASSERT_EQ(fw.SetWindowSize(c.resizeWidth, c.resizeHeight), gfx::kOk);
@@ -127,11 +141,48 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
             EXPECT_EQ(full.y, 0);
             ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
         }
-        const SPlacement placed = ServerPlacement(fw.GetWindow());
-        EXPECT_EQ(placed.x, c.expected.x);
-        EXPECT_EQ(placed.y, c.expected.y);
-        EXPECT_EQ(placed.width, c.expected.width);
-        EXPECT_EQ(placed.height, c.expected.height);
+        ExpectPlacement(fw.GetWindow(), c.expected);
+        EXPECT_TRUE(boxes.Messages().empty());
+        fw.Shutdown();
+    }
+}
+
+// On a screen smaller than the size the program asks for (the first
+// start's 1024 x 768, or a size saved on a larger display) the window opens
+// at the largest usual size that fits, wholly on the screen, also when it
+// starts full screen and comes back to a window. A size that fits stays as
+// asked, and so does a size given on the command line: the user's own.
+TEST(WindowPlacementTest, AWindowLargerThanTheScreenOpensAtTheLargestUsualSizeThatFits) {
+    ScopedXvfbServer server({"800x600x24"});
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    const struct {
+        const char* commandLine;
+        int width, height;  // asked for by the program
+        SPlacement expected;
+        bool fullScreenFirst = false;
+    } cases[] = {
+        {"", 1024, 768, {0, 0, 800, 600}},
+        {"", 1920, 1200, {0, 0, 800, 600}},
+        {"", 800, 601, {0, 0, 800, 600}},
+        {"", 1024, 768, {0, 0, 800, 600}, true},
+        {"", 800, 600, {0, 0, 800, 600}},
+        {"", 700, 500, {50, 50, 700, 500}},
+        {"-width:1024 -height:768", 640, 480, {-112, -84, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.commandLine + "\" asking " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height) + (c.fullScreenFirst ? " full screen" : ""));
+        platform::MessageRecorder boxes;
+        Framework fw;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(fw, c.commandLine));
+        ASSERT_EQ(fw.CreateDevice(!c.fullScreenFirst, c.width, c.height), gfx::kOk);
+        if (c.fullScreenFirst) {
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
+        }
+        ExpectPlacement(fw.GetWindow(), c.expected);
+        EXPECT_EQ(fw.BackBufferWidth(), c.expected.width);
+        EXPECT_EQ(fw.BackBufferHeight(), c.expected.height);
         EXPECT_TRUE(boxes.Messages().empty());
         fw.Shutdown();
     }
