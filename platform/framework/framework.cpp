@@ -211,10 +211,13 @@ gfx::Result Framework::CreateDevice(bool windowed, int width, int height, Device
     ApplyOverrides(settings);
     if (modifySettings && !modifySettings(settings))
         return Fail(gfx::kFail, "The device settings were refused.");
-    if (settings.width <= 0 || settings.height <= 0) {
-        return Fail(gfx::kInvalidCall, "The device needs a positive size, not " +
-                                           std::to_string(settings.width) + " x " +
-                                           std::to_string(settings.height) + ".");
+    const std::string size = std::to_string(settings.width) + " x " + std::to_string(settings.height);
+    if (settings.width <= 0 || settings.height <= 0)
+        return Fail(gfx::kInvalidCall, "The device needs a positive size, not " + size + ".");
+    if (settings.width > kMaxBackBufferSide || settings.height > kMaxBackBufferSide) {
+        return Fail(gfx::kInvalidCall, "The device cannot make a back buffer of " + size +
+                                           ": it draws at most " + std::to_string(kMaxBackBufferSide) +
+                                           " pixels a side.");
     }
     m_settings = settings;
     m_windowedWidth = settings.width;

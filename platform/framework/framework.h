@@ -139,9 +139,10 @@ public:
     // the window's display becomes the largest usual size that fits it
     // (UsualSizesThatFit), so the whole window is on the screen. The command
     // line's width, height, windowed and fullscreen options override the
-    // arguments; its size stays as given. On failure a message box tells
-    // why, nothing is called back, and the main loop returns at once with
-    // the failure as exit code.
+    // arguments; its size stays as given. A side longer than
+    // kMaxBackBufferSide is refused. On failure a message box tells why,
+    // nothing is called back, and the main loop returns at once with the
+    // failure as exit code.
     gfx::Result CreateDevice(bool windowed, int width, int height, DeviceAcceptableCallback acceptable = {},
                              ModifySettingsCallback modifySettings = {});
 

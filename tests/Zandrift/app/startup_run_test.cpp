@@ -244,6 +244,20 @@ TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
         {{"script=\"scripts/none.lua\""}, 1, {"scripts/none.lua not found", "nothing to run"}, false},
         // The device cannot be made: shutdown still runs.
         {{"g_nInitialScreenWidth=0"}, 1, {"scene: InitApp 1", "positive size"}, false},
+        // A side longer than any back buffer the device is asked for: from
+        // the scripts it is fatal, named with the reason; on the command
+        // line it is a bad value like the others, and the run goes on.
+        {{"g_nInitialScreenWidth=100000"},
+         1,
+         {"scene: InitApp 1",
+          "The device cannot make a back buffer of 100000 x 768: it draws at most 16384 pixels a side."},
+         false},
+        {{"-width:100000", "g_sTag=1"},
+         0,
+         {"[Command line] These command-line options have a missing or bad value and are ignored:\n"
+          "-width:100000 (the graphics device draws at most 16384 pixels a side)\n",
+          "scene: tag 1"},
+         true},
     };
     for (const Case& c : cases) {
         fs::remove_all("install");
