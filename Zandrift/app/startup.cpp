@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -41,11 +42,16 @@ std::size_t SkipSeparators(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Reads a decimal number at `at`; *end is where it stops.
+// Reads a decimal number at `at`; *end is where it stops. A number too
+// large for the type stays at its largest value, which no window id can
+// be, rather than wrapping around to another window's.
 std::uintptr_t ReadNumber(std::string_view text, std::size_t at, std::size_t* end) {
+    constexpr std::uintptr_t kLargest = std::numeric_limits<std::uintptr_t>::max();
     std::uintptr_t number = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-        number = number * 10 + static_cast<std::uintptr_t>(text[at] - '0');
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const auto digit = static_cast<std::uintptr_t>(text[at] - '0');
+        number = number > (kLargest - digit) / 10 ? kLargest : number * 10 + digit;
+    }
     *end = at;
     return number;
 }

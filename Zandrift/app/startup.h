@@ -35,7 +35,9 @@ bool EnterInstallFolder(const std::string& folder, std::string* error);
 // The screensaver switch at the start of the arguments: "/s" (full-screen
 // run), "/c" (settings dialog, optionally with its parent window), "/p <id>"
 // or "/l:<id>" (preview in that window); '-' may stand for '/', case does not
-// matter. Anything else is the game (mode 0) with the whole text left.
+// matter. Anything else is the game (mode 0) with the whole text left. An id
+// too large for the number becomes its largest value, which the window code
+// refuses as too large.
 struct SScreenSaverSwitch {
     int mode = CScreenSaverSettings::kGame;
     std::uintptr_t window = 0;  // the preview's or the settings dialog's parent

@@ -137,10 +137,11 @@ gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
 gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
     if (!m_initialised) Init();
     if (m_window) return gfx::kInvalidCall;
+    std::string error;
+    if (!CheckWindowId(nativeWindow, &error)) return Fail(gfx::kFail, error);
     if (m_headless)
         return Fail(gfx::kFail,
                     "There is no display to show the window " + std::to_string(nativeWindow) + " on.");
-    std::string error;
     auto window = Window::CreateFrom(nativeWindow, &error);
     return AdoptWindow(std::move(window), error);
 }
@@ -149,9 +150,10 @@ gfx::Result Framework::CreateWindowInside(std::uintptr_t parent, std::string_vie
     if (!m_initialised) Init();
     if (m_window) return gfx::kInvalidCall;
     m_title = std::string(title);
+    std::string error;
+    if (!CheckWindowId(parent, &error)) return Fail(gfx::kFail, error);
     if (m_headless)
         return Fail(gfx::kFail, "There is no display to show the window " + std::to_string(parent) + " on.");
-    std::string error;
     auto window = Window::CreateInside(parent, title, &error);
     return AdoptWindow(std::move(window), error);
 }
