@@ -51,6 +51,14 @@ SScreenSaverSwitch ParseScreenSaverCommandLine(std::string_view arguments);
 // removed words are appended to *removed.
 std::string RemoveUnknownOptions(std::string_view text, std::vector<std::string>* removed);
 
+// True when a word of the arguments (argv[1..]) asks for the usage:
+// "--help", "-help", "-h" or "-?", with '/' for '-' too and in any case.
+bool AsksForUsage(int argc, const char* const* argv);
+// The usage printed for it: the command line's forms, the framework's
+// options, the screensaver switches, the scene globals most used and the
+// environment variables.
+std::string UsageText();
+
 // The screensaver's race settings the generated command lines carry.
 struct SScreenSaverRace {
     int numBikes = 10;

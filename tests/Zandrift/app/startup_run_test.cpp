@@ -99,6 +99,29 @@ TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
     EXPECT_EQ(run.output.find("Race summary"), std::string::npos) << run.output;  // no bikes
 }
 
+// The usage is printed whatever else the command line holds, without a
+// display, and nothing else happens: no race, no file written (not even
+// the log), status 0.
+TEST(StartupRunTest, HelpPrintsTheUsageAndEndsWithoutWritingAFile) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--help"}, {"-h"}, {"-HELP"}, {"/?"}, {"g_a=1", "--help", "-width:800"}, {"/s", "-h"}};
+    for (const std::vector<std::string>& arguments : commandLines) {
+        SCOPED_TRACE(arguments.back());
+        fs::remove_all("install");
+        const RunResult run = RunProgram(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("Usage: zandrift ", 0), 0u) << run.output;
+        for (const char* part : {"-width:N -height:N", "-quitafterframe:N", "-headless", "/s ", "/c ",
+                                 "/p <id>", "g_nInitialScreenWidth=", "script=", "ZANDRIFT_DIR"})
+            EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+        EXPECT_EQ(run.output.find("zandrift: "), std::string::npos) << run.output;  // no run's last line
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator("install"))
+            if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), "install").string());
+        EXPECT_EQ(files, std::vector<std::string>{"scripts/zandrift.lua"});
+    }
+}
+
 // The race of computer riders on the staged data ends after its race length
 // with its summary: the track and simulated time, one line per rider (none
 // has finished a lap, so they stand in their numbers' order, each named
