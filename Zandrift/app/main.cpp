@@ -113,6 +113,11 @@ SRunEnd EndOfRun(bool failed, int stopSignal, const std::string& failure) {
 
 int main(int argc, char** argv) {
     platform::OpenClosedStandardStreams();
+    // The usage needs no display and writes no file, not even the log.
+    if (AsksForUsage(argc, argv)) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
     const std::string arguments = framework::JoinArguments(argc, argv);
     const std::string folder = SelectInstallFolder(HasDevDir(arguments));
     std::string folderError;

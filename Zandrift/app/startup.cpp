@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Zandrift/app/racesummary.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
+#include "platform/core/text.h"
 #include "platform/framework/monitors.h"
 
 namespace {
@@ -41,11 +43,16 @@ std::size_t SkipSeparators(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Reads a decimal number at `at`; *end is where it stops.
+// Reads a decimal number at `at`; *end is where it stops. A number too
+// large for the type stays at its largest value, which no window id can
+// be, rather than wrapping around to another window's.
 std::uintptr_t ReadNumber(std::string_view text, std::size_t at, std::size_t* end) {
+    constexpr std::uintptr_t kLargest = std::numeric_limits<std::uintptr_t>::max();
     std::uintptr_t number = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
-        number = number * 10 + static_cast<std::uintptr_t>(text[at] - '0');
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const auto digit = static_cast<std::uintptr_t>(text[at] - '0');
+        number = number > (kLargest - digit) / 10 ? kLargest : number * 10 + digit;
+    }
     *end = at;
     return number;
 }
@@ -121,6 +128,72 @@ SScreenSaverSwitch ParseScreenSaverCommandLine(std::string_view arguments) {
     }
     result.rest = std::string(TrimLeft(text.substr(end)));
     return result;
+}
+
+bool AsksForUsage(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word.rfind("--", 0) == 0) {
+            word.remove_prefix(2);
+        } else if (!word.empty() && (word[0] == '-' || word[0] == '/')) {
+            word.remove_prefix(1);
+        } else {
+            continue;
+        }
+        for (const char* name : {"help", "h", "?"})
+            if (platform::EqualsNoCase(word, name)) return true;
+    }
+    return false;
+}
+
+std::string UsageText() {
+    return "Usage: zandrift [options] [/s | /c | /p <window id>] [name=value ...]\n"
+           "\n"
+           "The dirt-bike racing game. With a display it opens its window \"Zandrift\";\n"
+           "without one it races computer riders headless and ends by itself.\n"
+           "\n"
+           "Options ('-' or '/', any case; a value follows a colon):\n"
+           "  -windowed, -fullscreen   start in a window or full screen\n"
+           "  -width:N -height:N       the window's size in pixels, 1 to " +
+           std::to_string(framework::kMaxBackBufferSide) +
+           ", kept as given\n"
+           "  -startx:N -starty:N      the window's place on the desktop\n"
+           "  -headless                no window: draw offscreen\n"
+           "  -constantframetime:S     each frame advances S seconds\n"
+           "  -quitafterframe:N        end after N frames (0: no limit)\n"
+           "  -noerrormsgboxes         report on standard error instead of in boxes\n"
+           "  -adapter:N -forcehal -forceref -forcepurehwvp -forcehwvp -forceswvp\n"
+           "                           accepted and ignored\n"
+           "  -h, --help               print this text and end\n"
+           "A bad value or an unknown option is reported in one box and ignored.\n"
+           "\n"
+           "Screensaver (the first word):\n"
+           "  /s                       race computer riders full screen until a key,\n"
+           "                           the mouse or the loss of the focus ends it\n"
+           "  /c                       the screensaver's settings window\n"
+           "  /p <id>, /l:<id>         a preview inside the X11 window with that\n"
+           "                           (decimal) id, until that window is gone\n"
+           "\n"
+           "Scene globals (every other word runs as Lua before and after the start\n"
+           "script's InitApp; quote Lua strings for the shell):\n"
+           "  'script=\"scripts/airace.lua\"'       the start script\n"
+           "                                      (default scripts/zandrift.lua)\n"
+           "  g_nInitialScreenWidth=1024 g_nInitialScreenHeight=768\n"
+           "                                      the window's size; a size larger\n"
+           "                                      than the display is made to fit\n"
+           "  g_nFullScreen=0|1|2|3               window, full screen, or ask with\n"
+           "                                      No (2) or Yes (3) as the default\n"
+           "  g_nPaddle=0|1|2|3                   a game controller, or ask\n"
+           "  'g_pszTrackFilename=\"tracks/long.tra\"'  the race's track\n"
+           "  g_nNumBikes=4 g_bPlayer=1           riders, and whether one is yours\n"
+           "  g_vRaceSeconds=600                  end after that simulated time\n"
+           "  g_bFastMotion=1                     more race steps each frame\n"
+           "  DevDir=1                            the source tree's data/ as the\n"
+           "                                      install folder\n"
+           "\n"
+           "Environment: ZANDRIFT_DIR (the install folder), ZANDRIFT_DEV_DIR,\n"
+           "ZANDRIFT_MESSAGE_BOXES=0 (no boxes), ZANDRIFT_TRACE_RACE=1 (a line per\n"
+           "race frame), ZANDRIFT_LIST_CONTROLS=1 (the menus' control rectangles).\n";
 }
 
 std::string RemoveUnknownOptions(std::string_view text, std::vector<std::string>* removed) {

@@ -35,7 +35,9 @@ bool EnterInstallFolder(const std::string& folder, std::string* error);
 // The screensaver switch at the start of the arguments: "/s" (full-screen
 // run), "/c" (settings dialog, optionally with its parent window), "/p <id>"
 // or "/l:<id>" (preview in that window); '-' may stand for '/', case does not
-// matter. Anything else is the game (mode 0) with the whole text left.
+// matter. Anything else is the game (mode 0) with the whole text left. An id
+// too large for the number becomes its largest value, which the window code
+// refuses as too large.
 struct SScreenSaverSwitch {
     int mode = CScreenSaverSettings::kGame;
     std::uintptr_t window = 0;  // the preview's or the settings dialog's parent
@@ -48,6 +50,14 @@ SScreenSaverSwitch ParseScreenSaverCommandLine(std::string_view arguments);
 // its own, so these are unknown and would only make the chunk invalid. The
 // removed words are appended to *removed.
 std::string RemoveUnknownOptions(std::string_view text, std::vector<std::string>* removed);
+
+// True when a word of the arguments (argv[1..]) asks for the usage:
+// "--help", "-help", "-h" or "-?", with '/' for '-' too and in any case.
+bool AsksForUsage(int argc, const char* const* argv);
+// The usage printed for it: the command line's forms, the framework's
+// options, the screensaver switches, the scene globals most used and the
+// environment variables.
+std::string UsageText();
 
 // The screensaver's race settings the generated command lines carry.
 struct SScreenSaverRace {

@@ -24,6 +24,7 @@
 #include "platform/framework/dialogedit.h"
 #include "platform/framework/dialoglist.h"
 #include "platform/framework/dialogslider.h"
+#include "platform/framework/monitors.h"
 #include "platform/gfx/imagefile.h"
 #include "platform/math/scalar.h"
 
@@ -327,12 +328,8 @@ int DefaultTrackIndex(const std::vector<STrackEntry>& entries, std::string_view 
 }
 
 std::vector<std::pair<int, int>> ScreenSizeChoices(int width, int height, int maxWidth, int maxHeight) {
-    static constexpr std::pair<int, int> kUsual[] = {{640, 480},   {800, 600},   {1024, 768},
-                                                     {1280, 1024}, {1680, 1050}, {1920, 1200}};
-    const bool known = maxWidth > 0 && maxHeight > 0;
-    std::vector<std::pair<int, int>> sizes = {{width, height}};
-    for (const auto& [w, h] : kUsual)
-        if (!known || (w <= maxWidth && h <= maxHeight)) sizes.emplace_back(w, h);
+    std::vector<std::pair<int, int>> sizes = framework::UsualSizesThatFit(maxWidth, maxHeight);
+    sizes.emplace_back(width, height);
     std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;

@@ -7,6 +7,9 @@
 // screen with its default answer and the headless report, and after one no
 // box waits for a click any more; the signal still reaches the program's own
 // handlers, so it then ends as on a close request.
+// A box that cannot be shown or ends without an answer (its process ended;
+// on X11 also its window destroyed by another client) is reported and
+// answered as a headless box is.
 // Tests install a recorder and assert caption and text; every test program,
 // and every program a test starts, reports boxes headless. No box ever
 // blocks an unattended run.

@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/messages.h"
 #include "platform/core/stopsignals.h"
+#include "platform/framework/monitors.h"
 #include "platform/gfx/gl_device.h"
 #include "platform/input/keycodes.h"
 
@@ -136,10 +137,11 @@ gfx::Result Framework::CreateWindow(std::string_view title, int x, int y) {
 gfx::Result Framework::CreateWindowFrom(std::uintptr_t nativeWindow) {
     if (!m_initialised) Init();
     if (m_window) return gfx::kInvalidCall;
+    std::string error;
+    if (!CheckWindowId(nativeWindow, &error)) return Fail(gfx::kFail, error);
     if (m_headless)
         return Fail(gfx::kFail,
                     "There is no display to show the window " + std::to_string(nativeWindow) + " on.");
-    std::string error;
     auto window = Window::CreateFrom(nativeWindow, &error);
     return AdoptWindow(std::move(window), error);
 }
@@ -148,9 +150,10 @@ gfx::Result Framework::CreateWindowInside(std::uintptr_t parent, std::string_vie
     if (!m_initialised) Init();
     if (m_window) return gfx::kInvalidCall;
     m_title = std::string(title);
+    std::string error;
+    if (!CheckWindowId(parent, &error)) return Fail(gfx::kFail, error);
     if (m_headless)
         return Fail(gfx::kFail, "There is no display to show the window " + std::to_string(parent) + " on.");
-    std::string error;
     auto window = Window::CreateInside(parent, title, &error);
     return AdoptWindow(std::move(window), error);
 }
@@ -160,6 +163,24 @@ gfx::Result Framework::AdoptWindow(std::unique_ptr<Window> window, const std::st
     m_window = std::move(window);
     m_window->SetCursor(m_cursorVisible, m_cursorClipped);  // chosen before the window existed
     return gfx::kOk;
+}
+
+// A size the program asks for that its window's display cannot hold (the
+// first start's, one saved on a larger display) would put the window's
+// edges, and the controls there, off the screen: it becomes the largest
+// usual size that fits. A size given on the command line is the user's
+// own choice and stays; so does a foreign window's.
+void Framework::FitToDisplay(DeviceSettings& settings) const {
+    if (!m_window || m_window->IsForeign() || m_options.width || m_options.height) return;
+    const std::optional<DisplayBounds> display = DisplayOfWindow(m_window->Get());
+    if (!display) return;
+    const auto [width, height] =
+        FitSizeToDisplay(settings.width, settings.height, display->width, display->height);
+    if (width == settings.width && height == settings.height) return;
+    platform::Trace("The window's size %d x %d does not fit its display of %d x %d: it opens at %d x %d.\n",
+                    settings.width, settings.height, display->width, display->height, width, height);
+    settings.width = width;
+    settings.height = height;
 }
 
 void Framework::ApplyOverrides(DeviceSettings& settings) const {
@@ -188,13 +209,17 @@ gfx::Result Framework::CreateDevice(bool windowed, int width, int height, Device
     if (!m_window && !m_headless && gfx::Failed(CreateWindow(m_title))) return m_exitCode;
 
     DeviceSettings settings{windowed, width, height};
+    FitToDisplay(settings);
     ApplyOverrides(settings);
     if (modifySettings && !modifySettings(settings))
         return Fail(gfx::kFail, "The device settings were refused.");
-    if (settings.width <= 0 || settings.height <= 0) {
-        return Fail(gfx::kInvalidCall, "The device needs a positive size, not " +
-                                           std::to_string(settings.width) + " x " +
-                                           std::to_string(settings.height) + ".");
+    const std::string size = std::to_string(settings.width) + " x " + std::to_string(settings.height);
+    if (settings.width <= 0 || settings.height <= 0)
+        return Fail(gfx::kInvalidCall, "The device needs a positive size, not " + size + ".");
+    if (settings.width > kMaxBackBufferSide || settings.height > kMaxBackBufferSide) {
+        return Fail(gfx::kInvalidCall, "The device cannot make a back buffer of " + size +
+                                           ": it draws at most " + std::to_string(kMaxBackBufferSide) +
+                                           " pixels a side.");
     }
     m_settings = settings;
     m_windowedWidth = settings.width;

@@ -135,10 +135,14 @@ public:
     gfx::Result CreateWindowInside(std::uintptr_t parent, std::string_view title);
 
     // Creates the device (and a window first when none exists and a display
-    // does), then calls device created and device reset. The command line's
-    // width, height, windowed and fullscreen options override the arguments.
-    // On failure a message box tells why, nothing is called back, and the
-    // main loop returns at once with the failure as exit code.
+    // does), then calls device created and device reset. A size larger than
+    // the window's display becomes the largest usual size that fits it
+    // (UsualSizesThatFit), so the whole window is on the screen. The command
+    // line's width, height, windowed and fullscreen options override the
+    // arguments; its size stays as given. A side longer than
+    // kMaxBackBufferSide is refused. On failure a message box tells why,
+    // nothing is called back, and the main loop returns at once with the
+    // failure as exit code.
     gfx::Result CreateDevice(bool windowed, int width, int height, DeviceAcceptableCallback acceptable = {},
                              ModifySettingsCallback modifySettings = {});
 
@@ -212,6 +216,7 @@ public:
 private:
     gfx::Result Fail(gfx::Result result, const std::string& text);
     gfx::Result AdoptWindow(std::unique_ptr<Window> window, const std::string& error);
+    void FitToDisplay(DeviceSettings& settings) const;
     void ApplyOverrides(DeviceSettings& settings) const;
     std::unique_ptr<gfx::Device> MakeDevice(const DeviceSettings& settings, std::string* error);
     bool CallCreatedAndReset();

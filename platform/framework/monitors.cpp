@@ -2,8 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace framework {
 namespace {
+
+constexpr std::pair<int, int> kUsualSizes[] = {{640, 480},   {800, 600},   {1024, 768},
+                                               {1280, 1024}, {1680, 1050}, {1920, 1200}};
+
+bool Known(int maxWidth, int maxHeight) {
+    return maxWidth > 0 && maxHeight > 0;
+}
 
 bool VideoUp() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -21,6 +30,22 @@ std::optional<DisplayBounds> BoundsOf(int index) {
 }
 
 }  // namespace
+
+std::vector<std::pair<int, int>> UsualSizesThatFit(int maxWidth, int maxHeight) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& [width, height] : kUsualSizes)
+        if (!Known(maxWidth, maxHeight) || (width <= maxWidth && height <= maxHeight))
+            sizes.emplace_back(width, height);
+    return sizes;
+}
+
+std::pair<int, int> FitSizeToDisplay(int width, int height, int maxWidth, int maxHeight) {
+    if (!Known(maxWidth, maxHeight) || (width <= maxWidth && height <= maxHeight)) return {width, height};
+    const std::vector<std::pair<int, int>> fitting = UsualSizesThatFit(maxWidth, maxHeight);
+    if (!fitting.empty()) return fitting.back();
+    const auto [smallestWidth, smallestHeight] = kUsualSizes[0];
+    return {std::min(width, smallestWidth), std::min(height, smallestHeight)};
+}
 
 std::vector<DisplayBounds> EnumerateDisplays() {
     std::vector<DisplayBounds> displays;

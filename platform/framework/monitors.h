@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/image.h"
@@ -24,6 +25,18 @@ struct DisplayBounds {
     int height = 0;
     bool primary = false;
 };
+
+// The usual window sizes, 640 x 480 up to 1920 x 1200, smallest first, that
+// fit a display of maxWidth x maxHeight; every one when the display is not
+// known (0 x 0).
+std::vector<std::pair<int, int>> UsualSizesThatFit(int maxWidth, int maxHeight);
+
+// The size a window of width x height takes on a display of maxWidth x
+// maxHeight: its own when it fits (or the display is not known), else the
+// largest usual size that fits, so the whole window is on the display. On a
+// display smaller than every usual size: no larger than the smallest usual
+// size, the least it can be off the display without growing.
+std::pair<int, int> FitSizeToDisplay(int width, int height, int maxWidth, int maxHeight);
 
 // Every display whose bounds can be read, the primary one (SDL's first)
 // marked; empty without video.

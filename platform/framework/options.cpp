@@ -53,6 +53,7 @@ struct OptionSpec {
     std::optional<int> Options::*intValue = nullptr;
     std::optional<float> Options::*floatValue = nullptr;
     int minimum = std::numeric_limits<int>::min();  // smaller whole numbers are out of range
+    int maximum = std::numeric_limits<int>::max();  // larger ones too: only the window's sides have one
 };
 
 const OptionSpec kOptions[] = {
@@ -60,8 +61,8 @@ const OptionSpec kOptions[] = {
     {"fullscreen", Kind::Flag, &Options::fullscreen},
     {"headless", Kind::Flag, &Options::headless},
     {"noerrormsgboxes", Kind::Flag, &Options::noErrorMessageBoxes},
-    {"width", Kind::Int, nullptr, &Options::width, nullptr, 1},
-    {"height", Kind::Int, nullptr, &Options::height, nullptr, 1},
+    {"width", Kind::Int, nullptr, &Options::width, nullptr, 1, kMaxBackBufferSide},
+    {"height", Kind::Int, nullptr, &Options::height, nullptr, 1, kMaxBackBufferSide},
     {"startx", Kind::Int, nullptr, &Options::startX},
     {"starty", Kind::Int, nullptr, &Options::startY},
     {"quitafterframe", Kind::Int, nullptr, &Options::quitAfterFrame, nullptr, 0},
@@ -101,6 +102,11 @@ bool ApplyOption(std::string_view word, Options& options) {
             int number = 0;
             if (!ParseNumber(value, number) || number < spec->minimum) {
                 options.problems.push_back(std::string(word));
+                return true;
+            }
+            if (number > spec->maximum) {
+                options.problems.push_back(std::string(word) + " (the graphics device draws at most " +
+                                           std::to_string(spec->maximum) + " pixels a side)");
                 return true;
             }
             options.*(spec->intValue) = number;

@@ -5,8 +5,9 @@
 //   -adapter:N and -forcehal/-forceref/-forcepurehwvp/-forcehwvp/-forceswvp
 //   (accepted and ignored: there is one OpenGL device)
 // A value that is missing, not a number or out of range (a width or height
-// below 1, a negative frame count or adapter, a frame time that is not
-// positive) makes the option a problem: it is reported and ignored.
+// below 1 or above kMaxBackBufferSide, a negative frame count or adapter, a
+// frame time that is not positive) makes the option a problem: it is
+// reported and ignored.
 // Everything else (the game's key=value pairs, screensaver switches) is left
 // in the remaining text, in order, for the game to read.
 #pragma once
@@ -17,6 +18,12 @@
 #include <vector>
 
 namespace framework {
+
+// The longest side of a back buffer the framework asks a device for. The
+// OpenGL renderbuffers and viewports of the software renderer and of common
+// graphics cards stop at 16384 pixels; a larger window could not be drawn
+// into (its back buffer would be an incomplete framebuffer).
+inline constexpr int kMaxBackBufferSide = 16384;
 
 struct Options {
     bool windowed = false;

@@ -123,11 +123,24 @@ SDL_Window* WrapForeign(std::uintptr_t nativeWindow, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::CreateFrom(std::uintptr_t nativeWindow, std::string* error) {
-    if (nativeWindow == 0) {
+bool CheckWindowId(std::uintptr_t id, std::string* error) {
+    // X11 names a window by a 32-bit value; Xlib would cut a larger number
+    // down to its low 32 bits, which may name another program's window.
+    constexpr std::uintptr_t kLargestId = 0xFFFFFFFFu;
+    if (id == 0) {
         SetError(error, "no window id given");
-        return nullptr;
+        return false;
     }
+    if (id > kLargestId) {
+        SetError(error, "the window id given is larger than any X11 window id (at most " +
+                            std::to_string(kLargestId) + ")");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Window> Window::CreateFrom(std::uintptr_t nativeWindow, std::string* error) {
+    if (!CheckWindowId(nativeWindow, error)) return nullptr;
     if (IsX11() && !X11WindowExists(static_cast<unsigned long>(nativeWindow), error)) return nullptr;
     SDL_Window* window = WrapForeign(nativeWindow, error);
     return window ? std::unique_ptr<Window>(new Window(window, true)) : nullptr;
@@ -135,10 +148,7 @@ std::unique_ptr<Window> Window::CreateFrom(std::uintptr_t nativeWindow, std::str
 
 std::unique_ptr<Window> Window::CreateInside(std::uintptr_t parent, std::string_view title,
                                              std::string* error) {
-    if (parent == 0) {
-        SetError(error, "no window id given");
-        return nullptr;
-    }
+    if (!CheckWindowId(parent, error)) return nullptr;
     if (!IsX11()) {
         SetError(error, "only an X11 display can show a window inside another program's window");
         return nullptr;

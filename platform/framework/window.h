@@ -132,6 +132,10 @@ private:
 // True when SDL's video runs on an X server.
 bool IsX11();
 
+// Whether `id` can name another program's window: not 0, and within the 32
+// bits of an X11 window id. False with *error saying why.
+bool CheckWindowId(std::uintptr_t id, std::string* error);
+
 // True when a display may be present: SDL_VIDEODRIVER names a real driver
 // (anything but "dummy"), or DISPLAY or WAYLAND_DISPLAY is set.
 bool DisplayMayBePresent();

@@ -16,8 +16,19 @@ using IOHandler = int (*)(void*);
 
 // Errors seen while a recording handler is installed.
 int g_errors = 0;
+// The process that installed the recording handler.
+pid_t g_recordingProcess = 0;
 
+// A copy of the process made by fork inherits the handler without the
+// reason for it: SDL shows a message box from such a copy, on a connection
+// and a window of its own, and draws into that window on every event it
+// gets. When another client destroys the window, the drawing fails; counted
+// here the copy would wait for events of a window that is gone, forever,
+// and the program with it. The copy ends at its first error instead, as
+// Xlib's own handler would end it (without running the program's exit
+// handlers, which belong to the original), and the box counts as failed.
 int RecordError(void*, void*) {
+    if (getpid() != g_recordingProcess) _exit(1);
     ++g_errors;
     return 0;
 }
@@ -110,11 +121,22 @@ struct XlibFunctions {
     Sync sync = nullptr;
 };
 
+namespace {
+
+// Installs the recording handler for this process; returns the one it
+// replaces.
+Handler RecordErrors(const XlibFunctions& xlib) {
+    g_recordingProcess = getpid();
+    return xlib.setHandler(RecordError);
+}
+
+}  // namespace
+
 std::unique_ptr<X11ErrorTrap> X11ErrorTrap::Install() {
     auto xlib = std::make_unique<XlibFunctions>();
     if (!xlib->setHandler || !xlib->setIOHandler) return nullptr;
     auto trap = std::unique_ptr<X11ErrorTrap>(new X11ErrorTrap(std::move(xlib)));
-    trap->m_previous = reinterpret_cast<void*>(trap->m_xlib->setHandler(RecordError));
+    trap->m_previous = reinterpret_cast<void*>(RecordErrors(*trap->m_xlib));
     trap->m_previousIO = reinterpret_cast<void*>(trap->m_xlib->setIOHandler(EndOnLostConnection));
     return trap;
 }
@@ -158,7 +180,7 @@ bool X11WindowExists(unsigned long id, std::string* error) {
         return false;
     }
     // Xlib's default error handler ends the process on a bad id.
-    const Handler previous = xlib.setHandler(RecordError);
+    const Handler previous = RecordErrors(xlib);
     int width = 0, height = 0;
     const bool exists = xlib.Size(display, id, &width, &height);
     xlib.setHandler(previous);
@@ -176,7 +198,7 @@ std::unique_ptr<X11ChildWindow> X11ChildWindow::Create(unsigned long parent, std
         SetError(error, "cannot connect to the X server");
         return nullptr;
     }
-    const Handler previous = xlib->setHandler(RecordError);
+    const Handler previous = RecordErrors(*xlib);
     int width = 0, height = 0;
     unsigned long child = 0;
     if (xlib->Size(display, parent, &width, &height)) {

@@ -32,6 +32,10 @@ void X11Sync(void* display);
 // still exists. A lost connection to the X server ends the process at once
 // with one line on standard error and exit status 1: nothing can be drawn
 // or closed through that connection any more.
+// A copy of the process made by fork (SDL shows its message boxes from one)
+// is ended by its first X error, as Xlib's own handler would end it: a box
+// whose window another client destroyed then fails, and the message service
+// answers it with its default button, instead of the copy waiting forever.
 class X11ErrorTrap {
 public:
     // Null when Xlib is not available.

@@ -99,6 +99,29 @@ TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
     EXPECT_EQ(run.output.find("Race summary"), std::string::npos) << run.output;  // no bikes
 }
 
+// The usage is printed whatever else the command line holds, without a
+// display, and nothing else happens: no race, no file written (not even
+// the log), status 0.
+TEST(StartupRunTest, HelpPrintsTheUsageAndEndsWithoutWritingAFile) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--help"}, {"-h"}, {"-HELP"}, {"/?"}, {"g_a=1", "--help", "-width:800"}, {"/s", "-h"}};
+    for (const std::vector<std::string>& arguments : commandLines) {
+        SCOPED_TRACE(arguments.back());
+        fs::remove_all("install");
+        const RunResult run = RunProgram(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("Usage: zandrift ", 0), 0u) << run.output;
+        for (const char* part : {"-width:N -height:N", "-quitafterframe:N", "-headless", "/s ", "/c ",
+                                 "/p <id>", "g_nInitialScreenWidth=", "script=", "ZANDRIFT_DIR"})
+            EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+        EXPECT_EQ(run.output.find("zandrift: "), std::string::npos) << run.output;  // no run's last line
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator("install"))
+            if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), "install").string());
+        EXPECT_EQ(files, std::vector<std::string>{"scripts/zandrift.lua"});
+    }
+}
+
 // The race of computer riders on the staged data ends after its race length
 // with its summary: the track and simulated time, one line per rider (none
 // has finished a lap, so they stand in their numbers' order, each named
@@ -244,6 +267,20 @@ TEST(StartupRunTest, BadInputIsReportedAndTheProgramEndsCleanly) {
         {{"script=\"scripts/none.lua\""}, 1, {"scripts/none.lua not found", "nothing to run"}, false},
         // The device cannot be made: shutdown still runs.
         {{"g_nInitialScreenWidth=0"}, 1, {"scene: InitApp 1", "positive size"}, false},
+        // A side longer than any back buffer the device is asked for: from
+        // the scripts it is fatal, named with the reason; on the command
+        // line it is a bad value like the others, and the run goes on.
+        {{"g_nInitialScreenWidth=100000"},
+         1,
+         {"scene: InitApp 1",
+          "The device cannot make a back buffer of 100000 x 768: it draws at most 16384 pixels a side."},
+         false},
+        {{"-width:100000", "g_sTag=1"},
+         0,
+         {"[Command line] These command-line options have a missing or bad value and are ignored:\n"
+          "-width:100000 (the graphics device draws at most 16384 pixels a side)\n",
+          "scene: tag 1"},
+         true},
     };
     for (const Case& c : cases) {
         fs::remove_all("install");

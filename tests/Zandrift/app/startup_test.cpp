@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,10 @@ TEST(StartupTest, ScreenSaverSwitches) {
         {"/p 1234", 2, 1234, ""},
         {"/l:1234 g_a=1", 2, 1234, "g_a=1"},
         {"/P1234", 2, 1234, ""},
+        // Too large for the number: its largest value, not a wrapped one.
+        {"/p 99999999999999999999999 g_a=1", 2, UINTPTR_MAX, "g_a=1"},
+        {"/p 18446744073709551615", 2, UINTPTR_MAX, ""},
+        {"/p 18446744073709551614", 2, UINTPTR_MAX - 1, ""},
         {"/c", 1, 0, ""},
         {"/c:77", 1, 77, ""},
         {"/x", 0, 0, "/x"},

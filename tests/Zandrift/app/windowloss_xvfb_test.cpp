@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/Zandrift/frontend/xvfb/xvfbfixture.h"
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -53,6 +55,32 @@ TEST_F(WindowLossTest, AWindowDestroyedByAnotherClientEndsTheGameAsAClose) {
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
     EXPECT_NE(output.find("zandrift: done;"), std::string::npos) << output;
     EXPECT_NE(m_game->Log().find("was destroyed from outside"), std::string::npos) << m_game->Log();
+}
+
+// With message boxes on, the box about a settings file that cannot be run
+// is a window of its own (shown from a copy of the game's process). Another
+// client destroys it: the box counts as closed with its default answer,
+// reported as a box without a display is, and the game goes on to its
+// first page.
+TEST_F(WindowLossTest, ASettingsBoxDestroyedByAnotherClientLetsTheGameGoOn) {
+    // The command line runs before the start script reads the settings:
+    // it damages them, once.
+    const std::string damage =
+        "if not g_bDamaged then g_bDamaged = 1; local f = io.open(\"scripts/config.lua\", \"w\"); "
+        "f:write(\"this is not Lua ((\"); f:close() end";
+    m_game = std::make_unique<GameRun>(
+        m_server->Display(), std::vector<std::string>{damage},
+        std::map<std::string, std::string>{{"ZANDRIFT_MESSAGE_BOXES", "1"}, {"ZANDRIFT_TRACE_RACE", "1"}});
+    ASSERT_TRUE(m_game->IsStarted());
+    ASSERT_TRUE(m_driver->WaitForWindow("LUA_ERRRUN", kStartSeconds)) << Diagnostics();
+    DestroyFromAnotherClient(m_server->Display(), m_driver->Window());
+    ASSERT_TRUE(m_driver->WaitForWindow("Zandrift", kStartSeconds)) << Diagnostics();
+    Expect(kBike, kStartSeconds);
+    EXPECT_NE(m_game->Output().find("[LUA_ERRRUN] scripts/config.lua:"), std::string::npos) << Diagnostics();
+    m_driver->RequestClose();
+    const std::optional<int> code = m_game->WaitForExit(kPageSeconds);
+    ASSERT_TRUE(code.has_value()) << "the game did not end\n" << Diagnostics();
+    EXPECT_EQ(*code, 0) << Diagnostics();
 }
 
 // Without its X server nothing can be drawn or closed: the game ends at

@@ -343,13 +343,25 @@ TEST_F(ScreenSaverX11Test, ThePreviewDrawsIntoTheGivenWindowAndEndsWithIt) {
         << m_Program.Log();
 }
 
+// An id that names no window, none at all, and ids that do not fit an X11
+// window id (Xlib would cut them to their low 32 bits, and a number too
+// large for the program would wrap around): each is refused with a line
+// that says which, and status 1.
 TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
-    for (const char* id : {"4194303", "0"}) {
-        m_Program.Start(m_Server.Display(), {"/p", id});
-        EXPECT_EQ(m_Program.Wait(kEndSeconds), 1) << id;
-        const std::string expected =
-            std::string(id) == "0" ? "no window id given" : "no X11 window has the id 4194303";
-        EXPECT_NE(m_Program.Output().find(expected), std::string::npos) << m_Program.Output();
+    constexpr char kTooLarge[] = "the window id given is larger than any X11 window id (at most 4294967295)";
+    const struct {
+        const char* id;
+        const char* expected;
+    } cases[] = {
+        {"4194303", "no X11 window has the id 4194303"},
+        {"0", "no window id given"},
+        {"4294967296", kTooLarge},
+        {"99999999999999999999999", kTooLarge},
+    };
+    for (const auto& c : cases) {
+        m_Program.Start(m_Server.Display(), {"/p", c.id});
+        EXPECT_EQ(m_Program.Wait(kEndSeconds), 1) << c.id;
+        EXPECT_NE(m_Program.Output().find(c.expected), std::string::npos) << m_Program.Output();
     }
 }
 
@@ -532,6 +544,7 @@ TEST(ScreenSaverNoDisplayTest, ThePreviewAndTheDialogNeedADisplay) {
     };
     CProgram program;
     for (const Case& c : {Case{{"/p", "1234"}, "There is no display to show the window 1234 on."},
+                          Case{{"/p", "99999999999999999999999"}, "larger than any X11 window id"},
                           Case{{"/c"}, "The screensaver settings need a display"}}) {
         program.Start("", c.arguments);
         EXPECT_EQ(program.Wait(10), 1) << c.arguments[0];

@@ -297,6 +297,36 @@ TEST(FrameworkLoopTest, DeviceSettingsFollowCommandLineAndHooks) {
     EXPECT_EQ(boxes.Messages().size(), 1u);
 }
 
+// A size no device can be asked for (from the program, or its scripts) is
+// refused before any device is made, with a box that names it and says why.
+TEST(FrameworkLoopTest, ASizeOutsideWhatTheDeviceDrawsIsRefusedBeforeTheDevice) {
+    const struct {
+        int width, height;
+        const char* text;
+    } cases[] = {
+        {0, 48, "The device needs a positive size, not 0 x 48."},
+        {100000, 768,
+         "The device cannot make a back buffer of 100000 x 768: it draws at most 16384 pixels a side."},
+        {1024, 16385,
+         "The device cannot make a back buffer of 1024 x 16385: it draws at most 16384 pixels a side."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::MessageRecorder boxes;
+        Recorder r("-headless");
+        bool made = false;
+        r.fw.SetDeviceFactory([&](SDL_Window*, int width, int height, std::string*) {
+            made = true;
+            return std::make_unique<gfx::RecordingDevice>(width, height);
+        });
+        EXPECT_EQ(r.fw.CreateDevice(true, c.width, c.height), gfx::kInvalidCall);
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(r.steps.empty());
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].text, c.text);
+    }
+}
+
 // Every option ignored is reported in one box: values that are missing, not
 // numbers or out of range, then the options the program found unknown.
 TEST(FrameworkLoopTest, BadOptionsAreReportedInOneBoxAndBoxesGoHeadless) {

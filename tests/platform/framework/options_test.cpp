@@ -25,7 +25,7 @@ TEST(Options, FrameworkOptionsAreTakenAndTheRestKeptInOrder) {
 }
 
 // Missing, malformed and out-of-range values are problems; 0 frames (no
-// limit) and a window left of the screen's edge are not.
+// limit), a window left of the screen's edge and the largest side are not.
 TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
     struct Case {
         const char* line;
@@ -42,6 +42,11 @@ TEST(Options, BadValuesAreReportedAndUnknownSwitchesStayForTheGame) {
         {"-height:0", "-height:0", ""},
         {"-quitafterframe:-1", "-quitafterframe:-1", ""},
         {"-adapter:-2", "-adapter:-2", ""},
+        // Larger than any back buffer the device is asked for: says why.
+        {"-width:100000", "-width:100000 (the graphics device draws at most 16384 pixels a side)", ""},
+        {"-height:16385", "-height:16385 (the graphics device draws at most 16384 pixels a side)", ""},
+        {"-width:99999999999", "-width:99999999999", ""},
+        {"-width:16384", nullptr, ""},
         {"-quitafterframe:0", nullptr, ""},
         {"-startx:-200", nullptr, ""},
         {"/s", nullptr, "/s"},

@@ -2,14 +2,25 @@
 // 1280 x 1024, no window manager), read back from the server: centred
 // unless the command line places it, still centred after the game changes
 // its size, at the screen's corner in full screen and back in its place
-// afterwards.
+// afterwards; on a smaller screen no larger than the screen. And what the
+// window system's errors do: a window, or a message box's window, that
+// another client destroys.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/messages.h"
@@ -20,6 +31,7 @@
 // clang-format off
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 // clang-format on
 
 namespace framework {
@@ -81,6 +93,25 @@ SPlacement ServerPlacement(SDL_Window* window) {
     return placement;
 }
 
+// The framework with the command line, its window made on the display
+// named by DISPLAY; its device only records (no OpenGL needed).
+void OpenWindow(Framework& fw, const std::string& commandLine) {
+    fw.Init(ParseOptions(commandLine));
+    ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << std::getenv("DISPLAY");
+    fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
+        return std::make_unique<gfx::RecordingDevice>(width, height);
+    });
+    ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+}
+
+void ExpectPlacement(SDL_Window* window, const SPlacement& expected) {
+    const SPlacement placed = ServerPlacement(window);
+    EXPECT_EQ(placed.x, expected.x);
+    EXPECT_EQ(placed.y, expected.y);
+    EXPECT_EQ(placed.width, expected.width);
+    EXPECT_EQ(placed.height, expected.height);
+}
+
 TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePlacesIt) {
     ScopedXvfbServer server({std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
     ASSERT_FALSE(server.Display().empty()) << server.Error();
@@ -110,12 +141,7 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
                      (c.fullScreenAndBack ? " and full screen" : ""));
         platform::MessageRecorder boxes;
         Framework fw;
-        fw.Init(ParseOptions(c.commandLine));
-        ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
-        fw.SetDeviceFactory([](SDL_Window*, int width, int height, std::string*) {
-            return std::make_unique<gfx::RecordingDevice>(width, height);
-        });
-        ASSERT_EQ(fw.CreateWindow("Zandrift"), gfx::kOk);
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(fw, c.commandLine));
         ASSERT_EQ(fw.CreateDevice(true, 1024, 768), gfx::kOk);
         if (c.resizeWidth > 0) {
             ASSERT_EQ(fw.SetWindowSize(c.resizeWidth, c.resizeHeight), gfx::kOk);
@@ -127,11 +153,48 @@ TEST(WindowPlacementTest, TheWindowOpensWhollyOnTheScreenUnlessTheCommandLinePla
             EXPECT_EQ(full.y, 0);
             ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
         }
-        const SPlacement placed = ServerPlacement(fw.GetWindow());
-        EXPECT_EQ(placed.x, c.expected.x);
-        EXPECT_EQ(placed.y, c.expected.y);
-        EXPECT_EQ(placed.width, c.expected.width);
-        EXPECT_EQ(placed.height, c.expected.height);
+        ExpectPlacement(fw.GetWindow(), c.expected);
+        EXPECT_TRUE(boxes.Messages().empty());
+        fw.Shutdown();
+    }
+}
+
+// On a screen smaller than the size the program asks for (the first
+// start's 1024 x 768, or a size saved on a larger display) the window opens
+// at the largest usual size that fits, wholly on the screen, also when it
+// starts full screen and comes back to a window. A size that fits stays as
+// asked, and so does a size given on the command line: the user's own.
+TEST(WindowPlacementTest, AWindowLargerThanTheScreenOpensAtTheLargestUsualSizeThatFits) {
+    ScopedXvfbServer server({"800x600x24"});
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    const struct {
+        const char* commandLine;
+        int width, height;  // asked for by the program
+        SPlacement expected;
+        bool fullScreenFirst = false;
+    } cases[] = {
+        {"", 1024, 768, {0, 0, 800, 600}},
+        {"", 1920, 1200, {0, 0, 800, 600}},
+        {"", 800, 601, {0, 0, 800, 600}},
+        {"", 1024, 768, {0, 0, 800, 600}, true},
+        {"", 800, 600, {0, 0, 800, 600}},
+        {"", 700, 500, {50, 50, 700, 500}},
+        {"-width:1024 -height:768", 640, 480, {-112, -84, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.commandLine + "\" asking " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height) + (c.fullScreenFirst ? " full screen" : ""));
+        platform::MessageRecorder boxes;
+        Framework fw;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(fw, c.commandLine));
+        ASSERT_EQ(fw.CreateDevice(!c.fullScreenFirst, c.width, c.height), gfx::kOk);
+        if (c.fullScreenFirst) {
+            ASSERT_EQ(fw.ToggleFullScreen(), gfx::kOk);
+        }
+        ExpectPlacement(fw.GetWindow(), c.expected);
+        EXPECT_EQ(fw.BackBufferWidth(), c.expected.width);
+        EXPECT_EQ(fw.BackBufferHeight(), c.expected.height);
         EXPECT_TRUE(boxes.Messages().empty());
         fw.Shutdown();
     }
@@ -183,6 +246,104 @@ TEST(WindowLossTest, AWindowDestroyedByAnotherClientEndsTheLoopAsAClose) {
         EXPECT_EQ(calls, (std::vector<std::string>{"close", "lost", "destroyed"}));
         EXPECT_EQ(fw.GetWindow(), nullptr);
     }
+}
+
+// The top-level window titled `title` on the display; 0 when there is none.
+::Window FindTopLevel(::Display* display, const std::string& title) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        // SDL's boxes name their windows in UTF-8, which XFetchName does
+        // not return; an ASCII title has the same bytes in any encoding.
+        XTextProperty name{};
+        if (!XGetWMName(display, children[i], &name) || !name.value) continue;
+        if (title == std::string(reinterpret_cast<const char*>(name.value), name.nitems)) found = children[i];
+        XFree(name.value);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The processes this one has started (every thread's children).
+std::set<pid_t> ChildProcesses() {
+    std::set<pid_t> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t child = 0;
+        while (list >> child)
+            children.insert(child);
+    }
+    return children;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the condition holds or the time is up; whether it holds.
+bool WaitUntil(const std::function<bool()>& condition, Clock::time_point end) {
+    while (!condition() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return condition();
+}
+
+// From a connection of its own, destroys the top-level window titled
+// `title` once it is shown. False when none was shown before the time was
+// up or `done` came first.
+bool DestroyOnceShown(const std::string& displayName, const std::string& title, Clock::time_point end,
+                      const std::atomic<bool>& done) {
+    ::Display* connection = XOpenDisplay(displayName.c_str());
+    if (!connection) return false;
+    ::Window window = 0;
+    const auto viewable = [&] {
+        XWindowAttributes attributes;
+        window = FindTopLevel(connection, title);
+        return window != 0 && XGetWindowAttributes(connection, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    const bool shown = WaitUntil([&] { return done || viewable(); }, end) && !done;
+    if (shown) XDestroyWindow(connection, window);
+    XCloseDisplay(connection);
+    return shown;
+}
+
+// With message boxes on, SDL shows a box from a copy of the process, on a
+// window of its own; the copy inherits the framework's X error trap.
+// Another client destroys the box's window (as `xdotool windowclose` does):
+// the box counts as closed with its default answer and the program goes on.
+// The other client starts only once the copy exists: a copy made while a
+// thread is inside Xlib would inherit its locks held. Should the box never
+// answer, the test ends it with a stop signal after a generous wait, and
+// fails.
+TEST(MessageBoxLossTest, ABoxWhoseWindowAnotherClientDestroysAnswersItsDefault) {
+    ScopedXvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    constexpr char kCaption[] = "A box to destroy";
+    constexpr auto kWait = std::chrono::seconds(60);
+    Framework fw;
+    fw.Init(ParseOptions(""));
+    ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
+    platform::SetMessageMode(platform::MessageMode::Window);
+    std::atomic<bool> answered{false};
+    bool destroyed = false, stopped = false;
+    const std::set<pid_t> before = ChildProcesses();
+    std::thread other([&] {
+        const auto end = Clock::now() + kWait;
+        WaitUntil([&] { return answered || ChildProcesses() != before; }, end);
+        destroyed = DestroyOnceShown(server.Display(), kCaption, end, answered);
+        if (WaitUntil([&] { return answered.load(); }, Clock::now() + kWait)) return;
+        stopped = true;
+        kill(getpid(), SIGTERM);
+    });
+    const int answer = platform::ShowMessage(kCaption, "Its window goes before anyone answers.",
+                                             platform::MessageButtons::YesNo, platform::kIdNo);
+    answered = true;
+    other.join();
+    platform::SetMessageMode(platform::MessageMode::Auto);
+    EXPECT_TRUE(destroyed) << "the box's window never showed";
+    EXPECT_FALSE(stopped) << "the box went on waiting after its window was destroyed";
+    EXPECT_EQ(answer, platform::kIdNo);
 }
 
 }  // namespace

@@ -113,9 +113,14 @@ inline std::function<bool(const gfx::Image&)> ChangedFrom(const gfx::Image& befo
 // One X server, the game on it and the driver of its window.
 class FrontEndXvfbTest : public testing::Test {
 protected:
+    FrontEndXvfbTest() = default;
+    // A screen of another size, for a fixture of its own.
+    FrontEndXvfbTest(int screenWidth, int screenHeight)
+        : m_screenWidth(screenWidth), m_screenHeight(screenHeight) {}
+
     void SetUp() override {
         m_server = std::make_unique<ScopedXvfbServer>(std::vector<std::string>{
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"});
+            std::to_string(m_screenWidth) + "x" + std::to_string(m_screenHeight) + "x24"});
         ASSERT_FALSE(m_server->Display().empty()) << m_server->Error();
         m_driver = std::make_unique<Driver>(m_server->Display());
         ASSERT_TRUE(m_driver->IsConnected()) << "no XTEST on " << m_server->Display();
@@ -232,6 +237,7 @@ protected:
         return m_game ? "--- output:\n" + m_game->Output() + "\n--- log:\n" + m_game->Log() : "";
     }
 
+    const int m_screenWidth = kScreenWidth, m_screenHeight = kScreenHeight;
     std::unique_ptr<ScopedXvfbServer> m_server;
     std::unique_ptr<Driver> m_driver;
     std::unique_ptr<GameRun> m_game;
