@@ -159,6 +159,22 @@ void ShortenEvaluationPeriod() {
     std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Ends a started program that a failed expectation left running.
+class KillAtEnd {
+public:
+    explicit KillAtEnd(pid_t pid) : m_pid(pid) {}
+    ~KillAtEnd() {
+        if (m_pid <= 0 || waitpid(m_pid, nullptr, WNOHANG) != 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    KillAtEnd(const KillAtEnd&) = delete;
+    KillAtEnd& operator=(const KillAtEnd&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
 // True once the game of that process holds the folder's lock (its id is in
 // the lock file); false when it ended first or took a minute.
 bool WaitForLockHolder(const fs::path& install, pid_t pid) {
@@ -313,6 +329,7 @@ TEST(StartupRunTest, ASecondGameInTheSameFolderIsRefusedAndTheFirstRunsOn) {
     first.outputFile = "first.txt";
     const pid_t holder = StartProgram(
         {"-quitafterframe:100000", "script=\"" + kSceneScript + "\"", "g_sReleaseFile=\"release\""}, first);
+    const KillAtEnd guard(holder);
     ASSERT_TRUE(WaitForLockHolder("install", holder));
     const std::string folder = fs::canonical("install").string();
 
@@ -340,6 +357,7 @@ TEST(StartupRunTest, AKilledGamesFolderIsFreeForTheNext) {
     RunOptions killed;
     killed.outputFile = "killed.txt";
     const pid_t holder = StartProgram({"-quitafterframe:100000", "script=\"" + kSceneScript + "\""}, killed);
+    const KillAtEnd guard(holder);
     ASSERT_TRUE(WaitForLockHolder("install", holder));
     ASSERT_EQ(kill(holder, SIGKILL), 0);
     EXPECT_EQ(FinishProgram(holder, killed).exitCode, 128 + SIGKILL);
