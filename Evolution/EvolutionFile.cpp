@@ -10,6 +10,7 @@
 #include "Neural/diagnostics.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/core/unsaved.h"
 
 namespace {
 
@@ -24,6 +25,18 @@ std::string TrackShortName() {
 int Refuse(const char* caption, const char* text) {
     platform::ShowMessage(caption, text);
     return 0;
+}
+
+// Appends a line to a statistics file. A line that cannot be written is
+// lost from it: the file is reported the first time and stays noted for the
+// game's end.
+void AppendStatistics(const char* name, const std::string& line) {
+    const platform::SaveOutcome outcome = platform::AppendNotedFile(name, line);
+    if (outcome.newFailure.empty()) return;
+    char text[1024];
+    FormatString(text, sizeof text, "File %s could not be written (%s); its statistics are incomplete.\n",
+                 name, outcome.newFailure.c_str());
+    Refuse("Error", text);
 }
 
 // A float truncated towards zero; non-finite values print as 0.
@@ -239,10 +252,14 @@ int SEvolution::SavePopulation(const std::string& fileName, bool perTrack) const
         out.Float(genome.m_fMeanLapTime);
         out.Int32(genome.m_nLaps);
     }
-    if (platform::WriteFileAtomic(name, bytes)) return 1;
+    const platform::SaveOutcome outcome = platform::SaveNotedFile(name, bytes);
+    if (outcome.saved) return 1;
+    // A file that keeps failing was reported when it first failed; the game
+    // lists it at its end.
+    if (outcome.newFailure.empty()) return 0;
     char text[1024];
-    FormatString(text, sizeof text, "File %s could not be written; the population was not saved.\n",
-                 name.c_str());
+    FormatString(text, sizeof text, "File %s could not be written (%s); the population was not saved.\n",
+                 name.c_str(), outcome.newFailure.c_str());
     return Refuse("Error", text);
 }
 
@@ -269,10 +286,7 @@ void SEvolution::WriteStatistics() const {
         Appendf(line, "%d ", g.m_nLaps);
     line += "\n";
 
-    platform::FilePtr first = platform::OpenFile("ai\\Evolution1.txt", "at");
-    if (!first) return;
-    std::fwrite(line.data(), 1, line.size(), first.get());
-    first.reset();
+    AppendStatistics("ai/Evolution1.txt", line);
     if (g_LapTimes.empty()) return;
 
     double sum = 0, squares = 0;
@@ -298,6 +312,5 @@ void SEvolution::WriteStatistics() const {
     Appendf(second, "%02d:%02d.%02d (%.02f) ", t.m_nMinutes, t.m_nSeconds, t.m_nHundredths, sd);
     Appendf(second, "%d (%d)\n", Truncate(static_cast<float>(fitnessMean)),
             Truncate(static_cast<float>(fitnessSd)));
-    platform::FilePtr file = platform::OpenFile("ai\\Evolution2.txt", "at");
-    if (file) std::fwrite(second.data(), 1, second.size(), file.get());
+    AppendStatistics("ai/Evolution2.txt", second);
 }

@@ -10,6 +10,7 @@
 #include "Neural/diagnostics.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/core/unsaved.h"
 
 namespace {
 
@@ -292,10 +293,15 @@ int CMLPNet::Save(std::string_view fileName) {
         out.Float(entry.m_fMin);
         out.Float(entry.m_fMax);
     }
-    if (platform::WriteFileAtomic(fileName, bytes)) return 1;
+    const platform::SaveOutcome outcome = platform::SaveNotedFile(fileName, bytes);
+    if (outcome.saved) return 1;
+    // A file that keeps failing was reported when it first failed; the game
+    // lists it at its end.
+    if (outcome.newFailure.empty()) return 0;
     char text[1024];
-    FormatString(text, sizeof text, "File %s could not be written (%s: %d).\n", std::string(fileName).c_str(),
-                 m_Format.m_pszSourceName, kSourceLine);
+    FormatString(text, sizeof text, "File %s could not be written: %s (%s: %d).\n",
+                 std::string(fileName).c_str(), outcome.newFailure.c_str(), m_Format.m_pszSourceName,
+                 kSourceLine);
     return Refuse("Error", text);
 }
 

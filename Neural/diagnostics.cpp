@@ -96,11 +96,13 @@ int FormatString(char* destination, std::size_t size, const char* format, ...) {
     return length;
 }
 
-void OpenLogFile(const char* fileName) {
+bool OpenLogFile(const char* fileName) {
     CloseLogFile();
-    if (!fileName) return;
+    if (!fileName) return false;
     g_logFile = platform::OpenFile(fileName, "wt");
-    if (g_logFile) platform::SetLogWriter(WriteToLog);
+    if (!g_logFile) return false;
+    platform::SetLogWriter(WriteToLog);
+    return true;
 }
 
 int CloseLogFile() {

@@ -46,8 +46,9 @@ int FormatString(char* destination, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Opens the log for writing (truncating it); closes an open one first. Null
-// just closes. A file that cannot be opened leaves the log closed.
-void OpenLogFile(const char* fileName);
+// just closes. A file that cannot be opened leaves the log closed (false,
+// errno telling why).
+bool OpenLogFile(const char* fileName);
 // Closes the log; returns fclose's result, 0 when none was open.
 int CloseLogFile();
 // Writes what the log has buffered (the program calls this before it ends).

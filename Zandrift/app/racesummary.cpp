@@ -73,23 +73,30 @@ std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results) {
 }
 
 std::string FormatRaceSummary(const std::string& track, double seconds,
-                              const std::vector<SRaceResult>& results, const std::string& folder) {
+                              const std::vector<SRaceResult>& results, const std::string& folder,
+                              bool lapTimesSaved) {
     if (results.empty()) return "";
     std::string text = "Race summary: " + (track.empty() ? std::string("flat terrain") : track) +
                        ", simulated time " + FormatSimulatedTime(seconds) + "\n";
     int place = 0;
-    for (const SRaceResult& r : results)
+    bool lapsFinished = false;
+    for (const SRaceResult& r : results) {
         text += FormatRaceSummaryLine(++place, r.number, r.name, r.lapTimes, r.crashes);
-    text += "Lap times of finished laps: " + folder + "/LapTimes/Bike_<number>.txt\n";
+        lapsFinished = lapsFinished || !FinishedLaps(r.lapTimes).empty();
+    }
+    if (lapsFinished && lapTimesSaved)
+        text += "Lap times of finished laps: " + folder + "/LapTimes/Bike_<number>.txt\n";
     return text;
 }
 
 std::string FormatRaceSummary(CZandrift& app, const std::string& folder) {
     const double now = SimulatedSeconds(app.GetLua());
     std::vector<SRaceResult> results;
+    bool lapTimesSaved = true;
     for (int i = 0; i < app.m_pBike.GetSize(); ++i) {
         const CBike* bike = app.m_pBike[i];
         if (!bike) continue;
+        lapTimesSaved = lapTimesSaved && LapTimesFileSaved(bike->GetNumber());
         // The scene's time when the bike began the lap it rides: one clock
         // for every bike, also for one set up after the race began (each
         // bike's own clock starts when it is set up).
@@ -99,5 +106,5 @@ std::string FormatRaceSummary(CZandrift& app, const std::string& folder) {
     }
     const CDirtBike& dirtBike = app.m_DirtBike;
     const std::string track = dirtBike.IsCreated() && !dirtBike.m_bFlat ? dirtBike.m_TrackFileName : "";
-    return FormatRaceSummary(track, now, RankRaceResults(std::move(results)), folder);
+    return FormatRaceSummary(track, now, RankRaceResults(std::move(results)), folder, lapTimesSaved);
 }

@@ -34,11 +34,14 @@ std::string FormatRaceSummaryLine(int place, int number, const std::string& name
 std::vector<SRaceResult> RankRaceResults(std::vector<SRaceResult> results);
 
 // The summary of ranked results on the track (empty: the flat terrain) after
-// the simulated seconds, with the lap-time files' place under the folder;
-// empty when there is no result.
+// the simulated seconds; empty when there is no result. It ends with the
+// lap-time files' place under the folder when they hold laps: some rider
+// finished one, and every file was saved (lapTimesSaved).
 std::string FormatRaceSummary(const std::string& track, double seconds,
-                              const std::vector<SRaceResult>& results, const std::string& folder);
+                              const std::vector<SRaceResult>& results, const std::string& folder,
+                              bool lapTimesSaved);
 
 // The summary of every bike of the application on its track after the race's
-// simulated time (the scene's g_vTime); empty when there is no bike.
+// simulated time (the scene's g_vTime); empty when there is no bike. The
+// lap-time files count as saved unless one is noted as unsaved.
 std::string FormatRaceSummary(CZandrift& app, const std::string& folder);

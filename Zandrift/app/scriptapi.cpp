@@ -168,12 +168,16 @@ int WrappedChannel(float value) {
 
 // ---- Program control and logging ---------------------------------------------------------
 
-// [status]: ends the program after this frame; a status other than 0 (a
-// scene that cannot run) makes the program's exit status 1.
+// [status]: ends the program after this frame. A status of 1 to 125 becomes
+// the program's exit status as it is; any other but 0 (negative, or one the
+// shell keeps for its own meanings and for signals) ends it as failed, with
+// status 1. A status once given is not taken back by a later call without one.
 int Exit(lua_State* L) {
+    constexpr int kHighestOwnStatus = 125;
     CZandrift* app = CheckArgs(L, 0, 1);
     app->m_bQuit = 1;
-    if (lua_gettop(L) >= 1 && ArgInt(L, 1) != 0) app->m_nExitStatus = 1;
+    const int status = lua_gettop(L) >= 1 ? ArgInt(L, 1) : 0;
+    if (status != 0) app->m_nExitStatus = status >= 1 && status <= kHighestOwnStatus ? status : 1;
     return NoResult(L);
 }
 

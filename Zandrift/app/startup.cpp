@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -20,6 +22,7 @@
 #include "Zandrift/app/luaglobals.h"
 #include "Zandrift/app/profiler.h"
 #include "Zandrift/app/racesummary.h"
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
 #include "platform/core/text.h"
@@ -297,11 +300,14 @@ void AppShutdown(CZandrift& app) {
     app.m_WebBanner.StopDownload();
     app.OnLostDevice();
     app.OnDestroyDevice();
-    ProfilerWriteReport();
+    // The profiler runs in mode 0 from AppInit on, so a report that is not
+    // written could not be saved, and errno says why.
+    if (!ProfilerWriteReport(kProfileFile))
+        platform::Report(std::string("zandrift: could not save ") + platform::AbsolutePath(kProfileFile) +
+                         ": " + std::strerror(errno) + "\n");
     app.m_Camera.m_pSoundManager = nullptr;
     ReleaseSoundManager();
     app.GetInput().Release();
-    CloseLogFile();
 }
 
 // ---- Framework callbacks ------------------------------------------------------------------
@@ -350,6 +356,26 @@ void EndHaltedRun(framework::Framework& framework, CZandrift& app, SHeadlessRepo
     framework.Shutdown(1);
 }
 
+// The frames a headless run without a frame limit of its own may run: the
+// default, and before it as many as the scene's race length (g_vRaceSeconds)
+// takes at the frame time. The race ends itself within its length; the
+// default after it only bounds a scene that never does.
+long long HeadlessFrameLimit(CZandrift& app, const SHeadlessReport& report) {
+    constexpr double kMostFrames = 1e15;
+    float raceSeconds = 0;
+    if (app.GetLua()) LuaGetGlobalFloat(app.GetLua(), &raceSeconds, "g_vRaceSeconds");
+    const double raceFrames = raceSeconds > 0 && report.frameTime > 0
+                                  ? std::ceil(static_cast<double>(raceSeconds) / report.frameTime)
+                                  : 0.0;
+    return report.defaultFrames + static_cast<long long>(std::min(raceFrames, kMostFrames));
+}
+
+// A headless run past its frame limit ends after this frame.
+void EndLongRun(framework::Framework& framework, CZandrift& app, const SHeadlessReport& report) {
+    if (report.defaultFrames <= 0) return;
+    if (framework.GetFrameCount() + 1 >= HeadlessFrameLimit(app, report)) framework.Shutdown(0);
+}
+
 }  // namespace
 
 void RegisterCallbacks(framework::Framework& framework, CZandrift& app, SHeadlessReport* headless) {
@@ -390,9 +416,10 @@ void RegisterCallbacks(framework::Framework& framework, CZandrift& app, SHeadles
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
             g_ScreenSaver.RepaintWindows();
     });
-    framework.SetFrameRenderCallback([&app](gfx::Device&, double time, float elapsed) {
+    framework.SetFrameRenderCallback([&app, &framework, headless](gfx::Device&, double time, float elapsed) {
         app.LoadingFrameRender(time, elapsed);
         if (g_ScreenSaver.m_nMode == CScreenSaverSettings::kFullScreen) g_ScreenSaver.Update(elapsed);
+        if (headless) EndLongRun(framework, app, *headless);
     });
 }
 

@@ -105,8 +105,12 @@ void AppInit(CZandrift& app, const SAppStart& start);
 // functions is defined (the script is missing or did not compile), so every
 // frame would only report the missing functions.
 bool HasScene(CZandrift& app);
+// The profile report AppShutdown writes in the current folder.
+inline constexpr char kProfileFile[] = "profile.txt";
+
 // Device lost and destroyed (nothing when the framework already ran them),
-// the profile report, the sound manager, the keyboard and the log.
+// the profile report (one that cannot be saved is reported on standard error
+// and in the log), the sound manager and the keyboard. The log stays open.
 void AppShutdown(CZandrift& app);
 
 // ---- Framework callbacks ------------------------------------------------------------------
@@ -157,10 +161,16 @@ bool IsDeviceAcceptable(const gfx::Caps& caps, bool windowed);
 //  - once the physics has halted (a body went wild) the run ends after that
 //    frame with exit code 1 and the failure named: its world would stand
 //    still to the end, and nothing could tell its results from a real race's.
-//    A window run keeps showing the frozen scene.
+//    A window run keeps showing the frozen scene;
+//  - with default frames (no frame limit on the command line) the run ends
+//    after that many frames, or, when its scene has a race length
+//    (g_vRaceSeconds > 0), after the race length's frames at the frame time
+//    and that many more: the race ends itself first.
 struct SHeadlessReport {
     std::string raceSummary;
-    std::string failure;  // empty unless the run ended early as failed
+    std::string failure;    // empty unless the run ended early as failed
+    int defaultFrames = 0;  // 0: the framework's frame limit or none
+    float frameTime = 0.01f;
 };
 void RegisterCallbacks(framework::Framework& framework, CZandrift& app, SHeadlessReport* headless = nullptr);
 

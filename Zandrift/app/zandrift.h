@@ -335,7 +335,8 @@ public:
     // The algorithm's status (and with the debug display the bikes' recent
     // fitness and every generation's average) as overlay text.
     void RenderGAStatus();
-    // Rewrites "LapTimes/Results.txt"; nothing when it cannot be written.
+    // Rewrites "LapTimes/Results.txt"; a file that cannot be written is
+    // reported once and noted as unsaved.
     void WriteResults();
     // Appends the lap times of "LapTimes/OldResults.txt" to the bikes' lists
     // and writes the results file.
@@ -444,7 +445,8 @@ public:
     int m_nFullScreen = 0;
     int m_nPaddle = 0;
     int m_bQuit = 0;
-    // 1 once a script ended the program as failed (zd.Exit with a status).
+    // The program's exit status a script asked for (zd.Exit with a status:
+    // 1 to 125, any other but 0 as 1); 0 while none did.
     int m_nExitStatus = 0;
     int m_nTrackRenderMode = 0;
     void SetTrackRenderMode(int mode) { m_nTrackRenderMode = ((mode % 3) + 3) % 3; }

@@ -249,7 +249,7 @@ SResults CZandrift::CollectResults() {
 }
 
 void CZandrift::WriteResults() {
-    platform::WriteFileAtomic(kResultsFile, FormatResults(CollectResults()));
+    WriteResultsFile(CollectResults());
 }
 
 void CZandrift::ReadOldResults() {

@@ -8,6 +8,7 @@
 #include "Zandrift/track/waypoints.h"
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
+#include "platform/core/unsaved.h"
 
 std::string LapTimesFileName(int number) {
     char name[64];
@@ -33,7 +34,11 @@ std::string FormatLapTimes(int number, std::span<const float> lapTimes) {
 }
 
 bool WriteLapTimesFile(int number, std::span<const float> lapTimes) {
-    return platform::WriteFileAtomic(LapTimesFileName(number), FormatLapTimes(number, lapTimes));
+    return platform::SaveResultFile(LapTimesFileName(number), FormatLapTimes(number, lapTimes));
+}
+
+bool LapTimesFileSaved(int number) {
+    return !platform::IsFileUnsaved(LapTimesFileName(number));
 }
 
 void CBike::WriteLapTimes() {

@@ -13,5 +13,9 @@ std::string FormatLapTime(float seconds);
 // The file's text for a lap-time list whose last entry is the running lap.
 std::string FormatLapTimes(int number, std::span<const float> lapTimes);
 // Replaces the file atomically; false (nothing written) when it cannot be
-// written, for example when the folder "LapTimes" is missing.
+// written, for example when the folder "LapTimes" is missing. Such a file is
+// reported the first time and noted as unsaved (platform/core/unsaved.h)
+// until a later lap's write succeeds.
 bool WriteLapTimesFile(int number, std::span<const float> lapTimes);
+// False while the bike's lap-time file is noted as unsaved.
+bool LapTimesFileSaved(int number);

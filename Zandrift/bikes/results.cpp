@@ -9,6 +9,7 @@
 
 #include "Zandrift/track/splittime.h"
 #include "platform/core/paths.h"
+#include "platform/core/unsaved.h"
 
 namespace {
 
@@ -156,6 +157,10 @@ std::string FormatResults(const SResults& results) {
             Append(text, "%03d\n", TruncateToInt(fitness));
     }
     return text;
+}
+
+bool WriteResultsFile(const SResults& results) {
+    return platform::SaveResultFile(kResultsFile, FormatResults(results));
 }
 
 std::vector<std::vector<float>> ParseOldResults(std::string_view text, int bikeCount) {

@@ -27,6 +27,10 @@ struct SResults {
 };
 
 std::string FormatResults(const SResults& results);
+// Rewrites the results file; false when it cannot be written, which is
+// reported the first time and noted as unsaved (platform/core/unsaved.h)
+// until a later write succeeds.
+bool WriteResultsFile(const SResults& results);
 
 // A fitness or time truncated toward zero for display; values beyond the
 // integers' range are held at its ends, and one that is not a number is 0.

@@ -46,6 +46,12 @@ void TraceV(const char* format, va_list arguments) {
     WriteToDebugOutput(std::string_view(text, length));
 }
 
+void Report(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    WriteLog(text);
+}
+
 void OpenClosedStandardStreams() {
     for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;

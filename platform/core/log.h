@@ -23,6 +23,10 @@ void WriteLog(std::string_view text);
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceV(const char* format, va_list arguments);
 
+// A report the user must see whatever the debug output: the text goes to
+// standard error and verbatim to the log.
+void Report(std::string_view text);
+
 // Opens the null device on each of standard input, output and error that is
 // closed. A launcher may start the program with them closed; the files and
 // pipes opened next would then take their numbers, and every report meant

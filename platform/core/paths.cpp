@@ -202,8 +202,12 @@ bool ReadStream(std::FILE* file, std::string& bytes, std::size_t limit) {
 class TempFile {
 public:
     explicit TempFile(std::string path) : m_path(std::move(path)) {}
+    // errno keeps telling why the save failed (the unlink of a file that was
+    // never made would set it to ENOENT).
     ~TempFile() {
+        const int error = errno;
         if (!m_committed) unlink(m_path.c_str());
+        errno = error;
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -219,10 +223,13 @@ private:
 bool WriteAndSync(const std::string& path, std::string_view bytes) {
     FilePtr file = OpenRegular(path, "wb");
     if (!file) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-    if (std::fflush(file.get()) != 0) return false;
-    if (fsync(fileno(file.get())) != 0) return false;
-    return std::fclose(file.release()) == 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                         std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+    // The first failure's errno, not the close's after it.
+    const int error = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written) errno = error;
+    return written && closed;
 }
 
 // Whether a file may be renamed over the target: nothing is there, or a
@@ -357,7 +364,11 @@ bool ReadFileText(std::string_view name, std::string& text) {
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
     const std::string target = ResolvePath(name);
-    if (target.empty() || !MayReplace(target)) return false;
+    if (target.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!MayReplace(target)) return false;
     TempFile temp(target + ".tmp" + std::to_string(getpid()));
     if (!WriteAndSync(temp.Path(), bytes)) return false;
     // Checked again right before the rename: the target may have been
@@ -407,6 +418,12 @@ bool MakeDirectories(std::string_view folder) {
         if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
     }
     return IsDirectory(path);
+}
+
+std::string AbsolutePath(std::string_view name) {
+    const std::string path = ResolvePath(name);
+    if (!path.empty() && path.front() == '/') return path;
+    return JoinPath(CurrentFolder(), path);
 }
 
 std::string CurrentFolder() {

@@ -61,7 +61,9 @@ bool ReadFileText(std::string_view name, std::string& text);
 // the target, so a crash never leaves a half-written file. False (with the
 // target untouched) on any failure, and when the target is there but is not
 // a regular file (a folder, a pipe, a device, also behind a symbolic link):
-// such a target is never replaced.
+// such a target is never replaced. errno then tells why (EISDIR for a
+// folder, ENOTDIR when a folder on the way is a file, EACCES or EROFS for a
+// folder that cannot be written...).
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 
 // Renames the entry (of any kind: a file, a folder, a pipe, a symbolic link
@@ -83,6 +85,10 @@ bool RemoveFile(std::string_view name);
 
 // The folder that holds the running executable (no trailing slash).
 std::string ExecutableDirectory();
+
+// The resolved name (ResolvePath), put under the current folder unless it
+// is absolute already.
+std::string AbsolutePath(std::string_view name);
 
 // The current folder; empty when it cannot be told.
 std::string CurrentFolder();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/paths.h"
 #include "platform/core/rand.h"
+#include "platform/core/unsaved.h"
 
 namespace {
 
@@ -328,16 +330,27 @@ TEST_F(RefusedFile, MissingFileNamesTheSourceAndLine) {
     EXPECT_EQ(Take(net), before);
 }
 
-TEST_F(RefusedFile, UnwritableTargetIsReportedAndKeepsNoPartialFile) {
+// An unwritable target is reported with why once, however often it is
+// saved, and noted as unsaved (the game lists it at its end) until a save
+// succeeds.
+TEST_F(RefusedFile, UnwritableTargetIsReportedOnceAndKeepsNoPartialFile) {
+    platform::ForgetUnsavedFiles();
     ASSERT_TRUE(platform::MakeDirectories("folder.nn"));
     platform::MessageRecorder recorder;
+    EXPECT_EQ(net.Serialize("folder.nn", true, 0), 0);
     EXPECT_EQ(net.Serialize("folder.nn", true, 0), 0);
     ASSERT_EQ(recorder.Messages().size(), 1u);
     EXPECT_EQ(recorder.Messages()[0].caption, "Error");
     EXPECT_EQ(recorder.Messages()[0].text,
-              "File folder.nn could not be written (..\\Neural\\CMLPNet: 474).\n");
+              "File folder.nn could not be written: Is a directory (..\\Neural\\CMLPNet: 474).\n");
     EXPECT_TRUE(platform::IsDirectory("folder.nn"));
     EXPECT_EQ(platform::ListDirectory("*.tmp*").size(), 0u);
+    EXPECT_TRUE(platform::IsFileUnsaved("folder.nn"));
+
+    ASSERT_TRUE(std::filesystem::remove("folder.nn"));
+    EXPECT_EQ(net.Serialize("folder.nn", true, 0), 1);
+    EXPECT_FALSE(platform::IsFileUnsaved("folder.nn"));
+    EXPECT_EQ(recorder.Messages().size(), 1u);
 }
 
 }  // namespace

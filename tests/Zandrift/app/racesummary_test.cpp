@@ -105,12 +105,38 @@ TEST(RaceSummary, TrackAndSimulatedTimeFirstThenTheRankedRidersThenTheLapTimeFol
         {1, "Evolution", {80.0f, 3.0f}, 2},
         {2, "Evolution", {75.0f, 77.0f, 9.0f}, 0},
     });
-    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, ranked, "/stage"),
+    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, ranked, "/stage", true),
               "Race summary: tracks/long.tra, simulated time 10:00.00\n"
               " 1. Bike  2  Evolution 2   laps   2  total 02:32.00  best lap 01:15.00  crashes 0\n"
               " 2. Bike  1  Evolution 1   laps   1  total 01:20.00  best lap 01:20.00  crashes 2\n"
               "Lap times of finished laps: /stage/LapTimes/Bike_<number>.txt\n");
-    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, {}, "/stage"), "");
+    EXPECT_EQ(FormatRaceSummary("tracks/long.tra", 600.0, {}, "/stage", true), "");
+}
+
+// The summary points at the lap-time files only when they hold laps: some
+// rider finished one and none of the files failed to save.
+TEST(RaceSummary, TheLapTimeFilesAreNamedOnlyWhenTheyWereWritten) {
+    const std::vector<SRaceResult> lapped = {{1, "Moss", {80.0f, 3.0f}, 0}, {2, "Frost", {5.0f}, 0}};
+    const std::vector<SRaceResult> riding = {{1, "Moss", {3.0f}, 0}, {2, "Frost", {}, 0}};
+    const struct {
+        const char* what;
+        const std::vector<SRaceResult>& results;
+        bool saved;
+        bool named;
+    } cases[] = {
+        {"a finished lap, files saved", lapped, true, true},
+        {"a finished lap, a file lost", lapped, false, false},
+        {"no finished lap", riding, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string summary = FormatRaceSummary("tracks/long.tra", 90.0, c.results, "/stage", c.saved);
+        EXPECT_EQ(summary.find("LapTimes") != std::string::npos, c.named) << c.what << "\n" << summary;
+        EXPECT_TRUE(
+            summary.ends_with(" 2. Bike  2  Frost         laps   0  total        -  best lap        -  "
+                              "crashes 0\n") != c.named)
+            << c.what << "\n"
+            << summary;
+    }
 }
 
 TEST(RaceSummary, TheHeadNamesTheTrackAndTheSimulatedTimeToTheHundredth) {
@@ -128,7 +154,7 @@ TEST(RaceSummary, TheHeadNamesTheTrackAndTheSimulatedTimeToTheHundredth) {
     };
     const std::vector<SRaceResult> one = {{1, "Player", {}, 0}};
     for (const auto& c : cases) {
-        const std::string summary = FormatRaceSummary(c.track, c.seconds, one, "/stage");
+        const std::string summary = FormatRaceSummary(c.track, c.seconds, one, "/stage", true);
         EXPECT_EQ(summary.substr(0, summary.find('\n') + 1), c.head);
     }
 }

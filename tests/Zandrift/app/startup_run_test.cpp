@@ -48,36 +48,64 @@ struct RunResult {
     }
 };
 
-// Runs the program with the arguments; the install folder is `install`
-// (made, with the logging scene as its start script) unless the environment
-// given says otherwise. No display. With closedStreams the program starts
-// with its standard input, output and error closed (and no output is read).
-RunResult RunProgram(const std::vector<std::string>& arguments,
-                     std::map<std::string, std::string> environment = {}, const fs::path& install = "install",
-                     bool closedStreams = false) {
-    fs::create_directories(install / "scripts");
-    fs::copy_file(kSceneScript, install / "scripts/zandrift.lua", fs::copy_options::overwrite_existing);
-    environment.try_emplace("ZANDRIFT_DIR", fs::absolute(install).string());
+// How a test starts the program: the install folder is `install` (made,
+// with the logging scene as its start script) unless the environment says
+// otherwise. No display. With closedStreams the program starts with its
+// standard input, output and error closed (and no output is read). With
+// asUser it runs as an unprivileged user when the test runs as root, who
+// may write anywhere, so that a read-only folder is read-only to it too.
+struct RunOptions {
+    std::map<std::string, std::string> environment;
+    fs::path install = "install";
+    bool closedStreams = false;
+    std::string outputFile = "output.txt";
+    bool asUser = false;
+};
+
+// Starts the program with the arguments; its process id.
+pid_t StartProgram(const std::vector<std::string>& arguments, RunOptions run) {
+    // (Not into a folder made read-only for the run.)
+    std::error_code readOnly;
+    fs::create_directories(run.install / "scripts", readOnly);
+    fs::copy_file(kSceneScript, run.install / "scripts/zandrift.lua", fs::copy_options::overwrite_existing,
+                  readOnly);
+    run.environment.try_emplace("ZANDRIFT_DIR", fs::absolute(run.install).string());
     SSpawnOptions options;
-    options.variables = environment;
+    options.variables = run.environment;
     options.removed = {"DISPLAY", "WAYLAND_DISPLAY"};
-    options.outputFile = "output.txt";
-    options.closeStandardStreams = closedStreams;
-    fs::remove("output.txt");
-    std::vector<std::string> words = {ZD_ZANDRIFT_EXE, "-headless", "-constantframetime:0.01"};
+    options.outputFile = run.outputFile;
+    options.closeStandardStreams = run.closedStreams;
+    fs::remove(run.outputFile);
+    std::vector<std::string> words;
+    if (run.asUser && geteuid() == 0) {
+        words = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        options.searchPath = true;
+    }
+    for (const std::string& word :
+         {std::string(ZD_ZANDRIFT_EXE), std::string("-headless"), std::string("-constantframetime:0.01")})
+        words.push_back(word);
     words.insert(words.end(), arguments.begin(), arguments.end());
-    RunResult run;
     const pid_t pid = SpawnProgram(words, options);
     EXPECT_GT(pid, 0) << words[0];
-    if (pid <= 0) return run;
+    return pid;
+}
+
+// Waits for the program to end; what it left.
+RunResult FinishProgram(pid_t pid, const RunOptions& run) {
+    RunResult result;
+    if (pid <= 0) return result;
     int status = 0;
     waitpid(pid, &status, 0);
-    run.exitCode = ExitCodeOf(status);
-    run.output = ReadText("output.txt");
-    const auto logFolder =
-        environment.count("ZANDRIFT_DEV_DIR") ? fs::path(environment["ZANDRIFT_DEV_DIR"]) : install;
-    run.log = ReadText(logFolder / "zandrift.log");
-    return run;
+    result.exitCode = ExitCodeOf(status);
+    result.output = ReadText(run.outputFile);
+    const auto found = run.environment.find("ZANDRIFT_DEV_DIR");
+    const fs::path logFolder = found != run.environment.end() ? fs::path(found->second) : run.install;
+    if (fs::is_regular_file(logFolder / "zandrift.log")) result.log = ReadText(logFolder / "zandrift.log");
+    return result;
+}
+
+RunResult RunProgram(const std::vector<std::string>& arguments, const RunOptions& run = {}) {
+    return FinishProgram(StartProgram(arguments, run), run);
 }
 
 TEST(StartupRunTest, AHeadlessRunCallsTheSceneInOrderAndEnds) {
@@ -143,6 +171,44 @@ void MakeRaceInstall(const std::string& appendedToRace = "") {
         << ReadText(std::string(ZD_TEST_DIR) + "/scripts/" + appendedToRace);
 }
 
+// The copied plug-in's evaluation period of 240 s becomes 1 s.
+void ShortenEvaluationPeriod() {
+    const fs::path script = "install/ai/Evolution.lua";
+    std::string text = ReadText(script);
+    const std::string shipped = "0.3, 240, 20,";
+    const std::size_t period = text.find(shipped);
+    ASSERT_NE(period, std::string::npos) << "the period's place in Evolution.lua moved";
+    text.replace(period, shipped.size(), "0.3, 1, 20,");
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Ends a started program that a failed expectation left running.
+class KillAtEnd {
+public:
+    explicit KillAtEnd(pid_t pid) : m_pid(pid) {}
+    ~KillAtEnd() {
+        if (m_pid <= 0 || waitpid(m_pid, nullptr, WNOHANG) != 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    KillAtEnd(const KillAtEnd&) = delete;
+    KillAtEnd& operator=(const KillAtEnd&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
+// True once the game of that process holds the folder's lock (its id is in
+// the lock file); false when it ended first or took a minute.
+bool WaitForLockHolder(const fs::path& install, pid_t pid) {
+    for (int poll = 0; poll < 1200; ++poll) {
+        if (ReadText(install / "zandrift.lock") == std::to_string(pid) + "\n") return true;
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+        usleep(50000);
+    }
+    return false;
+}
+
 // A race of ten minutes on the staged data whose scene has the named
 // script of this folder's scripts/ appended: only that script ends it early.
 RunResult RunAlteredRace(const std::string& appendedToRace) {
@@ -170,11 +236,198 @@ TEST(StartupRunTest, AHeadlessRaceEndsAfterItsLengthWithASummaryLinePerRider) {
         EXPECT_NE(line.find("laps   0  total        -  best lap        -  crashes "), std::string::npos)
             << line;
     }
+    // No rider finished a lap, so there is no lap-time file to point at.
     const std::string folder = fs::canonical("install").string();
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "Lap times of finished laps: " + folder + "/LapTimes/Bike_<number>.txt");
-    ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "zandrift: done; log in " + folder + "/zandrift.log");
+}
+
+// The install folder's files of a race, each made unwritable in its own
+// way. The race lasts five simulated seconds with an evaluation period of
+// one, so the plug-in saves its population and statistics as well as the
+// bikes their lap-time files. Every file that could not be saved is
+// reported once with its path and why, listed at the end, and makes the
+// run fail; the closing line points at the log only when it was written.
+TEST(StartupRunTest, ARunThatCouldNotSaveItsFilesSaysWhatWasLostAndFails) {
+    struct Case {
+        const char* what;
+        void (*spoil)();
+        bool readOnly;                  // the game runs as a user who may not write there
+        std::vector<std::string> lost;  // in the install folder
+        const char* reason;
+        bool logWritten;
+    };
+    std::vector<std::string> lapTimes;
+    for (int number = 1; number <= 10; ++number)
+        lapTimes.push_back("LapTimes/Bike_" + std::to_string(number) + ".txt");
+    std::vector<std::string> everything = lapTimes;
+    everything.insert(everything.end(), {"ai/Evolution_long.nn", "ai/Evolution1.txt"});
+    const Case cases[] = {
+        {"a read-only folder",
+         [] {
+             constexpr fs::perms kWrite =
+                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+             for (const auto& entry : fs::recursive_directory_iterator("install"))
+                 fs::permissions(entry.path(), kWrite, fs::perm_options::remove);
+             fs::permissions("install", kWrite, fs::perm_options::remove);
+         },
+         true, everything, "Permission denied", false},
+        {"LapTimes a file",
+         [] {
+             fs::remove_all("install/LapTimes");
+             std::ofstream("install/LapTimes") << "in the way";
+         },
+         false, lapTimes, "Not a directory", true},
+        {"zandrift.log a folder",
+         [] { fs::create_directories("install/zandrift.log"); },
+         false,
+         {},
+         "Is a directory",
+         false},
+        {"ai/Evolution1.txt a folder",
+         [] { fs::create_directories("install/ai/Evolution1.txt"); },
+         false,
+         {"ai/Evolution1.txt"},
+         "Is a directory",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeRaceInstall();
+        ShortenEvaluationPeriod();
+        const std::string folder = fs::canonical("install").string();
+        c.spoil();
+        RunOptions options;
+        options.asUser = c.readOnly;
+        const RunResult run =
+            RunProgram({"-quitafterframe:100000", "-width:160", "-height:120",
+                        "script=\"scripts/airace.lua\"", "g_vRaceSeconds=5", "g_bFastMotion=1"},
+                       options);
+        fs::permissions("install", fs::perms::owner_write, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator("install"))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+
+        EXPECT_EQ(run.exitCode, c.lost.empty() ? 0 : 1) << run.output;
+        for (const std::string& name : c.lost) {
+            const std::string path = folder + "/" + name;
+            EXPECT_NE(run.output.find("Not saved: " + path + " (" + c.reason + ")\n"), std::string::npos)
+                << name << "\n"
+                << run.output;
+            // Reported once when it failed, however often it was saved.
+            std::istringstream lines(run.output);
+            int reports = 0;
+            for (std::string line; std::getline(lines, line);) {
+                const bool named =
+                    line.find(name + ":") != std::string::npos || line.find(name + " ") != std::string::npos;
+                reports += named && line.find("could not") != std::string::npos;
+            }
+            EXPECT_EQ(reports, 1) << name << "\n" << run.output;
+        }
+        std::istringstream lines(run.output);
+        int listed = 0;
+        for (std::string line; std::getline(lines, line);)
+            listed += line.starts_with("Not saved: ");
+        EXPECT_EQ(listed, static_cast<int>(c.lost.size())) << run.output;
+        EXPECT_EQ(run.output.find("Lap times of finished laps"), std::string::npos) << run.output;
+
+        const std::string verdict = c.lost.empty()
+                                        ? "done"
+                                        : "failed: " + std::to_string(c.lost.size()) + " file" +
+                                              (c.lost.size() > 1 ? "s" : "") + " could not be saved";
+        const std::string log = folder + "/zandrift.log";
+        const std::string place = c.logWritten
+                                      ? "log in " + log
+                                      : "no log (could not write " + log + ": " + std::string(c.reason) + ")";
+        EXPECT_TRUE(run.output.ends_with("zandrift: " + verdict + "; " + place + "\n")) << run.output;
+        EXPECT_EQ(fs::is_regular_file(log), c.logWritten);
+    }
+}
+
+// One game at a time in an install folder: a second one started while the
+// first runs is refused at once, naming the folder and the first game's
+// process, and touches nothing there; the first runs on to its end with its
+// log whole.
+TEST(StartupRunTest, ASecondGameInTheSameFolderIsRefusedAndTheFirstRunsOn) {
+    RunOptions first;
+    first.outputFile = "first.txt";
+    const pid_t holder = StartProgram(
+        {"-quitafterframe:100000", "script=\"" + kSceneScript + "\"", "g_sReleaseFile=\"release\""}, first);
+    const KillAtEnd guard(holder);
+    ASSERT_TRUE(WaitForLockHolder("install", holder));
+    const std::string folder = fs::canonical("install").string();
+
+    RunOptions second;
+    second.outputFile = "second.txt";
+    const RunResult refused =
+        RunProgram({"-quitafterframe:3", "script=\"" + kSceneScript + "\"", "g_sTag=\"second\""}, second);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "zandrift: the install folder " + folder +
+                                  " is in use by another game (process " + std::to_string(holder) +
+                                  "); only one game runs in an install folder at a time\n");
+
+    std::ofstream("install/release") << "";
+    const RunResult run = FinishProgram(holder, first);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.ends_with("zandrift: done; log in " + folder + "/zandrift.log\n")) << run.output;
+    EXPECT_TRUE(run.InOrder(
+        {"Zandrift Version", "scene: tag nil", "scene: RenderScene 1", "CZandrift::DeleteDeviceObjects"}))
+        << run.log;
+    EXPECT_FALSE(run.Has("second")) << run.log;
+}
+
+// The kernel drops the lock of a game that is killed: the next game runs.
+TEST(StartupRunTest, AKilledGamesFolderIsFreeForTheNext) {
+    RunOptions killed;
+    killed.outputFile = "killed.txt";
+    const pid_t holder = StartProgram({"-quitafterframe:100000", "script=\"" + kSceneScript + "\""}, killed);
+    const KillAtEnd guard(holder);
+    ASSERT_TRUE(WaitForLockHolder("install", holder));
+    ASSERT_EQ(kill(holder, SIGKILL), 0);
+    EXPECT_EQ(FinishProgram(holder, killed).exitCode, 128 + SIGKILL);
+
+    const RunResult next = RunProgram({"-quitafterframe:3", "script=\"" + kSceneScript + "\""});
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_TRUE(next.Has("scene: RenderScene 3")) << next.log;
+}
+
+// A scene ends the program with a status of its own from 1 to 125; another
+// status (negative, or one the shell keeps for its own meanings and for
+// signals) ends it as failed with 1.
+TEST(StartupRunTest, ASceneEndsTheProgramWithItsOwnStatus) {
+    const struct {
+        const char* status;  // Lua; none: zd.Exit()
+        int exitCode;
+        const char* verdict;
+    } cases[] = {
+        {nullptr, 0, "done"},  // zd.Exit()
+        {"0", 0, "done"},
+        {"1", 1, "failed"},
+        {"3", 3, "ended with the scene's status 3"},
+        {"125", 125, "ended with the scene's status 125"},
+        {"126", 1, "failed"},
+        {"255", 1, "failed"},
+        {"-1", 1, "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status ? c.status : "none");
+        std::vector<std::string> arguments = {"-quitafterframe:10", "script=\"" + kSceneScript + "\"",
+                                              "g_nExitAtStep=2"};
+        if (c.status) arguments.push_back(std::string("g_ExitStatus=") + c.status);
+        const RunResult run = RunProgram(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_FALSE(run.Has("scene: UpdateScene 3")) << run.log;
+        EXPECT_TRUE(run.output.starts_with(std::string("zandrift: ") + c.verdict + "; log in "))
+            << run.output;
+    }
+}
+
+// Without a frame limit on the command line a headless run ends after 3000
+// frames, unless its scene has a race length: then it runs its race.
+TEST(StartupRunTest, AHeadlessRunWithARaceLengthRunsItsRaceWithoutAFrameLimit) {
+    const RunResult run = RunProgram({"script=\"" + kSceneScript + "\"", "g_vRaceSeconds=31"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("scene: race over at 31.00\n")) << run.log;
+    EXPECT_TRUE(run.Has("scene: RenderScene 3100\n")) << run.log;
 }
 
 // A stop signal ends a headless run through its shutdown, but the run did
@@ -227,8 +480,10 @@ TEST(StartupRunTest, ExitCalledMidRaceEndsTheProgramWithItsStatus) {
 // pipe as a stop request. The run goes on to its last frame and ends "done".
 TEST(StartupRunTest, AHeadlessRunWithItsStandardStreamsClosedRunsToItsEnd) {
     fs::remove_all("install");
-    const RunResult run = RunProgram(
-        {"-quitafterframe:20", "script=\"" + kSceneScript + "\"", "g_nRefuseAtStep=2"}, {}, "install", true);
+    RunOptions closed;
+    closed.closedStreams = true;
+    const RunResult run =
+        RunProgram({"-quitafterframe:20", "script=\"" + kSceneScript + "\"", "g_nRefuseAtStep=2"}, closed);
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(run.InOrder({"scene: UpdateScene 2", "PhysicSetProperties: ", "scene: RenderScene 20",
                              "CZandrift::DeleteDeviceObjects"}))
@@ -301,15 +556,19 @@ TEST(StartupRunTest, DevDirSelectsTheDeveloperDataFolder) {
     fs::create_directories("dev/scripts");
     fs::copy_file(kSceneScript, "dev/scripts/zandrift.lua");
     const std::string dev = fs::absolute("dev").string();
-    const RunResult run = RunProgram({"-quitafterframe:2", "DevDir=1"}, {{"ZANDRIFT_DEV_DIR", dev}});
+    RunOptions options;
+    options.environment = {{"ZANDRIFT_DEV_DIR", dev}};
+    const RunResult run = RunProgram({"-quitafterframe:2", "DevDir=1"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.InOrder({"scene: tag nil DevDir 1", "scene: RenderScene 2"})) << run.log;
     EXPECT_FALSE(fs::exists("install/zandrift.log"));
 }
 
 TEST(StartupRunTest, AnInstallFolderThatCannotBeEnteredLeavesTheCurrentFolder) {
-    std::map<std::string, std::string> environment = {{"ZANDRIFT_DIR", "no/such/folder"}};
-    const RunResult run = RunProgram({"-quitafterframe:2"}, environment, ".");
+    RunOptions options;
+    options.environment = {{"ZANDRIFT_DIR", "no/such/folder"}};
+    options.install = ".";
+    const RunResult run = RunProgram({"-quitafterframe:2"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.InOrder({"cannot enter the install folder", "scene: RenderScene 2"})) << run.log;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/core/paths.h"
+#include "platform/core/unsaved.h"
 
 namespace {
 
@@ -95,6 +96,26 @@ TEST(Results, OldResultsReadTenthsAfterThePointForEveryBikeInTurn) {
                 EXPECT_FLOAT_EQ(read[i][j], c.expected[i][j]) << c.text;
         }
     }
+}
+
+// The results file is rewritten whole; one that cannot be written is noted
+// as unsaved (the program's end lists it) until a write succeeds.
+TEST(Results, AResultsFileThatCannotBeWrittenIsNotedUntilWritten) {
+    platform::ForgetUnsavedFiles();
+    ASSERT_TRUE(platform::WriteFileAtomic("LapTimes", ""));  // a file where the folder should be
+    EXPECT_FALSE(WriteResultsFile(TwoBikes()));
+    const std::vector<platform::UnsavedFile> lost = platform::UnsavedFiles();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].path, platform::AbsolutePath(kResultsFile));
+    EXPECT_EQ(lost[0].reason, "Not a directory");
+
+    ASSERT_TRUE(platform::RemoveFile("LapTimes"));
+    ASSERT_TRUE(platform::MakeDirectories("LapTimes"));
+    EXPECT_TRUE(WriteResultsFile(TwoBikes()));
+    EXPECT_TRUE(platform::UnsavedFiles().empty());
+    std::string text;
+    ASSERT_TRUE(platform::ReadFileBytes(kResultsFile, text));
+    EXPECT_EQ(text, FormatResults(TwoBikes()));
 }
 
 TEST(Results, OldResultsFileThatCannotBeReadReadsNothing) {

@@ -1,6 +1,7 @@
 -- A scene that logs every call of its functions with a running count, so a
 -- headless run of the program shows the order and number of the calls.
--- The command line may set g_sTag, which is logged by InitApp.
+-- The command line may set g_sTag, which is logged by InitApp, and the
+-- globals below that end the run in its own ways.
 count = {InitApp = 0, InitScene = 0, UpdateScene = 0, PreRenderScene = 0, RenderScene = 0}
 
 local function Log(name)
@@ -31,6 +32,25 @@ function UpdateScene(dt)
 	if count.UpdateScene == g_nSignalAtStep then
 		local kill = io.popen("kill -" .. g_sSignal .. " $PPID")
 		kill:close()
+	end
+	-- g_nExitAtStep: that step ends the program with zd.Exit(g_ExitStatus),
+	-- or with zd.Exit() when that is not set.
+	if count.UpdateScene == g_nExitAtStep then
+		if g_ExitStatus then zd.Exit(g_ExitStatus) else zd.Exit() end
+	end
+	-- g_vRaceSeconds: the run ends once that much simulated time has passed,
+	-- as the race scenes end.
+	if g_vRaceSeconds and g_vTime >= g_vRaceSeconds - 0.005 then
+		zd.Msg(string.format("scene: race over at %.2f\n", g_vTime))
+		zd.Exit()
+	end
+	-- g_sReleaseFile: the run ends once that file is there.
+	if g_sReleaseFile then
+		local release = io.open(g_sReleaseFile)
+		if release then
+			release:close()
+			zd.Exit()
+		end
 	end
 end
 
