@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -67,11 +69,21 @@ float NumberToFloat(double number) {
 
 // Copies the string or number on top of the stack into the destination,
 // bounded by its size and cut at a character boundary.
-int CopyTopAsString(lua_State* L, char* destination, std::size_t size) {
+// The text of the value on top of the stack (a number converted by Lua,
+// only the pushed copy), or none for any other type.
+std::optional<std::string_view> TopAsText(lua_State* L) {
     const int type = lua_type(L, -1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) return 0;
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return std::nullopt;
     std::size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);  // converts the pushed copy only
+    const char* text = lua_tolstring(L, -1, &length);
+    return std::string_view(text, length);
+}
+
+int CopyTopAsString(lua_State* L, char* destination, std::size_t size) {
+    const std::optional<std::string_view> top = TopAsText(L);
+    if (!top) return 0;
+    const char* text = top->data();
+    const std::size_t length = top->size();
     std::size_t count = platform::TrimPartialUtf8(text, length < size - 1 ? length : size - 1);
     std::memcpy(destination, text, count);
     destination[count] = '\0';
@@ -91,6 +103,14 @@ int LuaGetGlobalString(lua_State* L, char* destination, std::size_t size, const 
     StackGuard guard(L);
     PushGlobal(L, name);
     return CopyTopAsString(L, destination, size);
+}
+
+std::string LuaGetGlobalString(lua_State* L, const char* name) {
+    if (!L || !name) return {};
+    StackGuard guard(L);
+    PushGlobal(L, name);
+    const std::optional<std::string_view> top = TopAsText(L);
+    return top ? std::string(*top) : std::string();
 }
 
 int LuaGetGlobalFloat(lua_State* L, float* out, const char* name) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct lua_State;
 
@@ -16,6 +17,9 @@ struct lua_State;
 // copied into the destination (at most size - 1 bytes, cut at a UTF-8
 // character boundary, always terminated). Returns 1, or 0 for any other type.
 int LuaGetGlobalString(lua_State* L, char* destination, std::size_t size, const char* name);
+
+// The same text whole, however long; empty for any other type.
+std::string LuaGetGlobalString(lua_State* L, const char* name);
 
 // A number global is stored in the output and 1 returned; 0 otherwise.
 // Doubles beyond the float range become infinities of their sign.

@@ -240,9 +240,7 @@ int GlobalInt(lua_State* L, const char* name) {
 }
 
 std::string GlobalString(lua_State* L, const char* name) {
-    char text[kTextSize] = "";
-    LuaGetGlobalString(L, text, sizeof(text), name);
-    return text;
+    return LuaGetGlobalString(L, name);
 }
 
 int DetailRows(lua_State* L) {

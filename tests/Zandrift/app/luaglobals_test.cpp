@@ -115,6 +115,19 @@ TEST_F(LuaGlobalsTest, StringGetterTakesStringsAndNumbers) {
     EXPECT_EQ(TypeOf("num"), LUA_TNUMBER);
 }
 
+// The whole-text getter has no length limit: a message or path longer than
+// any fixed buffer comes back entire, and only strings and numbers count.
+TEST_F(LuaGlobalsTest, TheWholeTextGetterKeepsLongStrings) {
+    const std::string longText = std::string(5000, 'x') + "\xc3\xa9.";
+    LuaSetGlobalString(L, longText.c_str(), "message");
+    EXPECT_EQ(LuaGetGlobalString(L, "message"), longText);
+    EXPECT_EQ(LuaGetGlobalString(L, "num"), "42.75");
+    EXPECT_EQ(TypeOf("num"), LUA_TNUMBER);
+    EXPECT_EQ(LuaGetGlobalString(L, "flag"), "");
+    EXPECT_EQ(LuaGetGlobalString(L, "missing"), "");
+    EXPECT_EQ(lua_gettop(L), 2);
+}
+
 TEST_F(LuaGlobalsTest, StringCopiesStayWithinTheDestination) {
     LuaSetGlobalString(L, "hello world", "long");
     LuaSetGlobalString(L, "abcd\xc3\xa9", "accented");  // "abcd" and a two-byte letter
