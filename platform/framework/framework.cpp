@@ -400,11 +400,24 @@ void Framework::RunFrame() {
     if (m_frameMove) m_frameMove(*m_device, m_time, m_elapsedTime);
     if (m_lost) return;  // the frame move changed the device and its reset failed
     if (m_frameRender) m_frameRender(*m_device, m_time, m_elapsedTime);
+    ShowFrameInParent();
     m_device->Present();
     ++m_frameCount;
     if (m_options.quitAfterFrame && *m_options.quitAfterFrame > 0 &&
         m_frameCount >= *m_options.quitAfterFrame)
         Shutdown(0);
+}
+
+// A window inside another program's shows a copy of the back buffer; the
+// device presents into the program's own hidden window.
+void Framework::ShowFrameInParent() {
+    if (!m_window || !m_window->IsEmbedded()) return;
+    gfx::SurfacePtr backBuffer;
+    gfx::Image frame;
+    if (gfx::Failed(m_device->GetBackBuffer(&backBuffer)) ||
+        gfx::Failed(m_device->GetRenderTargetData(backBuffer, &frame)))
+        return;
+    m_window->ShowFrame(frame);
 }
 
 void Framework::UpdateFrameStats() {

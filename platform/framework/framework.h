@@ -232,6 +232,7 @@ private:
     void HandleMessage(const input::WindowMessage& message);
     void HandleSize(const input::WindowMessage& message);
     void RunFrame();
+    void ShowFrameInParent();
     void UpdateFrameStats();
 
     // Device lost, change, device reset: the one path every mode change takes.

@@ -1,13 +1,15 @@
 #include "platform/framework/window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/framework/x11embed.h"
+#include "platform/gfx/resample.h"
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <SDL_syswm.h>
 
 namespace framework {
 namespace {
@@ -155,8 +157,13 @@ std::unique_ptr<Window> Window::CreateInside(std::uintptr_t parent, std::string_
     }
     auto child = X11ChildWindow::Create(static_cast<unsigned long>(parent), title, error);
     if (!child) return nullptr;
-    SDL_Window* window = WrapForeign(child->Id(), error);
-    if (!window) return nullptr;
+    const std::string name(title);
+    SDL_Window* window = SDL_CreateWindow(name.c_str(), 0, 0, child->Width(), child->Height(),
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        SetError(error, std::string("cannot create the window: ") + SDL_GetError());
+        return nullptr;
+    }
     auto result = std::unique_ptr<Window>(new Window(window, true));
     result->m_child = std::move(child);
     return result;
@@ -188,6 +195,17 @@ bool Window::FollowParent(bool* resized) {
     if (!m_child->FollowParent(resized)) return false;
     if (*resized) SDL_SetWindowSize(m_window, m_child->Width(), m_child->Height());
     return true;
+}
+
+void Window::ShowFrame(const gfx::Image& frame) {
+    if (!m_child || frame.Empty()) return;
+    const bool words = frame.format == gfx::Format::X8R8G8B8 || frame.format == gfx::Format::A8R8G8B8;
+    const gfx::Image converted = words ? gfx::Image() : gfx::ConvertImage(frame, gfx::Format::X8R8G8B8);
+    const gfx::Image& shown = words ? frame : converted;
+    if (shown.Empty()) return;
+    // A little-endian 0xAARRGGBB word per pixel; the child ignores alpha.
+    m_child->Show(reinterpret_cast<const std::uint32_t*>(shown.pixels.data()), shown.width, shown.height,
+                  shown.pitch / 4);
 }
 
 // The errors of destroying a window someone else destroyed first come back

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/framework/x11embed.h"
+#include "platform/gfx/image.h"
 #include "platform/input/messages.h"
 
 struct SDL_Window;
@@ -79,7 +80,9 @@ public:
     static std::unique_ptr<Window> CreateFrom(std::uintptr_t nativeWindow, std::string* error);
     // A window of its own, titled `title`, inside a window another program
     // made (an X11 window id), with that window's size. Null and *error when
-    // the id names no window or the display is not X11.
+    // the id names no window or the display is not X11. The OpenGL surface
+    // is a hidden window of the program's own, which no other client
+    // destroys; each frame is shown in the child by ShowFrame.
     static std::unique_ptr<Window> CreateInside(std::uintptr_t parent, std::string_view title,
                                                 std::string* error);
 
@@ -90,6 +93,8 @@ public:
     SDL_Window* Get() const { return m_window; }
     std::uint32_t Id() const;
     bool IsForeign() const { return m_foreign; }
+    // Made with CreateInside.
+    bool IsEmbedded() const { return m_child != nullptr; }
 
     void ClientSize(int* width, int* height) const;
     void DrawableSize(int* width, int* height) const;
@@ -106,6 +111,9 @@ public:
     // window is gone; when its size changed this window takes it and
     // *resized is set. Other windows: always true.
     bool FollowParent(bool* resized);
+    // A window made with CreateInside: shows the frame (row 0 its top) in
+    // the window inside the other program's. Nothing for other windows.
+    void ShowFrame(const gfx::Image& frame);
 
     // Whether the window was destroyed by someone else (another client, a
     // failing window manager): seen in the window system's own events

@@ -4,9 +4,16 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/log.h"
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
 
 namespace framework {
 namespace {
@@ -64,6 +71,12 @@ struct XlibFunctions {
     using ResizeWindow = int (*)(void*, unsigned long, unsigned, unsigned);
     using MoveResizeWindow = int (*)(void*, unsigned long, int, int, unsigned, unsigned);
     using Sync = int (*)(void*, int);
+    using GetWindowAttributes = int (*)(void*, unsigned long, XWindowAttributes*);
+    using CreateImage = XImage* (*)(void*, Visual*, unsigned, int, int, char*, unsigned, unsigned, int, int);
+    using PutImage = int (*)(void*, unsigned long, GC, XImage*, int, int, int, int, unsigned, unsigned);
+    using CreateGC = GC (*)(void*, unsigned long, unsigned long, XGCValues*);
+    using FreeGC = int (*)(void*, GC);
+    using Flush = int (*)(void*);
 
     XlibFunctions() : library(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {
         open = Bind<OpenDisplay>("XOpenDisplay");
@@ -78,13 +91,20 @@ struct XlibFunctions {
         resize = Bind<ResizeWindow>("XResizeWindow");
         moveResize = Bind<MoveResizeWindow>("XMoveResizeWindow");
         sync = Bind<Sync>("XSync");
+        attributes = Bind<GetWindowAttributes>("XGetWindowAttributes");
+        createImage = Bind<CreateImage>("XCreateImage");
+        putImage = Bind<PutImage>("XPutImage");
+        createGC = Bind<CreateGC>("XCreateGC");
+        freeGC = Bind<FreeGC>("XFreeGC");
+        flush = Bind<Flush>("XFlush");
     }
     ~XlibFunctions() {
         if (library) dlclose(library);
     }
     bool Complete() const {
         return open && close && setHandler && geometry && createWindow && mapWindow && destroyWindow &&
-               storeName && resize && sync;
+               storeName && resize && sync && attributes && createImage && putImage && createGC && freeGC &&
+               flush;
     }
     template <typename F>
     F Bind(const char* name) const {
@@ -119,6 +139,12 @@ struct XlibFunctions {
     ResizeWindow resize = nullptr;
     MoveResizeWindow moveResize = nullptr;
     Sync sync = nullptr;
+    GetWindowAttributes attributes = nullptr;
+    CreateImage createImage = nullptr;
+    PutImage putImage = nullptr;
+    CreateGC createGC = nullptr;
+    FreeGC freeGC = nullptr;
+    Flush flush = nullptr;
 };
 
 namespace {
@@ -221,7 +247,25 @@ std::unique_ptr<X11ChildWindow> X11ChildWindow::Create(unsigned long parent, std
     auto window = std::unique_ptr<X11ChildWindow>(
         new X11ChildWindow(std::move(xlib), display, parent, child, width, height));
     window->m_previousHandler = reinterpret_cast<void*>(previous);
+    if (!window->PrepareImages()) {
+        SetError(error, "the window " + std::to_string(parent) + " does not show true colour");
+        return nullptr;
+    }
     return window;
+}
+
+bool X11ChildWindow::PrepareImages() {
+    XWindowAttributes attributes{};
+    const int errorsBefore = g_errors;
+    if (!m_xlib->attributes(m_display, m_child, &attributes) || g_errors != errorsBefore ||
+        !attributes.visual)
+        return false;
+    const int kind = attributes.visual->c_class;
+    if (kind != TrueColor && kind != DirectColor) return false;
+    m_visual = attributes.visual;
+    m_depth = attributes.depth;
+    m_gc = m_xlib->createGC(m_display, m_child, 0, nullptr);
+    return m_gc != nullptr;
 }
 
 X11ChildWindow::X11ChildWindow(std::unique_ptr<XlibFunctions> xlib, void* display, unsigned long parent,
@@ -235,6 +279,7 @@ X11ChildWindow::X11ChildWindow(std::unique_ptr<XlibFunctions> xlib, void* displa
       m_previousHandler(nullptr) {}
 
 X11ChildWindow::~X11ChildWindow() {
+    if (m_gc) m_xlib->freeGC(m_display, static_cast<GC>(m_gc));
     // Gone with its parent already, or destroyed here: either way no error
     // may end the process.
     m_xlib->destroyWindow(m_display, m_child);
@@ -254,6 +299,54 @@ bool X11ChildWindow::FollowParent(bool* resized) {
     m_xlib->sync(m_display, 0);
     *resized = true;
     return true;
+}
+
+bool X11ChildWindow::Show(const std::uint32_t* pixels, int width, int height, int stride) {
+    if (!pixels || width <= 0 || height <= 0 || stride < width || !m_gc) return false;
+    auto* visual = static_cast<Visual*>(m_visual);
+    XImage* image =
+        m_xlib->createImage(m_display, visual, static_cast<unsigned>(m_depth), ZPixmap, 0, nullptr,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!image) return false;
+    // Freed with the image.
+    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
+    if (!image->data) {
+        XDestroyImage(image);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x)
+            XPutPixel(image, x, y,
+                      PackTrueColour(row[x], visual->red_mask, visual->green_mask, visual->blue_mask));
+    }
+    const int errorsBefore = g_errors;
+    m_xlib->putImage(m_display, m_child, static_cast<GC>(m_gc), image, 0, 0, 0, 0,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XDestroyImage(image);
+    m_xlib->flush(m_display);
+    return g_errors == errorsBefore;
+}
+
+namespace {
+
+// The 8-bit channel scaled to the width of the mask and moved into it.
+unsigned long PackChannel(std::uint32_t channel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctzl(mask);
+    // No visual has more than 16 bits a channel; 32 keeps the product below.
+    const int bits = std::min(__builtin_popcountl(mask), 32);
+    const unsigned long largest = (1ul << bits) - 1;
+    const unsigned long scaled = (channel * largest + 127) / 255;
+    return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+unsigned long PackTrueColour(std::uint32_t rgb, unsigned long redMask, unsigned long greenMask,
+                             unsigned long blueMask) {
+    return PackChannel((rgb >> 16) & 0xFF, redMask) | PackChannel((rgb >> 8) & 0xFF, greenMask) |
+           PackChannel(rgb & 0xFF, blueMask);
 }
 
 }  // namespace framework

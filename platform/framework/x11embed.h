@@ -3,6 +3,7 @@
 // (SDL's X11 driver loads the same library).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,13 +56,23 @@ private:
     void* m_previousIO = nullptr;
 };
 
+// The pixel value of a 0x00RRGGBB colour on a true-colour visual with the
+// given channel masks: each 8-bit channel scaled to its mask's width.
+unsigned long PackTrueColour(std::uint32_t rgb, unsigned long redMask, unsigned long greenMask,
+                             unsigned long blueMask);
+
+// A window of ours inside another program's window, which only shows
+// images: nothing draws into it with OpenGL. The other program may destroy
+// its window, and with it this child, at any moment; an OpenGL surface (and
+// the window system library under it) may end the process when its window
+// vanishes while a context is made or a frame shown. Putting an image into a
+// vanished window only counts an X error.
 class X11ChildWindow {
 public:
     // A child window titled `title` at (0, 0) of the parent, with the
-    // parent's size, shown. Null and *error when the parent does not exist
-    // or the child cannot be made. While the child lives, X errors are
-    // recorded instead of ending the process: the parent, and with it the
-    // child, may go away at any moment while the game still draws.
+    // parent's size, shown. Null and *error when the parent does not exist,
+    // does not show true colour, or the child cannot be made. While the
+    // child lives, X errors are recorded instead of ending the process.
     static std::unique_ptr<X11ChildWindow> Create(unsigned long parent, std::string_view title,
                                                   std::string* error);
     ~X11ChildWindow();
@@ -76,9 +87,17 @@ public:
     // child takes the new size and *resized is set.
     bool FollowParent(bool* resized);
 
+    // Puts a width x height image at the child's corner: 0x00RRGGBB words,
+    // rows from the top, `stride` words apart. False when it could not be
+    // made or the X server refused it (the child gone with its parent).
+    bool Show(const std::uint32_t* pixels, int width, int height, int stride);
+
 private:
     X11ChildWindow(std::unique_ptr<XlibFunctions> xlib, void* display, unsigned long parent,
                    unsigned long child, int width, int height);
+    // The child's visual and a graphics context to put images with; false
+    // when the visual is not true colour.
+    bool PrepareImages();
 
     std::unique_ptr<XlibFunctions> m_xlib;
     void* m_display;
@@ -87,6 +106,9 @@ private:
     int m_width;
     int m_height;
     void* m_previousHandler;
+    void* m_visual = nullptr;
+    int m_depth = 0;
+    void* m_gc = nullptr;
 };
 
 }  // namespace framework

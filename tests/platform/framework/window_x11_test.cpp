@@ -248,6 +248,98 @@ TEST(WindowLossTest, AWindowDestroyedByAnotherClientEndsTheLoopAsAClose) {
     }
 }
 
+// The colour of the window's pixel, 0x00RRGGBB; -1 when it cannot be read.
+long PixelOf(::Display* display, ::Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const long pixel = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// A window inside another program's window (the screensaver's preview),
+// drawn with the real OpenGL device: each frame shows there, the back buffer
+// follows the other window's size, and the other program destroying its
+// window at any moment (before the device is made, while frames are drawn)
+// ends the loop as a close with exit code 0. The device's surface used to
+// be the window inside the other one: its loss while the context was made
+// or a frame shown ended the process with a segmentation fault.
+TEST(EmbeddedWindowTest, EachFrameShowsInTheOtherWindowWhichMayGoAtAnyMoment) {
+    ScopedXvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    ::Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    constexpr std::uint32_t kColour = 0x2080C0;
+    constexpr int kShownFrame = 3, kResizedFrame = 4, kFrameLimit = 10000;
+    constexpr int kBeforeTheDevice = 0;
+    for (const int lossFrame : {kBeforeTheDevice, 1, 8}) {
+        SCOPED_TRACE("the other window goes at frame " + std::to_string(lossFrame));
+        const ::Window parent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 160, 120, 0, 0, 0);
+        XMapWindow(other, parent);
+        XSync(other, False);
+        Framework fw;
+        fw.Init(ParseOptions("-quitafterframe:" + std::to_string(kFrameLimit)));
+        ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
+        long shown = -1, resizedCorner = -1;
+        int resizedWidth = 0, resizedHeight = 0;
+        fw.SetFrameRenderCallback([&](gfx::Device& device, double, float) {
+            device.Clear(gfx::ClearFlags::Target, 0xFF000000u | kColour, 1.0f, 0);
+        });
+        fw.SetFrameMoveCallback([&](gfx::Device&, double, float) {
+            const long long frame = fw.GetFrameCount();
+            if (frame == kShownFrame) {
+                shown = PixelOf(other, parent, 80, 60);
+                XResizeWindow(other, parent, 200, 100);
+                XSync(other, False);
+            }
+            if (frame == kShownFrame + kResizedFrame) {
+                resizedWidth = fw.BackBufferWidth();
+                resizedHeight = fw.BackBufferHeight();
+                resizedCorner = PixelOf(other, parent, 195, 95);
+            }
+            if (frame != lossFrame) return;
+            XDestroyWindow(other, parent);
+            XSync(other, False);
+        });
+        ASSERT_EQ(fw.CreateWindowInside(parent, "Inside"), gfx::kOk);
+        if (lossFrame == kBeforeTheDevice) {
+            XDestroyWindow(other, parent);
+            XSync(other, False);
+        }
+        ASSERT_EQ(fw.CreateDevice(true, 320, 240), gfx::kOk);
+        EXPECT_EQ(fw.MainLoop(), 0);
+        EXPECT_LT(fw.GetFrameCount(), kFrameLimit);
+        if (lossFrame <= kShownFrame + kResizedFrame) continue;
+        EXPECT_EQ(shown, kColour);
+        EXPECT_EQ(resizedWidth, 200);
+        EXPECT_EQ(resizedHeight, 100);
+        EXPECT_EQ(resizedCorner, kColour);
+    }
+    XCloseDisplay(other);
+}
+
+// A colour on the visuals a window may have: each channel scaled to its
+// mask's width and moved into it.
+TEST(EmbeddedWindowTest, AColourPacksIntoEachTrueColourVisual) {
+    const struct {
+        const char* visual;
+        unsigned long red, green, blue;
+        std::uint32_t rgb;
+        unsigned long expected;
+    } cases[] = {
+        {"24 bits", 0xFF0000, 0x00FF00, 0x0000FF, 0x2080C0, 0x2080C0},
+        {"24 bits, blue first", 0x0000FF, 0x00FF00, 0xFF0000, 0x2080C0, 0xC08020},
+        {"16 bits, white", 0xF800, 0x07E0, 0x001F, 0xFFFFFF, 0xFFFF},
+        {"16 bits, red", 0xF800, 0x07E0, 0x001F, 0xFF0000, 0xF800},
+        {"16 bits, middle grey", 0xF800, 0x07E0, 0x001F, 0x808080, (16ul << 11) | (32ul << 5) | 16ul},
+        {"30 bits, white", 0x3FF00000, 0x000FFC00, 0x000003FF, 0xFFFFFF, 0x3FFFFFFF},
+        {"30 bits, black", 0x3FF00000, 0x000FFC00, 0x000003FF, 0x000000, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackTrueColour(c.rgb, c.red, c.green, c.blue), c.expected) << c.visual;
+}
+
 // The top-level window titled `title` on the display; 0 when there is none.
 ::Window FindTopLevel(::Display* display, const std::string& title) {
     ::Window root = 0, parent = 0, *children = nullptr;
