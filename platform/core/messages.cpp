@@ -1,6 +1,8 @@
 #include "platform/core/messages.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -84,6 +87,40 @@ SDL_MessageBoxData BoxData(const MessageRequest& request, SDL_MessageBoxButtonDa
             nullptr};
 }
 
+// Set on the thread that shows a box; a copy of the process made by fork
+// on that thread has it set too.
+thread_local bool tShowingBox = false;
+// The process that forks, noted just before each fork.
+pid_t g_forkingProcess = 0;
+
+void NoteForkingProcess() {
+    g_forkingProcess = getpid();
+}
+
+// On X11 SDL shows the box from a copy of the process, made by fork, which
+// holds every file the program holds (the install folder's lock among them)
+// and has its stop-signal handlers. Killed alone, the program would leave
+// that copy waiting for a click forever, holding the folder. The copy ends
+// when the thread that made it does (which waits for it until the program
+// ends), at once when the program is gone already, and on a stop signal.
+void TieBoxCopyToProgram() {
+    if (!tShowingBox) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_forkingProcess) _exit(1);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        std::signal(stop, SIG_DFL);
+        sigaddset(&stops, stop);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void TieBoxCopiesToProgram() {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(NoteForkingProcess, nullptr, TieBoxCopyToProgram); });
+}
+
 // SDL shows the box from a child process (on X11 a copy of this one, on
 // Wayland zenity) and waits for it; ending that child makes the box fail.
 void EndBoxProcesses(pid_t thread) {
@@ -104,9 +141,11 @@ int RunBox(const MessageRequest& request) {
     std::atomic<bool> done{false};
     int chosen = -1;
     const StopSignalScope stopSignals(StopSignalScope::PassOn::ToPrevious);
+    TieBoxCopiesToProgram();
     std::thread box;
     try {
         box = std::thread([&] {
+            tShowingBox = true;
             thread = static_cast<pid_t>(syscall(SYS_gettid));
             SDL_MessageBoxButtonData buttons[2];
             const SDL_MessageBoxData data = BoxData(request, buttons);

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -98,15 +99,18 @@ public:
     std::string Log() const { return ReadText("install/zandrift.log"); }
     std::string Output() const { return ReadText("output.txt"); }
 
-    // Starts the program on the display (none: "") with the arguments; one
-    // started before and still running is ended first.
-    void Start(const std::string& display, const std::vector<std::string>& arguments) {
+    // Starts the program on the display (none: "") with the arguments and
+    // the further environment; one started before and still running is
+    // ended first.
+    void Start(const std::string& display, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& further = {}) {
         End();
         std::map<std::string, std::string> environment = {
             {"ZANDRIFT_DIR", fs::absolute("install").string()},
             {"XDG_CONFIG_HOME", fs::absolute("config").string()},
             {"ZANDRIFT_TRACE_RACE", "1"},
         };
+        environment.insert(further.begin(), further.end());
         if (!display.empty()) environment["DISPLAY"] = display;
         std::vector<std::string> words = {ZD_ZANDRIFT_EXE};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -134,12 +138,13 @@ public:
             seconds);
         return code;
     }
+    pid_t Pid() const { return m_pid; }
     bool Running() {
         if (m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = 0;  // ended and reaped
         return m_pid > 0;
     }
 
-private:
+    // Kills the program alone (none of the processes it started).
     void End() {
         if (m_pid <= 0) return;
         kill(m_pid, SIGKILL);
@@ -147,6 +152,7 @@ private:
         m_pid = 0;
     }
 
+private:
     pid_t m_pid = 0;
 };
 
@@ -363,6 +369,49 @@ TEST_F(ScreenSaverX11Test, APreviewWindowThatDoesNotExistIsReported) {
         EXPECT_EQ(m_Program.Wait(kEndSeconds), 1) << c.id;
         EXPECT_NE(m_Program.Output().find(c.expected), std::string::npos) << m_Program.Output();
     }
+}
+
+// The processes the program started (every thread's children).
+std::set<pid_t> ChildrenOf(pid_t pid) {
+    std::set<pid_t> children;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t child = 0;
+        while (list >> child)
+            children.insert(child);
+    }
+    return children;
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaped yet).
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
+// A message box is shown from a copy of the program, which holds what the
+// program holds, the install folder's lock among them. The program killed
+// alone while its box waits for a click takes the copy with it: the folder
+// is free for the next game at once.
+TEST_F(ScreenSaverX11Test, AGameKilledWhileItsBoxWaitsTakesTheBoxAlong) {
+    m_Program.Start(m_Server.Display(), {"/p", "4194303"}, {{"ZANDRIFT_MESSAGE_BOXES", "1"}});
+    const pid_t game = m_Program.Pid();
+    std::set<pid_t> boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = ChildrenOf(game)).empty() || !m_Program.Running(); },
+                          kStartSeconds) &&
+                !boxes.empty())
+        << "no box was shown: " << m_Program.Output();
+    m_Program.End();
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(boxes.begin(), boxes.end(), Ended); }, kEndSeconds))
+        << "the box outlived its program";
+
+    m_Program.Start(m_Server.Display(), {"/p", "4194303"});
+    EXPECT_EQ(m_Program.Wait(kEndSeconds), 1);
+    EXPECT_NE(m_Program.Output().find("no X11 window has the id 4194303"), std::string::npos)
+        << m_Program.Output();
 }
 
 TEST_F(ScreenSaverX11Test, TheRunRacesWithTheStoredSettingsAndEndsOnAKey) {
