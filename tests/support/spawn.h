@@ -24,8 +24,6 @@ struct SSpawnOptions {
     std::vector<std::string> removed;
     // The file the standard output and error go to; none: inherited.
     std::string outputFile;
-    // Only the standard error goes to the file.
-    bool errorsOnly = false;
     // The program is looked up on PATH.
     bool searchPath = false;
     // Standard input, output and error are closed in the child (a launcher
@@ -62,10 +60,9 @@ inline pid_t SpawnProgram(std::vector<std::string> words, const SSpawnOptions& o
         for (int stream = 0; stream <= 2; ++stream)
             posix_spawn_file_actions_addclose(&actions, stream);
     } else if (!options.outputFile.empty()) {
-        const int target = options.errorsOnly ? 2 : 1;
-        posix_spawn_file_actions_addopen(&actions, target, options.outputFile.c_str(),
+        posix_spawn_file_actions_addopen(&actions, 1, options.outputFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!options.errorsOnly) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;
     const int result = options.searchPath

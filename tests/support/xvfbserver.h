@@ -1,6 +1,7 @@
 // A private X server (Xvfb) for tests that need a display: started on a free
 // display number it picks itself (-displayfd), stopped when the object goes.
-// Its own messages go to "xvfb.log" in the test's folder.
+// Its own messages go to "xvfb.log" in the test's folder. It ends with the
+// test's process.
 // Its fonts are its built-in ones and a small face the test writes (below),
 // never the machine's: on every machine it can draw a message box, as any
 // desktop can, so a test whose program would wait on a box fails everywhere,
@@ -32,14 +33,24 @@ public:
             return;
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::vector<std::string> words = {
-            "Xvfb",     "-displayfd", std::to_string(fds[1]),     "-nolisten", "tcp",
-            "-noreset", "-fp",        WriteFonts() + ",built-ins"};
+        // The server ends with the test's process also when that crashes:
+        // left behind, it would keep the test's output open, and the test
+        // runner would wait for it.
+        std::vector<std::string> words = {"setpriv",
+                                          "--pdeathsig",
+                                          "KILL",
+                                          "Xvfb",
+                                          "-displayfd",
+                                          std::to_string(fds[1]),
+                                          "-nolisten",
+                                          "tcp",
+                                          "-noreset",
+                                          "-fp",
+                                          WriteFonts() + ",built-ins"};
         for (std::size_t i = 0; i < screens.size(); ++i)
             words.insert(words.end(), {"-screen", std::to_string(i), screens[i]});
         SSpawnOptions options;
         options.outputFile = "xvfb.log";
-        options.errorsOnly = true;
         options.searchPath = true;
         m_pid = SpawnProgram(words, options);
         close(fds[1]);
