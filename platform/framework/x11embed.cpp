@@ -264,6 +264,10 @@ bool X11ChildWindow::PrepareImages() {
     if (kind != TrueColor && kind != DirectColor) return false;
     m_visual = attributes.visual;
     m_depth = attributes.depth;
+    // A 32-bit visual keeps its alpha in the bits no colour uses: opaque.
+    const unsigned long colours =
+        attributes.visual->red_mask | attributes.visual->green_mask | attributes.visual->blue_mask;
+    if (m_depth == 32) m_opaque = 0xFFFFFFFFul & ~colours;
     m_gc = m_xlib->createGC(m_display, m_child, 0, nullptr);
     return m_gc != nullptr;
 }
@@ -317,8 +321,9 @@ bool X11ChildWindow::Show(const std::uint32_t* pixels, int width, int height, in
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < width; ++x)
-            XPutPixel(image, x, y,
-                      PackTrueColour(row[x], visual->red_mask, visual->green_mask, visual->blue_mask));
+            XPutPixel(
+                image, x, y,
+                m_opaque | PackTrueColour(row[x], visual->red_mask, visual->green_mask, visual->blue_mask));
     }
     const int errorsBefore = g_errors;
     m_xlib->putImage(m_display, m_child, static_cast<GC>(m_gc), image, 0, 0, 0, 0,

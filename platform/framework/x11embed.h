@@ -108,6 +108,7 @@ private:
     void* m_previousHandler;
     void* m_visual = nullptr;
     int m_depth = 0;
+    unsigned long m_opaque = 0;  // the alpha bits of a 32-bit visual
     void* m_gc = nullptr;
 };
 

@@ -319,6 +319,46 @@ TEST(EmbeddedWindowTest, EachFrameShowsInTheOtherWindowWhichMayGoAtAnyMoment) {
     XCloseDisplay(other);
 }
 
+// The other program's window has an alpha channel (a 32-bit visual, as a
+// compositing desktop gives its windows): the frames show opaque there.
+TEST(EmbeddedWindowTest, AWindowWithAnAlphaChannelShowsTheFramesOpaque) {
+    ScopedXvfbServer server;
+    ASSERT_FALSE(server.Display().empty()) << server.Error();
+    const ScopedDisplay display(server.Display());
+    ::Display* other = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(other, nullptr);
+    XVisualInfo info{};
+    ASSERT_TRUE(XMatchVisualInfo(other, DefaultScreen(other), 32, TrueColor, &info)) << "no 32-bit visual";
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(other, DefaultRootWindow(other), info.visual, AllocNone);
+    const ::Window parent = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 64, 48, 0, 32, InputOutput,
+                                          info.visual, CWColormap | CWBorderPixel, &attributes);
+    XMapWindow(other, parent);
+    XSync(other, False);
+    constexpr int kShownFrame = 3;
+    Framework fw;
+    fw.Init(ParseOptions("-quitafterframe:" + std::to_string(kShownFrame + 1)));
+    ASSERT_FALSE(fw.IsHeadless()) << "no SDL video on " << server.Display();
+    unsigned long shown = 0;
+    fw.SetFrameRenderCallback([&](gfx::Device& device, double, float) {
+        device.Clear(gfx::ClearFlags::Target, 0xFF2080C0u, 1.0f, 0);
+    });
+    fw.SetFrameMoveCallback([&](gfx::Device&, double, float) {
+        if (fw.GetFrameCount() != kShownFrame) return;
+        if (XImage* image = XGetImage(other, parent, 32, 24, 1, 1, AllPlanes, ZPixmap)) {
+            shown = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+        }
+    });
+    ASSERT_EQ(fw.CreateWindowInside(parent, "Inside"), gfx::kOk);
+    ASSERT_EQ(fw.CreateDevice(true, 320, 240), gfx::kOk);
+    EXPECT_EQ(fw.MainLoop(), 0);
+    EXPECT_EQ(shown, 0xFF2080C0ul);
+    XDestroyWindow(other, parent);
+    XFreeColormap(other, attributes.colormap);
+    XCloseDisplay(other);
+}
+
 // A colour on the visuals a window may have: each channel scaled to its
 // mask's width and moved into it.
 TEST(EmbeddedWindowTest, AColourPacksIntoEachTrueColourVisual) {
