@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -87,11 +86,44 @@ SDL_MessageBoxData BoxData(const MessageRequest& request, SDL_MessageBoxButtonDa
             nullptr};
 }
 
-// Set on the thread that shows a box; a copy of the process made by fork
-// on that thread has it set too.
-thread_local bool tShowingBox = false;
+// The threads showing a box now (0: a free place). A copy of the process
+// made by fork runs on a copy of the thread that forked, with its id. (Not
+// a thread-local flag: this code is also linked into the plug-ins, and a
+// thread-local variable in a library that is unloaded again trips the leak
+// checker of the sanitized build.)
+constexpr int kBoxThreadPlaces = 16;
+std::atomic<pthread_t> g_boxThreads[kBoxThreadPlaces] = {};
 // The process that forks, noted just before each fork.
-pid_t g_forkingProcess = 0;
+std::atomic<pid_t> g_forkingProcess{0};
+
+// Marks the calling thread as one showing a box while it lives. More boxes
+// at once than places are shown all the same, only not tied as below.
+class CBoxThreadMark {
+public:
+    CBoxThreadMark() {
+        for (std::atomic<pthread_t>& place : g_boxThreads) {
+            pthread_t free = 0;
+            if (!place.compare_exchange_strong(free, pthread_self())) continue;
+            m_place = &place;
+            return;
+        }
+    }
+    ~CBoxThreadMark() {
+        if (m_place) m_place->store(0);
+    }
+    CBoxThreadMark(const CBoxThreadMark&) = delete;
+    CBoxThreadMark& operator=(const CBoxThreadMark&) = delete;
+
+private:
+    std::atomic<pthread_t>* m_place = nullptr;
+};
+
+bool ShowingABox() {
+    const pthread_t self = pthread_self();
+    for (const std::atomic<pthread_t>& place : g_boxThreads)
+        if (pthread_equal(place.load(), self)) return true;
+    return false;
+}
 
 void NoteForkingProcess() {
     g_forkingProcess = getpid();
@@ -104,7 +136,7 @@ void NoteForkingProcess() {
 // when the thread that made it does (which waits for it until the program
 // ends), at once when the program is gone already, and on a stop signal.
 void TieBoxCopyToProgram() {
-    if (!tShowingBox) return;
+    if (!ShowingABox()) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_forkingProcess) _exit(1);
     sigset_t stops;
@@ -117,8 +149,8 @@ void TieBoxCopyToProgram() {
 }
 
 void TieBoxCopiesToProgram() {
-    static std::once_flag once;
-    std::call_once(once, [] { pthread_atfork(NoteForkingProcess, nullptr, TieBoxCopyToProgram); });
+    [[maybe_unused]] static const int registered =
+        pthread_atfork(NoteForkingProcess, nullptr, TieBoxCopyToProgram);
 }
 
 // SDL shows the box from a child process (on X11 a copy of this one, on
@@ -145,7 +177,7 @@ int RunBox(const MessageRequest& request) {
     std::thread box;
     try {
         box = std::thread([&] {
-            tShowingBox = true;
+            const CBoxThreadMark mark;
             thread = static_cast<pid_t>(syscall(SYS_gettid));
             SDL_MessageBoxButtonData buttons[2];
             const SDL_MessageBoxData data = BoxData(request, buttons);
