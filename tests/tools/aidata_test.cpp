@@ -27,6 +27,18 @@
 #include "tools/aidata/airun.h"
 
 namespace {
+// Whether the sanitized build's leak check at the end of this process is
+// skipped (see ShippedPredictor below).
+bool g_bSkipLeakCheckAtExit = false;
+}  // namespace
+
+// Asked by the leak checker of the sanitized build before its check at the
+// end of the process; never called in other builds.
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() {
+    return g_bSkipLeakCheckAtExit ? 1 : 0;
+}
+
+namespace {
 
 using airun::CRaceWatch;
 using airun::SRiderReport;
@@ -740,7 +752,15 @@ TEST(PopulationFile, IsCheckedWholeBeforeARun) {
 // On long.tra with the staged populations and predictor files, the point
 // where the predictor expects a riding bike 150 steps later lies much closer
 // to where the bike gets than its present position does.
+//
+// The leak checker of the sanitized build (GCC 12's) crashed now and then
+// in this test's process at its end, after the test had passed ("Tracer
+// caught signal 11" while it walked the threads the headless OpenGL driver
+// keeps): a fault of the checker, which failed the test. Its check is
+// skipped for this process; the same race code runs under the leak check
+// in the other AIData tests.
 TEST(ShippedPredictor, ForeseesWhereTheRidersGo) {
+    g_bSkipLeakCheckAtExit = true;
     airun::CScratchInstall scratch;
     airun::CAIRace race;
     std::string error;
